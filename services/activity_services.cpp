@@ -6,13 +6,7 @@ namespace {
 
 bool none_active() { return true; }
 
-bool override_off() { return false; }
-
 int32_t demolitions_idle() { return 0; }
-
-bool car_bomb_idle() { return false; }
-
-bool car_bomb_accepted() { return true; }
 
 bool no_claim(const npc*, const vector3&, bool*, float) { return false; }
 
@@ -23,8 +17,6 @@ bool no_area(const vector3&) { return false; }
 bool no_npc(const npc*) { return false; }
 
 bool no_object(object*) { return false; }
-
-bool none_running() { return false; }
 
 bool no_human(const human*) { return false; }
 
@@ -39,31 +31,11 @@ bool no_handle(object_handle* out) {
 
 bool no_position(vector3*) { return false; }
 
-bool no_activity_alert(const npc*) { return false; }
-
-bool no_raid(object*) { return false; }
-
-bool never() { return false; }
-
-object* no_demolition_target() { return nullptr; }
-
-float no_demolition_radius() { return 0.0f; }
-
-object* no_demolition_centre() { return nullptr; }
-
 bool no_demolition_exit(vector3*, const vector3&) { return false; }
 
 bool no_activity(int) { return false; }
 
-bool no_defender(const npc*) { return false; }
-
-bool no_raid_object(vector3*) { return false; }
-
 void no_change(int) {}
-
-bool no_activity_campaign() { return false; }
-
-bool no_activity_of(int) { return false; }
 
 void no_activity_damage(human*, object*, float, int32_t) {}
 
@@ -72,8 +44,6 @@ void no_activity_kill(human*, object*) {}
 bool counts_for_no_activity(const object*) { return false; }
 
 bool no_veto(const player*) { return false; }
-
-bool no() { return false; }
 
 bool no_activity_character(player*, int32_t, interaction_candidate*) { return false; }
 
@@ -110,25 +80,16 @@ object* no_bodyguard(npc*) { return nullptr; }
 
 void no_car_bomb(vehicle*, human*) {}
 
-bool courier_chase_runner(object*) { return false; }
-
 void courier_chase_hit(object*) {}
 
 float destruction_value(vehicle*) { return 0.0f; }
-
-bool none() { return false; }
-
-int no_activity_weapons() { return -1; }
 
 void no_damage(object*, object_handle, float) {}
 
 int32_t waiting_activity_find(const char*) { return 0; }
 const activity_record* waiting_record_find(int32_t, const char*) { return nullptr; }
 void waiting_delivery_register(object_handle, bool) {}
-void waiting_activities_notify(object*) {}
 void waiting_convoy_arrived(object_handle) {}
-void waiting_convoy_member_left(object_handle, object_handle) {}
-void waiting_tracked_squad_destroyed(object_handle) {}
 void waiting_vehicle_activity_notify_damage(vehicle*, int32_t, int32_t) {}
 void waiting_vehicle_activity_notify_kill(vehicle*) {}
 constexpr activity_services WAITING{.activity_any_claims = no_claim,
@@ -139,30 +100,30 @@ constexpr activity_services WAITING{.activity_any_claims = no_claim,
                                     .raid_target_query = no_object,
                                     .defensive_raid_defender = no_npc,
                                     .house_arrest_lists_npc = no_npc,
-                                    .courier_chase_active = none_running,
+                                    .courier_chase_active = nothing_running,
                                     .courier_chase_is_courier_vehicle = no_human,
                                     .courier_chase_speed = no_speed,
                                     .courier_chase_target = no_piece,
-                                    .vrail_running = none_running,
+                                    .vrail_running = nothing_running,
                                     .vrail_state = no_state,
                                     .vrail_squad_handle = no_handle,
                                     .vrail_vehicle_handle = no_handle,
                                     .vrail_is_ride_squad_member = no_human,
                                     .vrail_start_position = no_position,
-                                    .activity_npc_alerted = no_activity_alert,
-                                    .raid_targets_building = no_raid,
-                                    .raid_activity_current = never,
-                                    .demolition_activity_target = no_demolition_target,
-                                    .demolition_area_radius = no_demolition_radius,
-                                    .demolition_area_centre = no_demolition_centre,
+                                    .activity_npc_alerted = no_npc,
+                                    .raid_targets_building = no_object,
+                                    .raid_activity_current = nothing_running,
+                                    .demolition_activity_target = no_piece,
+                                    .demolition_area_radius = no_speed,
+                                    .demolition_area_centre = no_piece,
                                     .demolition_area_exit_point = no_demolition_exit,
                                     .activity_is_current = no_activity,
-                                    .raid_npc_is_defender = no_defender,
-                                    .raid_get_object_position = no_raid_object,
+                                    .raid_npc_is_defender = no_npc,
+                                    .raid_get_object_position = no_position,
                                     .activity_none_active = none_active,
-                                    .activities_hold_alert = no_activity_campaign,
-                                    .activity_ratchet_alert = no_activity_campaign,
-                                    .activity_type_running = no_activity_of,
+                                    .activities_hold_alert = nothing_running,
+                                    .activity_ratchet_alert = nothing_running,
+                                    .activity_type_running = no_activity,
                                     .nearest_bodyguard = no_bodyguard,
                                     .activities_suspend = no_change,
                                     .activities_resume = no_change,
@@ -173,49 +134,49 @@ constexpr activity_services WAITING{.activity_any_claims = no_claim,
                                     .vehicle_counts_for_activity = counts_for_no_activity,
                                     .is_activity_target = no_object,
                                     .activity_vetoes_hit_timer = no_veto,
-                                    .inventory_aside = no,
-                                    .activity_excuses_death = no,
+                                    .inventory_aside = nothing_running,
+                                    .activity_excuses_death = nothing_running,
                                     .activity_candidate = no_activity_character,
                                     .activity_start = refuse_activity,
-                                    .override_active = no,
-                                    .activity_state4 = no,
+                                    .override_active = nothing_running,
+                                    .activity_state4 = nothing_running,
                                     .destruction_activity_damage = no_activity_destruction,
                                     .destruction_activity_notify_damage = notify_default,
                                     .activity_mark_relevant = relevant_default,
                                     .note_damager = damager_default,
                                     .general_mover_destroyed = destroyed_none,
-                                    .stress_forbidden = no,
+                                    .stress_forbidden = nothing_running,
                                     .activity_hit = activity_nothing,
                                     .district_liberated = never_liberated,
                                     .district_control_lose = control_nothing,
-                                    .activities_notify = waiting_activities_notify,
+                                    .activities_notify = courier_chase_hit,
                                     .raid_claims = no_raid_effects,
                                     .physics_activity_notify_damage = notify_none,
                                     .car_bomb_seated = no_car_bomb,
                                     .vehicle_activity_notify_damage = waiting_vehicle_activity_notify_damage,
                                     .vehicle_activity_notify_kill = waiting_vehicle_activity_notify_kill,
-                                    .courier_chase_runner = courier_chase_runner,
+                                    .courier_chase_runner = no_object,
                                     .courier_chase_hit = courier_chase_hit,
                                     .destruction_value = destruction_value,
-                                    .activity_running = none,
-                                    .air_strike_run_active = none,
-                                    .activity_type = no_activity_weapons,
+                                    .activity_running = nothing_running,
+                                    .air_strike_run_active = nothing_running,
+                                    .activity_type = no_state,
                                     .weapons_activity_damage = no_damage,
-                                    .activity_suppresses = none,
-                                    .vehicle_rail_riding = none,
+                                    .activity_suppresses = nothing_running,
+                                    .vehicle_rail_riding = nothing_running,
                                     .activity_find = waiting_activity_find,
                                     .record_find = waiting_record_find,
                                     .none_active = none_active,
-                                    .override_on = override_off,
+                                    .override_on = nothing_running,
                                     .delivery_register = waiting_delivery_register,
                                     .demolitions_master_state = demolitions_idle,
-                                    .car_bomb_running = car_bomb_idle,
-                                    .car_bomb_accepted = car_bomb_accepted,
+                                    .car_bomb_running = nothing_running,
+                                    .car_bomb_accepted = none_active,
                                     .mission_or_modal_running = nothing_running,
                                     .convoy_is_current = every_current,
                                     .convoy_arrived = waiting_convoy_arrived,
-                                    .convoy_member_left = waiting_convoy_member_left,
-                                    .tracked_squad_destroyed = waiting_tracked_squad_destroyed};
+                                    .convoy_member_left = relevant_default,
+                                    .tracked_squad_destroyed = waiting_convoy_arrived};
 activity_services g_defaults = WAITING;
 activity_services g_services = WAITING;
 

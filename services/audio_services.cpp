@@ -46,8 +46,6 @@ float no_distance(int) { return 0.0f; }
 
 int32_t no_game_sound(const char*, const player*, bool) { return -1; }
 
-void no_game_sound_stop(int32_t, int32_t) {}
-
 void no_landing_sound(human*) {}
 
 void no_music(int, int) {}
@@ -60,11 +58,7 @@ bool lacks_line(const voice_persona*, int) { return false; }
 
 int status_refused(const voice_persona*) { return VOICE_NO_SUCH_LINE; }
 
-void no_reset(int) {}
-
 int can_play(int, const voice_persona*, int32_t) { return 0; }
-
-bool not_radio(int) { return false; }
 
 bool not_radio_for(int, int) { return false; }
 
@@ -73,8 +67,6 @@ bool no_play(int, voice_persona*, const vector3*, int, int*, bool, bool, bool, o
 }
 
 void no_radio(int, human*, int) {}
-
-void no_line(int) {}
 
 bool no_lip_sync(const voice_persona*, int32_t, lip_sync_record*) { return false; }
 
@@ -103,55 +95,37 @@ void engine_set_position(int, const vector3&) {}
 // each of these does nothing (those later pieces install theirs).
 void nothing(vehicle*) {}
 
-void waiting_foley_play(const char*) {}
 bool waiting_voice_line_play(object_handle, int, const vector3&) { return false; }
 int waiting_engine_sound_find(const char*) { return 0; }
 int waiting_engine_sound_wavebank(int) { return 0; }
-int waiting_wavebank_find(const char*) { return 0; }
 int waiting_engine_start(int, const vector3*) { return 0; }
 void waiting_engine_set_params(int, float, float, float, float) {}
-bool waiting_engine_playing(int) { return false; }
-void waiting_engine_restart(int) {}
-void waiting_engine_fade_out(int) {}
-void waiting_engine_stop(int) {}
 int no_shake_foley(const char*, float) { return -1; }
-void no_named_sound(const char*) {}
 void no_vehicle_hit_sound(human*, const vector3&, float, bool) {}
 // MINIMAL: the audio library's listener is installed by the game; without it there is none.
 bool listener_position(vector3*) { return false; }
 // MINIMAL: the audio's attack-loop-release sounds are installed by the game; without them the horn
 // plays nothing but keeps its time and flags.
 int no_horn_play(int, const vector3&, const vector3&) { return -1; }
-void no_horn_position(int, const vector3&) {}
 void no_horn_release(int, int32_t) {}
 void no_radio_line(const char*, object_handle, int) {}
 int no_line_2(int) { return -1; }
 bool no_announcement() { return false; }
 vector3 no_listener() { return {}; }
-void no_foley_2(int, const vector3&) {}
-int no_loop_2(int, const vector3&) { return -1; }
-void no_release_2(int) {}
 int no_sound_2(int, const vector3&, int32_t) { return -1; }
 int32_t no_length_2(int) { return 0; }
 void no_foley_turret(const char*, const vector3&) {}
 void no_prepare(int, uint32_t) {}
 int no_sound_weapon(int, const vector3&, float) { return -1; }
-void no_sound_move(int, const vector3&) {}
-void no_sound_stop_2(int, int) {}
 void no_flyby_sound(const vector3&) {}
 int waiting_vehicle_foley_get_id(const char*, int*) { return 0; }
-int waiting_vehicle_foley_play(int, const vector3*) { return 0; }
-void waiting_foley_release(int, const vector3&) {}
-void waiting_vehicle_foley_stop(int, int32_t) {}
-bool waiting_vehicle_foley_playing(int) { return false; }
-void waiting_alr_release(int, int32_t) {}
 constexpr audio_services WAITING{.pa_loudspeaker = no_loudspeaker,
-                                 .foley_play = waiting_foley_play,
+                                 .foley_play = no_foley,
                                  .sounds_pause = no_op_music,
                                  .sounds_resume = no_op_music,
                                  .shake_foley_play = no_shake_foley,
                                  .foley_playing = foley_not_playing,
-                                 .sound_play = no_named_sound,
+                                 .sound_play = no_foley,
                                  .sound_loop_start = no_loop,
                                  .sound_release = no_release,
                                  .foley_find = no_foley_character,
@@ -169,7 +143,7 @@ constexpr audio_services WAITING{.pa_loudspeaker = no_loudspeaker,
                                  .sound_length_ms = no_length,
                                  .sound_audible_distance = no_distance,
                                  .game_sound_play = no_game_sound,
-                                 .game_sound_stop = no_game_sound_stop,
+                                 .game_sound_stop = no_release,
                                  .vehicle_hit_sound = no_vehicle_hit_sound,
                                  .play_landing_sound = no_landing_sound,
                                  .music_stop_for_death = no_music,
@@ -178,13 +152,13 @@ constexpr audio_services WAITING{.pa_loudspeaker = no_loudspeaker,
                                  .line_entry = no_entry,
                                  .persona_has_line = lacks_line,
                                  .persona_status = status_refused,
-                                 .line_reset_repeat = no_reset,
+                                 .line_reset_repeat = no_sound,
                                  .line_can_play = can_play,
-                                 .line_is_radio = not_radio,
+                                 .line_is_radio = foley_not_playing,
                                  .voice_line_is_radio_for = not_radio_for,
                                  .line_play = no_play,
                                  .radio_line_request = no_radio,
-                                 .ally_voice_line = no_line,
+                                 .ally_voice_line = no_sound,
                                  .lip_sync_data = no_lip_sync,
                                  .voice_persona_kind = no_persona_kind,
                                  .voice_persona_find = no_persona,
@@ -197,14 +171,14 @@ constexpr audio_services WAITING{.pa_loudspeaker = no_loudspeaker,
                                  .voice_line = no_voice_line,
                                  .engine_sound_find = waiting_engine_sound_find,
                                  .engine_sound_wavebank = waiting_engine_sound_wavebank,
-                                 .wavebank_find = waiting_wavebank_find,
+                                 .wavebank_find = waiting_engine_sound_find,
                                  .engine_start = waiting_engine_start,
                                  .engine_set_params = waiting_engine_set_params,
                                  .engine_set_position = engine_set_position,
-                                 .engine_playing = waiting_engine_playing,
-                                 .engine_restart = waiting_engine_restart,
-                                 .engine_fade_out = waiting_engine_fade_out,
-                                 .engine_stop = waiting_engine_stop,
+                                 .engine_playing = foley_not_playing,
+                                 .engine_restart = no_sound,
+                                 .engine_fade_out = no_sound,
+                                 .engine_stop = no_sound,
                                  .voice_lines_cancel = nothing,
                                  .foley = no_foley,
                                  .impact_foley = no_foley_debris,
@@ -213,26 +187,26 @@ constexpr audio_services WAITING{.pa_loudspeaker = no_loudspeaker,
                                  .voice_line_group_choose = no_line_2,
                                  .public_address_speaking = no_announcement,
                                  .cloth_listener_position = no_listener,
-                                 .cloth_foley_play_3d = no_foley_2,
+                                 .cloth_foley_play_3d = engine_set_position,
                                  .vehicle_foley_get_id = waiting_vehicle_foley_get_id,
-                                 .vehicle_foley_play = waiting_vehicle_foley_play,
-                                 .foley_release = waiting_foley_release,
-                                 .vehicle_foley_stop = waiting_vehicle_foley_stop,
-                                 .vehicle_foley_playing = waiting_vehicle_foley_playing,
-                                 .alr_release = waiting_alr_release,
+                                 .vehicle_foley_play = waiting_engine_start,
+                                 .foley_release = engine_set_position,
+                                 .vehicle_foley_stop = no_horn_release,
+                                 .vehicle_foley_playing = foley_not_playing,
+                                 .alr_release = no_horn_release,
                                  .vehicle_listener_position = listener_position,
                                  .horn_play = no_horn_play,
-                                 .horn_set_position = no_horn_position,
+                                 .horn_set_position = engine_set_position,
                                  .horn_release = no_horn_release,
-                                 .loop_play = no_loop_2,
-                                 .loop_release = no_release_2,
+                                 .loop_play = no_foley_play,
+                                 .loop_release = no_sound,
                                  .turret_sound_play = no_sound_2,
                                  .turret_sound_length_ms = no_length_2,
                                  .turret_foley_play = no_foley_turret,
                                  .weapon_sound_play = no_sound_weapon,
                                  .alr_play = no_sound_weapon,
-                                 .sound_set_position = no_sound_move,
-                                 .weapon_sound_stop = no_sound_stop_2,
+                                 .sound_set_position = engine_set_position,
+                                 .weapon_sound_stop = no_music,
                                  .sound_prepare = no_prepare,
                                  .flyby_sound = no_flyby_sound};
 audio_services g_defaults = WAITING;

@@ -8,23 +8,18 @@ namespace {
 
 constexpr int LOC_TEXT_STAND_IN_CAPACITY = 128;
 
-// MINIMAL: the HUD and the localised texts (subsystem 27) are not built: a text is its own name, messages and tool
-// tips are recorded, the handbook unlocks every entry once and requests are counted.
+// MINIMAL: the localised texts are not built: a text is its own name.
 const char* text_is_name(const char* name, const char* fallback) { return fallback ? fallback : name; }
 
 void no_op() {}
 
 int normal_play() { return 0; }
 
-int no_modal_screens() { return 0; }
-
 bool no_box(const char*, const char*, const char*, const char*, void (*)(int)) { return false; }
 
 const char* id_as_text(const char* id) { return id; }
 
 void no_overlay(int) {}
-
-void no_refresh() {}
 
 bool no_cinematic() { return false; }
 
@@ -52,10 +47,6 @@ void no_tool_tip(const char*) {}
 
 void no_prompt(int32_t, object_handle) {}
 
-void no_sight(int) {}
-
-void no_flag() {}
-
 void no_fade(player*, float) {}
 
 void no_icons(const inventory_entry* const*, const int32_t*, int) {}
@@ -68,13 +59,9 @@ int no_message_sound(uint16_t) { return -1; }
 
 void overlay_not_opened(int, float) {}
 
-bool no() { return false; }
-
 void no_icon(object_handle) {}
 
 bool no_cutscene_time(float*) { return false; }
-
-bool yes() { return true; }
 
 float plain_gain() { return 1.0f; }
 
@@ -100,66 +87,42 @@ void no_indicator(float) {}
 
 void no_icon_weapons(object_handle, int) {}
 
-void no_icon_remove(object_handle) {}
-
-bool off() { return false; }
-
 bool waiting_handbook_unlock(int32_t) { return false; }
-void waiting_handbook_request() {}
-void waiting_activity_map_icon_add(object_handle, int32_t) {}
 bool waiting_minimap_mark(object_handle) { return false; }
 void waiting_hud_morale_meter(uint32_t, float, float, float) {}
 void waiting_hud_control_display(int32_t, float, int32_t, float, uint32_t) {}
-void waiting_map_icon_append(uint32_t) {}
 void waiting_hud_message_hide(int32_t, float) {}
-void waiting_region_tool_tip_show(const char*, int32_t) {}
 object_handle waiting_region_target_marker_add(object_handle, int32_t) { return OBJECT_HANDLE_NONE; }
 void waiting_region_map_icon_add(object_handle, int32_t, bool) {}
 bool waiting_fog_lifted(const vector3&) { return false; }
 void waiting_squad_map_icon_add(object_handle, int32_t, bool, bool) {}
 void waiting_objective_icon_add(object_handle, int32_t, int32_t) {}
-void waiting_show_tool_tip(const char*) {}
-void waiting_hud_vehicle_flags_clear() {}
 void waiting_campaign_minimap_marker(const vector3&) {}
-void waiting_viz_minimap_marker(const vector3&) {}
 void waiting_character_hud_hit_indicator_add(const vector3&, float) {}
-void waiting_vehicle_hud_hit_indicator_add(const vector3&, float) {}
-void waiting_vehicle_target_marker_remove(object_handle) {}
-void waiting_node_target_marker_remove(object_handle) {}
-void waiting_region_target_marker_remove(object_handle) {}
-void waiting_weapons_map_icon_remove(object_handle) {}
-void waiting_activity_map_icon_remove(object_handle) {}
-void waiting_area_map_icon_remove(object_handle) {}
-void waiting_region_map_icon_remove(object_handle) {}
-void waiting_squad_map_icon_remove(object_handle) {}
-void no_subtitle(uint32_t) {}
 void no_hud(zvk_mover*, int) {}
 void waiting_overlay_rects(hud_overlay_rects&) {}
 void no_money(float, float) {}
 void no_message_2(const char*, float, bool) {}
 void no_icon_item(const char*, int, int, bool) {}
-void no_tip(const char*) {}
 void tags_kept(char*, size_t) {}
 bool no_front_end(bool (*)()) { return true; }
 void waiting_secondary_message(const char*, float) {}
-void waiting_activity_tool_tip(const char*) {}
 void waiting_hud_text_message(const char16_t*) {}
 int32_t waiting_hud_message_show(const char*, float) { return 0; }
 void waiting_hud_message(const char*, const char*) {}
-void waiting_tool_tip_request(const char*, int32_t) {}
 constexpr interface_services WAITING{.tool_tip_is_active = no_tool_tip_showing,
                                      .hud_morale_meter = waiting_hud_morale_meter,
                                      .hud_control_display = waiting_hud_control_display,
-                                     .map_icon_append = waiting_map_icon_append,
+                                     .map_icon_append = no_district_message,
                                      .videos_update = no_op,
                                      .ui_control_mode = normal_play,
-                                     .modal_screen_count = no_modal_screens,
+                                     .modal_screen_count = normal_play,
                                      .confirm_box = no_box,
                                      .localized = id_as_text,
                                      .inventory_open = no_overlay,
-                                     .context_key_name_refresh = no_refresh,
+                                     .context_key_name_refresh = no_op,
                                      .hud_set_overlay_mode = no_overlay,
-                                     .hud_remove_highlights = no_refresh,
+                                     .hud_remove_highlights = no_op,
                                      .cinematic_playing = no_cinematic,
                                      .cinematic_frame = no_cinematic_frame,
                                      .character_loc_text_by_hash = no_hashed_text,
@@ -168,43 +131,43 @@ constexpr interface_services WAITING{.tool_tip_is_active = no_tool_tip_showing,
                                      .district_message = no_district_message,
                                      .character_tool_tip_show = no_tool_tip,
                                      .prompt = no_prompt,
-                                     .hud_sight_set_mode = no_sight,
-                                     .weapon_changed = no_flag,
+                                     .hud_sight_set_mode = no_overlay,
+                                     .weapon_changed = no_op,
                                      .weapons_fade = no_fade,
                                      .restock_shown = no_icons,
                                      .radio_message_playing = no_message,
                                      .radio_message_end = no_message_end,
                                      .radio_message_sound = no_message_sound,
                                      .ovl_inventory_open = overlay_not_opened,
-                                     .ovl_inventory_is_open = no,
-                                     .ovl_inventory_refresh = no_flag,
-                                     .safehouse_open = no,
-                                     .map_icon_remove = no_icon_remove,
+                                     .ovl_inventory_is_open = no_cinematic,
+                                     .ovl_inventory_refresh = no_op,
+                                     .safehouse_open = no_cinematic,
+                                     .map_icon_remove = no_icon,
                                      .squad_icon_request = no_icon,
                                      .squad_icon_remove = no_icon,
-                                     .cutscene_playing = no,
+                                     .cutscene_playing = no_cinematic,
                                      .cutscene_frame_time = no_cutscene_time,
-                                     .assist_option = yes,
-                                     .cover_disabled = no,
+                                     .assist_option = messages_allowed,
+                                     .cover_disabled = no_cinematic,
                                      .difficulty_regen_gain_factor = plain_gain,
-                                     .instant_regen = no,
+                                     .instant_regen = no_cinematic,
                                      .vehicle_map_icon_remove = no_icon,
                                      .overlay_entities = nullptr,
-                                     .show_tool_tip = waiting_show_tool_tip,
-                                     .hud_vehicle_flags_clear = waiting_hud_vehicle_flags_clear,
+                                     .show_tool_tip = no_tool_tip,
+                                     .hud_vehicle_flags_clear = no_op,
                                      .vehicle_target_marker_add = no_marker_vehicle,
                                      .hud_hit_indicator = no_indicator,
                                      .weapons_map_icon_add = no_icon_weapons,
-                                     .scope_sway_option = off,
+                                     .scope_sway_option = no_cinematic,
                                      .activity_loc_text_by_name = text_is_name,
                                      .handbook_unlock = waiting_handbook_unlock,
-                                     .handbook_request = waiting_handbook_request,
-                                     .activity_map_icon_add = waiting_activity_map_icon_add,
+                                     .handbook_request = no_op,
+                                     .activity_map_icon_add = objective_remove,
                                      .minimap_mark = waiting_minimap_mark,
                                      .node_target_marker_add = no_marker,
                                      .hud_messages_allowed = messages_allowed,
                                      .hud_message_hide = waiting_hud_message_hide,
-                                     .region_tool_tip_show = waiting_region_tool_tip_show,
+                                     .region_tool_tip_show = no_count_message,
                                      .region_target_marker_add = waiting_region_target_marker_add,
                                      .region_map_icon_add = waiting_region_map_icon_add,
                                      .fog_lifted = waiting_fog_lifted,
@@ -213,20 +176,20 @@ constexpr interface_services WAITING{.tool_tip_is_active = no_tool_tip_showing,
                                      .objective_icon_add = waiting_objective_icon_add,
                                      .objective_icon_remove = objective_remove,
                                      .campaign_minimap_marker = waiting_campaign_minimap_marker,
-                                     .viz_minimap_marker = waiting_viz_minimap_marker,
+                                     .viz_minimap_marker = waiting_campaign_minimap_marker,
                                      .character_hud_hit_indicator_add = waiting_character_hud_hit_indicator_add,
-                                     .vehicle_hud_hit_indicator_add = waiting_vehicle_hud_hit_indicator_add,
-                                     .vehicle_target_marker_remove = waiting_vehicle_target_marker_remove,
-                                     .node_target_marker_remove = waiting_node_target_marker_remove,
-                                     .region_target_marker_remove = waiting_region_target_marker_remove,
-                                     .weapons_map_icon_remove = waiting_weapons_map_icon_remove,
-                                     .activity_map_icon_remove = waiting_activity_map_icon_remove,
-                                     .area_map_icon_remove = waiting_area_map_icon_remove,
-                                     .region_map_icon_remove = waiting_region_map_icon_remove,
-                                     .squad_map_icon_remove = waiting_squad_map_icon_remove,
+                                     .vehicle_hud_hit_indicator_add = waiting_character_hud_hit_indicator_add,
+                                     .vehicle_target_marker_remove = no_icon,
+                                     .node_target_marker_remove = no_icon,
+                                     .region_target_marker_remove = no_icon,
+                                     .weapons_map_icon_remove = no_icon,
+                                     .activity_map_icon_remove = no_icon,
+                                     .area_map_icon_remove = no_icon,
+                                     .region_map_icon_remove = no_icon,
+                                     .squad_map_icon_remove = no_icon,
                                      .ai_map_icon_remove = no_icon,
-                                     .hud_message_end = no_subtitle,
-                                     .tool_tip_request = waiting_tool_tip_request,
+                                     .hud_message_end = no_district_message,
+                                     .tool_tip_request = no_count_message,
                                      .hud_message = waiting_hud_message,
                                      .hud_text_message = waiting_hud_text_message,
                                      .hud_destroyed = no_hud,
@@ -234,9 +197,9 @@ constexpr interface_services WAITING{.tool_tip_is_active = no_tool_tip_showing,
                                      .money_message = no_money,
                                      .message = no_message_2,
                                      .pickup_icon = no_icon_item,
-                                     .tool_tip = no_tip,
+                                     .tool_tip = no_tool_tip,
                                      .secondary_message = waiting_secondary_message,
-                                     .activity_tool_tip = waiting_activity_tool_tip,
+                                     .activity_tool_tip = no_tool_tip,
                                      .hud_message_show = waiting_hud_message_show,
                                      .replace_input_tags = tags_kept,
                                      .front_end_register = no_front_end};

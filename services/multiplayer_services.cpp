@@ -4,8 +4,6 @@
 
 namespace {
 
-bool no_session() { return false; }
-
 // MINIMAL: the multiplayer networking subsystem is not built: nothing registers for replication.
 void no_registration(object*, int) {}
 
@@ -15,11 +13,7 @@ void no_multi_step(automobile*) {}
 
 bool no_remote_driver(automobile*) { return false; }
 
-void no_multi_input(automobile*) {}
-
 int match_runs() { return 2; }
-
-bool no() { return false; }
 
 bool no_backpack(const player*) { return false; }
 
@@ -30,8 +24,6 @@ void no_replication(object*) {}
 void nobody_sent(const uint8_t*, int) {}
 
 void no_self_damage(human*, float, int) {}
-
-bool not_lagging(const player*) { return false; }
 
 void nobody_mirrored(const human*, int) {}
 
@@ -61,25 +53,15 @@ void no_party_kill(human*, object*) {}
 
 void no_mode_kill(player*, player*) {}
 
-void no_player_backpack(player*) {}
-
 bool no_backpack_ability(const human*) { return false; }
 
 float no_backpack_character(const human*) { return 1.0f; }
-
-float factor_one(const player*) { return 1.0f; }
-
-bool no_rhino(const player*) { return false; }
 
 void no_human_backpack(human*) {}
 
 void nobody_told(const human*) {}
 
-void network_removal_default(object*) {}
-
 int received_default(zvk_mover*) { return 0; }
-
-void no_note(const vector3&, float) {}
 
 void mover_nothing(object_mover*) {}
 
@@ -107,10 +89,6 @@ bool always(object*, object*) { return true; }
 
 bool not_host_owned(object*) { return false; }
 
-float no_backpack_weapons(object*) { return 1.0f; }
-
-bool allowed() { return true; }
-
 int32_t row_delay(int32_t delay, bool) { return delay; }
 
 bool not_taken(object*, item*) { return false; }
@@ -125,24 +103,19 @@ int32_t no_length(object*) { return 0; }
 
 void no_event(const weapon_info*, int, object*) {}
 
-void no_stats(object*) {}
-
 void hit_send_nothing(object*, const shot_record&, float) {}
 
 void hit_count_nothing(object*, const weapon_info*) {}
 
 bool waiting_watchable(object_handle) { return false; }
 object_handle waiting_next_teammate() { return OBJECT_HANDLE_NONE; }
-object_handle waiting_prev_teammate() { return OBJECT_HANDLE_NONE; }
 uint32_t waiting_network_handle(const player*) { return 0; }
 int waiting_players_in_sphere(const vector3&, float, object**, int) { return 0; }
 void no_mass(zvk_mover*, float) {}
-bool no_frame() { return false; }
 void nothing() {}
 void copy_raw(const vector3& raw, vector3* used) { *used = raw; }
 uint16_t no_network_handle(const object*) { return 0; }
 void no_transforms(const object*, const object*) {}
-bool vehicles_allowed() { return true; }
 // MINIMAL: the multiplayer subsystem installs the backpack factor (the game installs the
 // sending of message 84), the activities subsystem their notice and raid claims, the vehicles
 // subsystem the vehicle hit and the local player's seat, the level objects the debris hit, the
@@ -157,16 +130,15 @@ void no_send_weapon(object_handle, const shot_record&) {}
 void waiting_frame_append(int) {}
 void waiting_frame_lists(destruction_frame_lists*) {}
 int round_runs() { return 1; }
-bool from_the_host() { return true; }
-constexpr multiplayer_services WAITING{.session_npc_flag = no_session,
+constexpr multiplayer_services WAITING{.session_npc_flag = no_team_mode,
                                        .match_state = match_runs,
-                                       .match_stalled = no,
-                                       .multi_camera_locked = no,
-                                       .multi_local_team3 = no,
+                                       .match_stalled = no_team_mode,
+                                       .multi_camera_locked = no_team_mode,
+                                       .multi_local_team3 = no_team_mode,
                                        .watchable = waiting_watchable,
                                        .next_teammate = waiting_next_teammate,
-                                       .prev_teammate = waiting_prev_teammate,
-                                       .hud_modal_active = no,
+                                       .prev_teammate = waiting_next_teammate,
+                                       .hud_modal_active = no_team_mode,
                                        .backpack_locks_controls = no_backpack,
                                        .backpack_locks_look = no_backpack,
                                        .backpack_forces_run = no_backpack,
@@ -176,13 +148,13 @@ constexpr multiplayer_services WAITING{.session_npc_flag = no_session,
                                        .network_handle = waiting_network_handle,
                                        .send_to_all = nobody_sent,
                                        .send_self_damage = no_self_damage,
-                                       .attacker_lagging = not_lagging,
+                                       .attacker_lagging = no_backpack,
                                        .multi_inventory_slot_added = nobody_mirrored,
                                        .multi_inventory_slot_ammo_changed = nobody_mirrored,
                                        .multi_inventory_slot_removed = nobody_mirrored,
                                        .multi_weapon_slot_set = nobody_mirrored,
                                        .match_in_play = in_play,
-                                       .friendly_fire = no,
+                                       .friendly_fire = no_team_mode,
                                        .multi_class_values = no_class_values,
                                        .multi_class_default_weapon = no_default_weapon,
                                        .multi_rubberband_factor = no_handicap,
@@ -190,26 +162,26 @@ constexpr multiplayer_services WAITING{.session_npc_flag = no_session,
                                        .regen_match_options = plain_match_options,
                                        .team_regen_factor = no_team_factor,
                                        .player_event_record = no_player_event,
-                                       .multi_mode_is_team_mode = no,
+                                       .multi_mode_is_team_mode = no_team_mode,
                                        .multi_mode_weapon_allowed = weapon_allowed,
                                        .weapon_use_allowed = use_allowed,
                                        .party_mode_state = no_party_mode,
                                        .party_on_player_killed = no_party_kill,
                                        .multi_mode_on_player_killed = no_mode_kill,
-                                       .xp_award_good_timing = no_player_backpack,
+                                       .xp_award_good_timing = no_activation,
                                        .multi_backpack_ability_active = no_backpack_ability,
                                        .backpack_ammo_factor = no_backpack_character,
                                        .backpack_jump_factor = no_backpack_character,
-                                       .backpack_damage_taken_factor = factor_one,
-                                       .backpack_direct_damage_factor = factor_one,
-                                       .backpack_has_rhino = no_rhino,
-                                       .backpack_on_owner_killed = no_player_backpack,
+                                       .backpack_damage_taken_factor = no_team_factor,
+                                       .backpack_direct_damage_factor = no_team_factor,
+                                       .backpack_has_rhino = no_backpack,
+                                       .backpack_on_owner_killed = no_activation,
                                        .backpack_knock_down = no_human_backpack,
                                        .backpack_prevents_knock_down = no_backpack_ability,
                                        .backpack_weapon_changed = nobody_told,
-                                       .network_removal = network_removal_default,
+                                       .network_removal = no_replication,
                                        .received_removals = received_default,
-                                       .spectator_note = no_note,
+                                       .spectator_note = spectator_note_explosion,
                                        .game_mode_removed = mover_nothing,
                                        .report = nullptr,
                                        .vehicle_contact_ok = nullptr,
@@ -217,22 +189,22 @@ constexpr multiplayer_services WAITING{.session_npc_flag = no_session,
                                        .automobile_multi_object_register = no_registration,
                                        .multi_step = no_multi_step,
                                        .multi_driver_is_remote = no_remote_driver,
-                                       .multi_apply_input = no_multi_input,
+                                       .multi_apply_input = no_multi_step,
                                        .spectator_note_explosion = spectator_note_explosion,
                                        .mode_spares_player_vehicles = mode_spares_player_vehicles,
                                        .walker_multi_object_register = no_registration_walker,
                                        .multi_exchange = no_exchange,
                                        .exchange_attack_counts = no_attack_counts,
-                                       .is_client = no,
-                                       .is_multiplayer = no,
-                                       .party_mode = no,
-                                       .match_friendly_fire = no,
+                                       .is_client = no_team_mode,
+                                       .is_multiplayer = no_team_mode,
+                                       .party_mode = no_team_mode,
+                                       .match_friendly_fire = no_team_mode,
                                        .players_in_sphere = waiting_players_in_sphere,
                                        .team_may_damage = always,
                                        .replication_register = no_replication,
                                        .host_owned = not_host_owned,
-                                       .backpack_charge_factor = no_backpack_weapons,
-                                       .match_allows_touch = allowed,
+                                       .backpack_charge_factor = no_backpack_effects,
+                                       .match_allows_touch = in_play,
                                        .respawn_time = row_delay,
                                        .backpack_pickup = not_taken,
                                        .flag_pickup = not_taken,
@@ -241,26 +213,26 @@ constexpr multiplayer_services WAITING{.session_npc_flag = no_session,
                                        .backpack_factors = no_backpack_factors,
                                        .holder_reload_length = no_length,
                                        .weapon_event = no_event,
-                                       .stats_weapon_fired = no_stats,
+                                       .stats_weapon_fired = no_replication,
                                        .send_bullet_hit = hit_send_nothing,
                                        .stats_hit = hit_count_nothing,
                                        .team_mode = no_team_mode,
                                        .network_mass = no_mass,
-                                       .frame_is_open = no_frame,
+                                       .frame_is_open = no_team_mode,
                                        .frame_open = nothing,
                                        .frame_append = waiting_frame_append,
                                        .frame_clear_open = nothing,
                                        .frame_send = nothing,
                                        .round_state = round_runs,
-                                       .sender_is_host = from_the_host,
+                                       .sender_is_host = in_play,
                                        .frame_lists = waiting_frame_lists,
                                        .frame_lists_clear = nothing,
-                                       .frame_due = no_frame,
+                                       .frame_due = no_team_mode,
                                        .frame_finish_received = nothing,
                                        .quantize_event = copy_raw,
                                        .destruction_network_handle = no_network_handle,
                                        .frame_transforms = no_transforms,
-                                       .vehicle_damage_allowed = vehicles_allowed,
+                                       .vehicle_damage_allowed = in_play,
                                        .send = no_send,
                                        .next_client_serial = no_serial,
                                        .created_by_client = host_creates,

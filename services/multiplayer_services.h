@@ -12,7 +12,6 @@
 class automobile;
 struct destruction_request;
 class human;
-struct human_regen_match_options;
 class item;
 class object;
 class object_mover;

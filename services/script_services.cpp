@@ -14,8 +14,6 @@ void no_restock_event(const inventory_entry*) {}
 
 void no_joined_event(object_handle) {}
 
-bool no() { return false; }
-
 int32_t no_mission_flags() { return 0; }
 
 bool combat_damage_on() { return true; }
@@ -41,9 +39,9 @@ constexpr script_services WAITING{.mission_character = no_mission_character,
                                   .current_mission = no_mission,
                                   .script_event_5 = no_restock_event,
                                   .script_event_joined = no_joined_event,
-                                  .mission_running = no,
-                                  .mission_or_activity_running = no,
-                                  .missions_blocked = no,
+                                  .mission_running = avoid_despawning_requested,
+                                  .mission_or_activity_running = avoid_despawning_requested,
+                                  .missions_blocked = avoid_despawning_requested,
                                   .current_mission_flags = no_mission_flags,
                                   .npc_combat_damage_enabled = combat_damage_on,
                                   .mission_start = no_mission_start,

@@ -5,7 +5,7 @@
 // engage a person, melee reach, where it stands for path finding, the navpoint graph, heavy
 // vehicles, the player's line of fire, objects in a sphere, and a few operations on its facts.
 // (The clear line, the target test, the forget operations and the engagement check are declared
-// with the awareness's other questions in ai/awareness_checks.h.)
+// with the awareness's other questions in ai/perception/awareness_checks.h.)
 
 #include <cstdint>
 

@@ -4,10 +4,10 @@
 #include <atomic>
 
 #include "ai/ai_helpers.h"
-#include "ai/awareness.h"
-#include "ai/goal_table.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/perception/awareness.h"
+#include "ai/planner/goal_table.h"
+#include "ai/planner/planner.h"
 #include "base/sync.h"
 #include "base/vector.h"
 #include "characters/human.h"

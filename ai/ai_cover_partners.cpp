@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "ai/ai_helpers.h"
-#include "ai/awareness.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/perception/awareness.h"
+#include "ai/planner/planner.h"
 #include "characters/human_equipment.h"
 #include "characters/human_queries.h"
 #include "characters/npc.h"

@@ -2,16 +2,16 @@
 
 #include <cstdio>
 
-#include "ai/ai_run_counts.h"
 #include "ai/behaviour_counts.h"
 #include "ai/behaviours/captives.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/despawn.h"
 #include "ai/behaviours/terrorize.h"
 #include "ai/combat/cover_search.h"
-#include "ai/los_table.h"
-#include "ai/nav_detour_groups.h"
-#include "ai/nav_obstacles.h"
+#include "ai/navigation/nav_detour_groups.h"
+#include "ai/navigation/nav_obstacles.h"
+#include "ai/perception/ai_run_counts.h"
+#include "ai/perception/los_table.h"
 #include "ai/reactions/investigation.h"
 #include "ai/reactions/reactions.h"
 #include "ai/search/search_groups.h"

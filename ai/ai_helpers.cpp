@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "ai/ai_questions.h"
 #include "ai/ai_tweaks.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/perception/ai_questions.h"
+#include "ai/planner/planner.h"
 #include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/human_voice.h"

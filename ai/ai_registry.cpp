@@ -2,7 +2,6 @@
 
 #include <iterator>
 
-#include "ai/action_registry.h"
 #include "ai/ai_tweaks.h"
 #include "ai/behaviour_state_console.h"
 #include "ai/behaviours/behaviour_console.h"
@@ -23,10 +22,12 @@
 #include "ai/civilian/ambient_vehicle_actions.h"
 #include "ai/civilian/pedestrians.h"
 #include "ai/combat/grenade_solver.h"
-#include "ai/combat_goals.h"
-#include "ai/duty_goals.h"
-#include "ai/goal_console.h"
-#include "ai/goal_table.h"
+#include "ai/goals/combat_goals.h"
+#include "ai/goals/duty_goals.h"
+#include "ai/goals/goal_console.h"
+#include "ai/goals/vehicle_goals.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/goal_table.h"
 #include "ai/population/ambient_behaviours.h"
 #include "ai/population/ambient_props.h"
 #include "ai/population/ambient_spawn_info.h"
@@ -36,7 +37,6 @@
 #include "ai/search/search_actions.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "ai/vehicle_actions/vehicle_console.h"
-#include "ai/vehicle_goals.h"
 #include "base/hook_table.h"
 
 bool ai_register() {

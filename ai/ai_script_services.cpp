@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #include "ai/ai_helpers.h"
-#include "ai/awareness.h"
 #include "ai/behaviours/behaviour_console.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/perception/awareness.h"
+#include "ai/planner/planner.h"
 #include "base/console.h"
 #include "base/message.h"
 #include "base/random.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "ai/ai_queue.h"
+#include "ai/navigation/ai_queue.h"
 #include "ai/npc_ai_info.h"
 #include "app/tweak.h"
 #include "base/message.h"

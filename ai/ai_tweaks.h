@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ai/world_state.h"
+#include "ai/planner/world_state.h"
 #include "base/vector.h"
 
 constexpr int AI_TWEAK_COUNT = 62;

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "ai/ai_helpers.h"
-#include "ai/awareness.h"
-#include "ai/awareness_checks.h"
-#include "ai/los_table.h"
-#include "ai/target_acquisition.h"
+#include "ai/perception/awareness.h"
+#include "ai/perception/awareness_checks.h"
+#include "ai/perception/los_table.h"
+#include "ai/perception/target_acquisition.h"
 #include "base/random.h"
 #include "characters/human.h"
 #include "characters/human_cover_turrets.h"

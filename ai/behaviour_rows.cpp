@@ -3,7 +3,6 @@
 #include <cstring>
 #include <optional>
 
-#include "ai/action_registry.h"
 #include "ai/behaviours/buildings.h"
 #include "ai/behaviours/captives.h"
 #include "ai/behaviours/custom_behaviour.h"
@@ -29,6 +28,7 @@
 #include "ai/combat/weapon_actions.h"
 #include "ai/guards/equipment_guards.h"
 #include "ai/guards/guard_posts.h"
+#include "ai/planner/action_registry.h"
 #include "ai/reactions/investigation.h"
 #include "ai/reactions/reactions.h"
 #include "ai/search/search_actions.h"

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ai/goal_console.h"
+#include "ai/goals/goal_console.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
-#include "ai/planner_types.h"
+#include "ai/planner/planner.h"
+#include "ai/planner/planner_types.h"
 #include "base/console.h"
 #include "base/message.h"
 #include "base/timestamp.h"

@@ -3,7 +3,7 @@
 // of the character's move-to order, and driving there in its vehicle. Both make ws_at_move_target
 // true, the condition of the goals "move to location" and "drive to location".
 
-#include "ai/planner_types.h"
+#include "ai/planner/planner_types.h"
 
 class npc;
 class object;

@@ -1,8 +1,8 @@
 #include "ai/npc_activity.h"
 
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
-#include "ai/planner_types.h"
+#include "ai/planner/planner.h"
+#include "ai/planner/planner_types.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 

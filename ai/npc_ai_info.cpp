@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ai_questions.h"
-#include "ai/planner_types.h"
+#include "ai/perception/ai_questions.h"
+#include "ai/planner/planner_types.h"
 #include "base/random.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/character_table.h"

@@ -6,14 +6,14 @@
 
 #include <cstdint>
 
-#include "ai/awareness.h"
 #include "ai/behaviours/patrol_state.h"
 #include "ai/behaviours/scripted_state.h"
 #include "ai/civilian/ambient_vehicle_task.h"
 #include "ai/civilian/roam_state.h"
-#include "ai/duty_state.h"
+#include "ai/goals/duty_state.h"
 #include "ai/guards/guard_state.h"
-#include "ai/planner.h"
+#include "ai/perception/awareness.h"
+#include "ai/planner/planner.h"
 #include "ai/reactions/reaction_state.h"
 #include "ai/vehicle_actions/vehicle_task.h"
 #include "base/sync.h"
@@ -101,7 +101,7 @@ struct ai_goal_memory {
   // MINIMAL: the combat behaviours that run these two are not built: they stay unset (not running).
   timestamp melee_reuse;  // while running, no new melee
   timestamp engagement;   // runs while the NPC is engaged in a fire fight
-  // The confrontation, taunt, gawk and danger goals (ai/confrontation_goals.h, ai/danger_goals.h).
+  // The confrontation, taunt, gawk and danger goals (ai/goals/confrontation_goals.h, ai/goals/danger_goals.h).
   int32_t confrontation = -1;       // the participant id in the confrontation registry
   int32_t confrontation_stage = 0;  // 0 none, 1 to 3 oppression levels, above 3 fleeing, 6 beaten
   object_handle watched_npc = OBJECT_HANDLE_NONE;
@@ -289,7 +289,7 @@ struct npc_ai_info {
   int32_t convoy_slot = -1;
   ai_timed_partner covered_npc;
   ai_timed_partner covering_partner;
-  ai_duty_state duty;  // what the duty and vehicle goals record (ai/duty_state.h)
+  ai_duty_state duty;  // what the duty and vehicle goals record (ai/goals/duty_state.h)
   vector3 guard_position{0.0f, 0.0f, 0.0f};
   object_handle guard_node = OBJECT_HANDLE_NONE;
   uint8_t guard_facing = 0;
@@ -316,7 +316,7 @@ struct npc_ai_info {
   ai_vehicle_task vehicle_task;       // the vehicle actions' role, destination and step words
   bool reset_done = false;            // the reset after a death ran
   bool turret_firing = false;         // the trigger update set the operated turret firing
-  // The character's awareness: its facts, look state and current target (ai/awareness.h).
+  // The character's awareness: its facts, look state and current target (ai/perception/awareness.h).
   ai_awareness awareness;
   // The scripted, despawn and walk-away actions' scratch (ai/behaviours/scripted_state.h).
   ai_scripted_state custom;

@@ -2,7 +2,7 @@
 
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/planner.h"
 #include "base/hook_table.h"
 #include "base/timestamp.h"
 #include "characters/human_movement.h"

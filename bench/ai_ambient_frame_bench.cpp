@@ -18,10 +18,10 @@
 
 #include <cmath>
 
-#include "ai/action_registry.h"
-#include "ai/ai_run_counts.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/perception/ai_run_counts.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner.h"
 #include "ai/population/ambient_manager.h"
 #include "app/gameplay.h"
 #include "bench/bench_ai_frame_clock.h"

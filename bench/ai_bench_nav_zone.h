@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "ai/nav_mesh.h"
+#include "ai/navigation/nav_mesh.h"
 #include "physics/navmesh_shape.h"
 #include "tools/nav_writer.h"
 #include "world/nav_zones.h"

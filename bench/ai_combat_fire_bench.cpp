@@ -20,11 +20,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "ai/awareness.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_probes.h"
 #include "ai/combat/combat_target.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/awareness.h"
 #include "base/random.h"
 #include "bench/ai_bench_scene.h"
 #include "bench/bench_side_by_side.h"

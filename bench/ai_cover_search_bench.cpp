@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "ai/combat/cover_search.h"
-#include "ai/nav_mesh.h"
-#include "ai/nav_point_queries.h"
+#include "ai/navigation/nav_mesh.h"
+#include "ai/navigation/nav_point_queries.h"
 #include "bench/ai_bench_nav_zone.h"
 #include "bench/ai_bench_scene.h"
 #include "bench/bench_side_by_side.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ai/civilian/vehicle_flight.h"
-#include "ai/nav_cell_geometry.h"
+#include "ai/navigation/nav_cell_geometry.h"
 #include "base/random.h"
 #include "bench/bench_wiring.h"
 #include "bench/nav_zone_load.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "ai/civilian/threatened_civilians.h"
-#include "ai/nav_cell_geometry.h"
+#include "ai/navigation/nav_cell_geometry.h"
 #include "base/random.h"
 #include "bench/bench_side_by_side.h"
 #include "bench/bench_wiring.h"

@@ -24,13 +24,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "ai/awareness.h"
 #include "ai/combat/grenade_solver.h"
-#include "ai/nav_cell_geometry.h"
-#include "ai/nav_point_queries.h"
-#include "ai/nav_route_queries.h"
-#include "ai/nav_walks.h"
+#include "ai/navigation/nav_cell_geometry.h"
+#include "ai/navigation/nav_point_queries.h"
+#include "ai/navigation/nav_route_queries.h"
+#include "ai/navigation/nav_walks.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/awareness.h"
 #include "base/random.h"
 #include "bench/ai_bench_nav_zone.h"
 #include "bench/ai_bench_scene.h"

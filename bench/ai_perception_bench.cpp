@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "ai/awareness.h"
-#include "ai/awareness_checks.h"
-#include "ai/danger_passes.h"
 #include "ai/npc_ai_info.h"
-#include "ai/perception.h"
+#include "ai/perception/awareness.h"
+#include "ai/perception/awareness_checks.h"
+#include "ai/perception/danger_passes.h"
+#include "ai/perception/perception.h"
 #include "base/clock.h"
 #include "base/mempool.h"
 #include "base/message.h"

@@ -19,11 +19,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ai/action_registry.h"
 #include "ai/behaviour_rows.h"
-#include "ai/goal_table.h"
-#include "ai/plan_search.h"
-#include "ai/planner.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/goal_table.h"
+#include "ai/planner/plan_search.h"
+#include "ai/planner/planner.h"
 #include "bench/bench_side_by_side.h"
 #include "tests/ai/registry_costs.h"
 

@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "ai/ai_budgets.h"
-#include "ai/awareness.h"
-#include "ai/los_table.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_budgets.h"
+#include "ai/perception/awareness.h"
+#include "ai/perception/los_table.h"
 #include "base/clock.h"
 #include "base/mempool.h"
 #include "base/message.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "ai/alert_shouts.h"
+#include "ai/perception/alert_shouts.h"
 #include "bench/ai_bench_scene.h"
 #include "characters/stimuli.h"
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "ai/combat/hold_position_actions.h"
-#include "ai/nav_search_scratch.h"
+#include "ai/navigation/nav_search_scratch.h"
 #include "world/level_objects/navpoint.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "ai/nav_mesh.h"
+#include "ai/navigation/nav_mesh.h"
 #include "physics/navmesh_shape.h"
 #include "physics/rigid_body.h"
 #include "physics/shape_registry.h"

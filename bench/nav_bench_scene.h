@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/nav_cell_geometry.h"
-#include "ai/nav_point_queries.h"
-#include "ai/nav_walks.h"
+#include "ai/navigation/nav_cell_geometry.h"
+#include "ai/navigation/nav_point_queries.h"
+#include "ai/navigation/nav_walks.h"
 #include "base/message.h"
 #include "base/random.h"
 #include "base/whole_file.h"

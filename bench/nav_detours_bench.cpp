@@ -17,10 +17,10 @@
 #include <cmath>
 #include <vector>
 
-#include "ai/nav_blocked_links.h"
-#include "ai/nav_detour_footprints.h"
-#include "ai/nav_detour_groups.h"
-#include "ai/nav_obstacles.h"
+#include "ai/navigation/nav_blocked_links.h"
+#include "ai/navigation/nav_detour_footprints.h"
+#include "ai/navigation/nav_detour_groups.h"
+#include "ai/navigation/nav_obstacles.h"
 #include "base/message.h"
 #include "base/random.h"
 #include "bench/bench_side_by_side.h"

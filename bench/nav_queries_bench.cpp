@@ -20,8 +20,8 @@
 #include <cmath>
 #include <vector>
 
-#include "ai/nav_point_queries.h"
-#include "ai/nav_walks.h"
+#include "ai/navigation/nav_point_queries.h"
+#include "ai/navigation/nav_walks.h"
 #include "bench/bench_side_by_side.h"
 #include "bench/nav_bench_scene.h"
 

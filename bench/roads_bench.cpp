@@ -17,7 +17,7 @@
 #include <queue>
 #include <vector>
 
-#include "ai/navpoint_search.h"
+#include "ai/navigation/navpoint_search.h"
 #include "base/message.h"
 #include "bench/bench_side_by_side.h"
 #include "bench/bench_wiring.h"

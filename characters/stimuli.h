@@ -48,7 +48,7 @@ enum npc_sound_kind : int32_t {
   NPC_SOUND_UNIMPORTANT_VEHICLE_DAMAGE = 11,
   NPC_SOUND_BOMB_SET = 12,
   NPC_SOUND_CHARGE_PLACED = 13,
-  // The AI's alert shouts (ai/alert_shouts.h).
+  // The AI's alert shouts (ai/perception/alert_shouts.h).
   NPC_SOUND_ALERT_DISTURBANCE = 14,
   NPC_SOUND_ALERT_UNFRIENDLY = 15,
   NPC_SOUND_ALERT_ENEMY = 16,

@@ -1,10 +1,10 @@
 #include "game/awareness_wiring.h"
 
-#include "ai/awareness.h"
-#include "ai/los_table.h"
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
-#include "ai/target_acquisition.h"
+#include "ai/perception/awareness.h"
+#include "ai/perception/los_table.h"
+#include "ai/perception/target_acquisition.h"
 #include "app/gameplay_tables.h"
 #include "characters/ai_services.h"
 #include "characters/human.h"

@@ -1,7 +1,7 @@
 #include "game/danger_goals_wiring.h"
 
-#include "ai/confrontation_goals.h"
-#include "ai/danger_goals.h"
+#include "ai/goals/confrontation_goals.h"
+#include "ai/goals/danger_goals.h"
 #include "app/gameplay_tables.h"
 #include "app/mission_flow.h"
 #include "characters/ai_services.h"

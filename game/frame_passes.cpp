@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "ai/ai_npc.h"
-#include "ai/nav_avoidance.h"
-#include "ai/nav_repair_queue.h"
+#include "ai/navigation/nav_avoidance.h"
+#include "ai/navigation/nav_repair_queue.h"
 #include "app/console_on_play.h"
 #include "app/gameplay_tables.h"
 #include "characters/anim/anim_instance.h"

@@ -1,7 +1,7 @@
 #include "game/level_nodes_wiring.h"
 
-#include "ai/nav_blocked_links.h"
-#include "ai/nav_level_queries.h"
+#include "ai/navigation/nav_blocked_links.h"
+#include "ai/navigation/nav_level_queries.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
 #include "base/message.h"

@@ -1,7 +1,7 @@
 #include "game/nav_repair_wiring.h"
 
-#include "ai/ai_building_hosts.h"
-#include "ai/nav_repair_queue.h"
+#include "ai/navigation/ai_building_hosts.h"
+#include "ai/navigation/nav_repair_queue.h"
 #include "app/gameplay_tables.h"
 #include "destruction/ai_services.h"
 #include "destruction/destroyed_volumes.h"

@@ -1,7 +1,7 @@
 #include "game/region_wiring.h"
 
-#include "ai/awareness.h"
-#include "ai/awareness_checks.h"
+#include "ai/perception/awareness.h"
+#include "ai/perception/awareness_checks.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
 #include "characters/human.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "ai/nav_obstacles.h"
-#include "ai/npc_notices.h"
+#include "ai/navigation/nav_obstacles.h"
+#include "ai/perception/npc_notices.h"
 #include "app/gameflow.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"

@@ -1,9 +1,9 @@
 #include "game/world_wiring.h"
 
-#include "ai/ladder_nav.h"
-#include "ai/nav_blockers.h"
-#include "ai/nav_mesh.h"
-#include "ai/nav_services.h"
+#include "ai/navigation/ladder_nav.h"
+#include "ai/navigation/nav_blockers.h"
+#include "ai/navigation/nav_mesh.h"
+#include "ai/navigation/nav_services.h"
 #include "app/startup.h"
 #include "audio/foley_loops.h"
 #include "characters/human_anim.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/nav_mesh.h"
+#include "ai/navigation/nav_mesh.h"
 #include "base/message.h"
 #include "base/path.h"
 #include "base/whole_file.h"

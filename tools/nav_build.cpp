@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/nav_mesh.h"
+#include "ai/navigation/nav_mesh.h"
 #include "base/mempool.h"
 #include "base/message.h"
 #include "base/xml.h"

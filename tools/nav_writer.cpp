@@ -7,7 +7,7 @@
 #include <map>
 #include <utility>
 
-#include "ai/nav_mesh.h"
+#include "ai/navigation/nav_mesh.h"
 #include "base/byte_stream.h"
 #include "base/message.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The navigation meshes' native records: a zone's terrain file carries a foot mesh and a vehicle
-// mesh of triangle cells, parsed at load (ai/nav_mesh.h) into these records. The file's 32-bit
+// mesh of triangle cells, parsed at load (ai/navigation/nav_mesh.h) into these records. The file's 32-bit
 // offsets become pointers and indices here; the records keep the file's fields and flags.
 // Cells are named across frames only by handle (nav_cell_to_handle / nav_cell_from_handle).
 

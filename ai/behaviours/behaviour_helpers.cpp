@@ -1,7 +1,7 @@
 #include "ai/behaviours/behaviour_helpers.h"
 
-#include "ai/awareness.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/awareness.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "destruction/zvk_mover.h"

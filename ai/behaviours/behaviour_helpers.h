@@ -3,7 +3,7 @@
 // awareness list over the humans or vehicles it names, whether another character stands at a
 // point, a building piece's destruction data and making a projectile from a filled block. The
 // typed box queries of guard nodes and road paths are guard_node_box_query and
-// road_path_box_query (ai/nav_helpers.h), which walk the list up to 100 objects and ask the
+// road_path_box_query (ai/navigation/nav_helpers.h), which walk the list up to 100 objects and ask the
 // spatial query above that; the team hostility test is the characters'
 // human_team_attitude_is_hostile (characters/teams.h); the projectile block is the projectiles'
 // projectile_make_props (weapons/projectile.h).

@@ -4,17 +4,17 @@
 
 #include <cmath>
 
-#include "ai/awareness.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/despawn.h"
 #include "ai/behaviours/scripted_steps.h"
 #include "ai/combat/combat_fire.h"
-#include "ai/goal_rules.h"
-#include "ai/look_state.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
-#include "ai/plan_search.h"
-#include "ai/planner.h"
+#include "ai/perception/awareness.h"
+#include "ai/perception/look_state.h"
+#include "ai/planner/plan_search.h"
+#include "ai/planner/planner.h"
 #include "characters/anim/anim_names.h"
 #include "characters/human_movement.h"
 #include "characters/human_throw.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "ai/civilian/civilian_row_action.h"
-#include "ai/planner_types.h"
+#include "ai/planner/planner_types.h"
 #include "base/matrix.h"
 #include "base/timestamp.h"
 #include "base/vector.h"

@@ -1,7 +1,7 @@
 #include "ai/behaviours/scripted_steps.h"
 
-#include "ai/look_state.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/look_state.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_names.h"
 #include "characters/human_anim.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "ai/civilian/civilian_row_action.h"
-#include "ai/planner_types.h"
+#include "ai/planner/planner_types.h"
 
 class npc;
 class object;

@@ -8,11 +8,11 @@
 
 #include "ai/ai_checks.h"
 #include "ai/ai_world_queries.h"
-#include "ai/awareness.h"
-#include "ai/awareness_checks.h"
 #include "ai/campaign/alert_events.h"
 #include "ai/campaign/campaign_services.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/awareness.h"
+#include "ai/perception/awareness_checks.h"
 #include "app/gameflow.h"
 #include "app/gameplay_tables.h"
 #include "app/table_check.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/action_registry.h"
 #include "ai/campaign/campaign_services.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner_types.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner_types.h"
 #include "app/difficulty.h"
 #include "app/gameflow.h"
 #include "app/metrics.h"

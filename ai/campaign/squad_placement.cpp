@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "ai/nav_cell_geometry.h"
-#include "ai/nav_point_queries.h"
+#include "ai/navigation/nav_cell_geometry.h"
+#include "ai/navigation/nav_point_queries.h"
 #include "base/message.h"
 #include "base/random.h"
 #include "characters/player.h"

@@ -4,7 +4,7 @@
 
 #include "ai/campaign/campaign_services.h"
 #include "ai/campaign/orders_upkeep.h"
-#include "ai/nav_point_queries.h"
+#include "ai/navigation/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
 #include "base/geometry.h"
 #include "base/matrix.h"

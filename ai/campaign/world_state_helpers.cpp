@@ -3,8 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "ai/nav_cell_geometry.h"
-#include "ai/nav_point_queries.h"
+#include "ai/navigation/nav_cell_geometry.h"
+#include "ai/navigation/nav_point_queries.h"
 #include "base/geometry.h"
 #include "base/message.h"
 #include "physics/queries.h"

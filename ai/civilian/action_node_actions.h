@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "ai/civilian/civilian_row_action.h"
-#include "ai/world_state.h"
+#include "ai/planner/world_state.h"
 
 class action_node;
 class npc;

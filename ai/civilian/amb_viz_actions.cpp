@@ -1,7 +1,6 @@
 #include "ai/civilian/amb_viz_actions.h"
 
 #include "ai/ai_road_routes.h"
-#include "ai/awareness.h"
 #include "ai/civilian/amb_viz_events.h"
 #include "ai/civilian/ambient_road_routes.h"
 #include "ai/civilian/ambient_vehicle_actions.h"
@@ -9,7 +8,8 @@
 #include "ai/civilian/vehicle_use.h"
 #include "ai/driving/drive_record.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/perception/awareness.h"
+#include "ai/planner/planner.h"
 #include "base/random.h"
 #include "characters/human_damage.h"
 #include "characters/human_queries.h"

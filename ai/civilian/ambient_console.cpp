@@ -9,7 +9,7 @@
 #include "ai/civilian/ambient_vehicle_task.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/planner.h"
 #include "base/console.h"
 #include "base/message.h"
 #include "characters/npc.h"

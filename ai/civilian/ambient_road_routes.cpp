@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "ai/driving/road_routes.h"
+#include "ai/navigation/road_search.h"
 #include "ai/npc_ai_info.h"
-#include "ai/road_search.h"
 #include "base/random.h"
 #include "characters/player.h"
 #include "world/level_objects/path_road.h"

@@ -1,6 +1,6 @@
 #include "ai/civilian/civilian_row_action.h"
 
-#include "ai/action_registry.h"
+#include "ai/planner/action_registry.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // phases and constant cost from its row of the planner's action table, so the class and the row
 // never disagree.
 
-#include "ai/planner_types.h"
+#include "ai/planner/planner_types.h"
 
 // A row's display name (the class name for a row the table lacks) and its preconditions or
 // effects (empty for such a row): what a production rule of the family is built from.

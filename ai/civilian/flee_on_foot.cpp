@@ -2,28 +2,28 @@
 
 #include <cmath>
 
-#include "ai/action_registry.h"
-#include "ai/ai_building_hosts.h"
 #include "ai/ai_checks.h"
 #include "ai/ai_helpers.h"
 #include "ai/ai_world_queries.h"
-#include "ai/awareness.h"
-#include "ai/awareness_checks.h"
 #include "ai/behaviour_counts.h"
 #include "ai/civilian/danger_reactions.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_probes.h"
 #include "ai/combat/cover_search.h"
-#include "ai/goal_rules.h"
-#include "ai/look_state.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/movement_requests.h"
-#include "ai/nav_cell_geometry.h"
-#include "ai/nav_mesh.h"
-#include "ai/nav_point_queries.h"
-#include "ai/nav_walks.h"
+#include "ai/navigation/ai_building_hosts.h"
+#include "ai/navigation/nav_cell_geometry.h"
+#include "ai/navigation/nav_mesh.h"
+#include "ai/navigation/nav_point_queries.h"
+#include "ai/navigation/nav_walks.h"
 #include "ai/npc_ai_info.h"
-#include "ai/plan_search.h"
-#include "ai/planner.h"
+#include "ai/perception/awareness.h"
+#include "ai/perception/awareness_checks.h"
+#include "ai/perception/look_state.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/plan_search.h"
+#include "ai/planner/planner.h"
 #include "base/geometry.h"
 #include "base/random.h"
 #include "base/timestamp.h"
@@ -271,7 +271,7 @@ int flee_threat_point(npc* n, vector3* point, vector3* away, object** threat) {
 
 navpoint* building_exit_navpoint(const ai_plan_node* node, npc* n, object* building) {
   for (const ai_plan_node* p = node; p; p = p->parent) {
-    // MINIMAL: nothing closes navpoints yet (ai/navpoint_search.h): every exit is open.
+    // MINIMAL: nothing closes navpoints yet (ai/navigation/navpoint_search.h): every exit is open.
     navpoint* np = navpoint_from_handle(p->step.objects[0]);
     if (!np) continue;
     const int kind = np->navpoint_type;

@@ -2,17 +2,17 @@
 
 #include <cmath>
 
-#include "ai/action_registry.h"
 #include "ai/ai_helpers.h"
-#include "ai/awareness.h"
 #include "ai/civilian/restricted_confrontation.h"
 #include "ai/civilian/threat_state.h"
-#include "ai/goal_rules.h"
-#include "ai/look_state.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
-#include "ai/world_state.h"
+#include "ai/perception/awareness.h"
+#include "ai/perception/look_state.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner.h"
+#include "ai/planner/world_state.h"
 #include "base/message.h"
 #include "base/random.h"
 #include "base/timestamp.h"

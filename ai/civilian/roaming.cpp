@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "ai/action_registry.h"
 #include "ai/ai_helpers.h"
 #include "ai/ai_tweaks.h"
 #include "ai/behaviour_hooks.h"
@@ -11,14 +10,15 @@
 #include "ai/driving/drive_record.h"
 #include "ai/driving/drive_request.h"
 #include "ai/follow_groups.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner.h"
+#include "ai/planner/world_state.h"
 #include "ai/population/navpoint_regions.h"
 #include "ai/population/ped_routes.h"
 #include "ai/vehicle_use_rules.h"
-#include "ai/world_state.h"
 #include "app/gameflow.h"
 #include "base/random.h"
 #include "characters/human.h"

@@ -2,7 +2,7 @@
 // Soldiers of the army keep civilians out of their way and taunt them: the threat from a turret,
 // the default threat with its "move away" gesture, watching a squad mate's threat, the warning
 // shot, and the taunts of the player, a civilian or a running enemy. Beside the actions, the
-// selection rules the threaten, watch, oppress and taunt goals ask (ai/confrontation_goals.h).
+// selection rules the threaten, watch, oppress and taunt goals ask (ai/goals/confrontation_goals.h).
 
 #include "ai/civilian/civilian_row_action.h"
 #include "base/vector.h"

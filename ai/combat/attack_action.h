@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ai/planner_types.h"
+#include "ai/planner/planner_types.h"
 #include "base/vector.h"
 
 class npc;

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "ai/ai_helpers.h"
-#include "ai/awareness.h"
-#include "ai/awareness_checks.h"
 #include "ai/npc_ai_info.h"
-#include "ai/world_state.h"
+#include "ai/perception/awareness.h"
+#include "ai/perception/awareness_checks.h"
+#include "ai/planner/world_state.h"
 #include "characters/human.h"
 #include "characters/human_cover.h"
 #include "characters/human_equipment.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "ai/world_state.h"
+#include "ai/planner/world_state.h"
 #include "base/vector.h"
 
 class cover_node;

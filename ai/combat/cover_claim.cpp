@@ -3,7 +3,7 @@
 #include "ai/combat/cover_actions.h"
 #include "ai/combat/cover_choice.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner_types.h"
+#include "ai/planner/planner_types.h"
 #include "base/timestamp.h"
 #include "characters/npc.h"
 #include "world/level_objects/cover_node.h"

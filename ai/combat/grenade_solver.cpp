@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "ai/awareness.h"
 #include "ai/combat/cover_choice.h"
 #include "ai/combat/cover_search.h"
-#include "ai/nav_cell_geometry.h"
-#include "ai/nav_point_queries.h"
-#include "ai/nav_route_queries.h"
-#include "ai/nav_walks.h"
+#include "ai/navigation/nav_cell_geometry.h"
+#include "ai/navigation/nav_point_queries.h"
+#include "ai/navigation/nav_route_queries.h"
+#include "ai/navigation/nav_walks.h"
 #include "ai/npc_ai_info.h"
-#include "ai/target_acquisition.h"
+#include "ai/perception/awareness.h"
+#include "ai/perception/target_acquisition.h"
 #include "base/random.h"
 #include "characters/human.h"
 #include "characters/human_hits.h"

@@ -2,17 +2,17 @@
 
 #include <cmath>
 
-#include "ai/action_registry.h"
 #include "ai/ai_helpers.h"
 #include "ai/aim_checks.h"
-#include "ai/awareness.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_target.h"
-#include "ai/look_state.h"
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
-#include "ai/plan_search.h"
-#include "ai/world_state.h"
+#include "ai/perception/awareness.h"
+#include "ai/perception/look_state.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/plan_search.h"
+#include "ai/planner/world_state.h"
 #include "base/geometry.h"
 #include "base/timestamp.h"
 #include "characters/character_table.h"

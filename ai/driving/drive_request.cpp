@@ -8,7 +8,7 @@
 #include "ai/driving/route_nodes.h"
 #include "ai/driving/route_segments.h"
 #include "ai/driving/speed_steering.h"
-#include "ai/nav_path_request.h"
+#include "ai/navigation/nav_path_request.h"
 #include "base/console.h"
 #include "base/message.h"
 #include "characters/human.h"

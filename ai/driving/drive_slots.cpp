@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/action_registry.h"
 #include "ai/ai_helpers.h"
 #include "ai/driving/avoidance.h"
 #include "ai/driving/drive_record.h"
@@ -11,7 +10,8 @@
 #include "ai/driving/route_segments.h"
 #include "ai/driving/speed_steering.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner_types.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner_types.h"
 #include "base/frame_timer.h"
 #include "characters/npc.h"
 #include "vehicles/automobile/automobile.h"

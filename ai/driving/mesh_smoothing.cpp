@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/nav_point_queries.h"
-#include "ai/nav_walks.h"
+#include "ai/navigation/nav_point_queries.h"
+#include "ai/navigation/nav_walks.h"
 
 namespace {
 

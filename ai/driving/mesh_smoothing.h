@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "ai/nav_mesh.h"
-#include "ai/nav_waypoints.h"
+#include "ai/navigation/nav_mesh.h"
+#include "ai/navigation/nav_waypoints.h"
 #include "base/vector.h"
 
 constexpr int VEHICLE_PATH_SMOOTHED = 4;

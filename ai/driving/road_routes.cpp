@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ai/road_search.h"
+#include "ai/navigation/road_search.h"
 #include "world/level_objects/path_road.h"
 
 namespace {

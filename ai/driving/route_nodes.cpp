@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "ai/driving/mesh_smoothing.h"
-#include "ai/nav_path_request.h"
-#include "ai/nav_waypoints.h"
-#include "ai/road_path_search.h"
-#include "ai/vehicle_path.h"
+#include "ai/navigation/nav_path_request.h"
+#include "ai/navigation/nav_waypoints.h"
+#include "ai/navigation/road_path_search.h"
+#include "ai/navigation/vehicle_path.h"
 #include "base/message.h"
 #include "base/profile_zone.h"
 #include "base/timestamp.h"

@@ -4,7 +4,7 @@
 
 #include "ai/civilian/ambient_vehicle_task.h"
 #include "ai/civilian/vehicle_use.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
 #include "ai/population/ambient_culling.h"
 #include "ai/population/ambient_pedestrians.h"

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "ai/nav_cell_geometry.h"
-#include "ai/nav_level_queries.h"
-#include "ai/nav_mesh.h"
-#include "ai/nav_point_queries.h"
-#include "ai/nav_route_planning.h"
+#include "ai/navigation/nav_cell_geometry.h"
+#include "ai/navigation/nav_level_queries.h"
+#include "ai/navigation/nav_mesh.h"
+#include "ai/navigation/nav_point_queries.h"
+#include "ai/navigation/nav_route_planning.h"
 #include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_helpers.h"
 #include "ai/population/spawn_request_counts.h"

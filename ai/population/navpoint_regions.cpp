@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "ai/nav_search_scratch.h"
+#include "ai/navigation/nav_search_scratch.h"
 #include "base/locked_pool.h"
 #include "world/level_objects/navpoint.h"
 #include "world/object.h"

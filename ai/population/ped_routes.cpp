@@ -2,7 +2,7 @@
 
 #include <cfloat>
 
-#include "ai/nav_search_scratch.h"
+#include "ai/navigation/nav_search_scratch.h"
 #include "ai/population/navpoint_regions.h"
 #include "base/random.h"
 #include "characters/npc.h"

@@ -5,8 +5,8 @@
 #include <tuple>
 
 #include "ai/driving/driving_queries.h"
-#include "ai/nav_cell_geometry.h"
-#include "ai/nav_point_queries.h"
+#include "ai/navigation/nav_cell_geometry.h"
+#include "ai/navigation/nav_point_queries.h"
 #include "ai/population/elevated_roads.h"
 #include "ai/population/spawn_helpers.h"
 #include "ai/population/spawn_request_counts.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "ai/civilian/civilian_row_action.h"
-#include "ai/planner_types.h"
+#include "ai/planner/planner_types.h"
 
 class human;
 class npc;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/awareness.h"
 #include "ai/npc_ai_info.h"
-#include "ai/perception.h"
+#include "ai/perception/awareness.h"
+#include "ai/perception/perception.h"
 #include "ai/vehicle_use_rules.h"
 #include "characters/human.h"
 #include "characters/human_services.h"
@@ -308,7 +308,7 @@ void threat_closest_approach_plain(incoming_threat* out, object* o, human* h) {
   out->will_hit = out->miss_distance <= out->radius + PLAIN_HIT_MARGIN;
 }
 
-// The danger passes' estimate (ai/perception.h) lives with the prediction it forwards to.
+// The danger passes' estimate (ai/perception/perception.h) lives with the prediction it forwards to.
 bool threat_estimate(object* o, human* n, ai_threat_estimate* out) {
   if (!o || !n || !out) return false;
   *out = ai_threat_estimate{};

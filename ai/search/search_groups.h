@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "ai/nav_mesh.h"
+#include "ai/navigation/nav_mesh.h"
 #include "base/timestamp.h"
 #include "base/vector.h"
 #include "world/object_handle.h"

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "ai/nav_helpers.h"
-#include "ai/nav_search_scratch.h"
+#include "ai/navigation/nav_helpers.h"
+#include "ai/navigation/nav_search_scratch.h"
 #include "base/vector.h"
 #include "world/object_handle.h"
 

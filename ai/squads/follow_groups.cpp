@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "ai/ai_tweaks.h"
-#include "ai/nav_detour_queries.h"
-#include "ai/nav_point_queries.h"
+#include "ai/navigation/nav_detour_queries.h"
+#include "ai/navigation/nav_point_queries.h"
 #include "ai/squads/squad_helpers.h"
 #include "base/curves.h"
 #include "base/locked_pool.h"

@@ -1,7 +1,7 @@
 #include "ai/squads/nav_free_cell.h"
 
-#include "ai/nav_cell_geometry.h"
-#include "ai/nav_point_queries.h"
+#include "ai/navigation/nav_cell_geometry.h"
+#include "ai/navigation/nav_point_queries.h"
 #include "base/matrix.h"
 #include "camera/camera_controller.h"
 #include "characters/human_services.h"

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ai/awareness.h"
-#include "ai/goal_console.h"
+#include "ai/goals/goal_console.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/awareness.h"
 #include "ai/vehicle_actions/chase.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "base/console.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/awareness.h"
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/driving/drive_record.h"
 #include "ai/driving/flyer_slots.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/perception/awareness.h"
+#include "ai/planner/planner.h"
 #include "ai/vehicle_actions/chase.h"
 #include "ai/vehicle_actions/chase_parts.h"
 #include "ai/vehicle_actions/travel.h"

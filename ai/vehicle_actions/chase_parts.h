@@ -2,7 +2,7 @@
 // The pieces the chase actions and the hidden-target steps share: the chase target's data, the
 // vehicle kinds, the plan-cost conventions, mesh queries and the drive request of the family.
 
-#include "ai/planner_types.h"
+#include "ai/planner/planner_types.h"
 #include "base/matrix.h"
 #include "base/vector.h"
 

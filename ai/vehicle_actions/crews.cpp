@@ -2,17 +2,17 @@
 
 #include <cmath>
 
-#include "ai/action_registry.h"
 #include "ai/ai_helpers.h"
 #include "ai/ai_tweaks.h"
-#include "ai/awareness.h"
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/driving/flyer_slots.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
-#include "ai/plan_search.h"
-#include "ai/planner.h"
+#include "ai/perception/awareness.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/plan_search.h"
+#include "ai/planner/planner.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "base/random.h"
 #include "characters/human_cover.h"

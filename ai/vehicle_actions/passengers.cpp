@@ -5,10 +5,10 @@
 
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_use.h"
-#include "ai/goal_rules.h"
-#include "ai/nav_point_queries.h"
+#include "ai/goals/goal_rules.h"
+#include "ai/navigation/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/planner.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "base/random.h"
 #include "characters/human_queries.h"

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "ai/action_registry.h"
 #include "ai/ai_world_queries.h"
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/driving/drive_record.h"
 #include "ai/npc_ai_info.h"
+#include "ai/planner/action_registry.h"
 #include "base/message.h"
 #include "characters/human_queries.h"
 #include "characters/npc.h"

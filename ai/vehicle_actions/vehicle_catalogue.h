@@ -25,7 +25,7 @@
 
 #include <cstdint>
 
-#include "ai/planner_types.h"
+#include "ai/planner/planner_types.h"
 #include "world/object_handle.h"
 
 class npc;

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "ai/civilian/vehicle_use.h"
-#include "ai/goal_console.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_console.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
 #include "ai/vehicle_actions/chase.h"
 #include "ai/vehicle_actions/fodder.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ai/ai_confrontations.h"
-#include "ai/goal_table.h"
-#include "ai/planner.h"
+#include "ai/planner/goal_table.h"
+#include "ai/planner/planner.h"
 #include "tests/ai/awareness_fixture.h"
 #include "world/level_objects/restricted_area.h"
 #include "world/object_type_registry.h"

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "ai/ai_tweaks.h"
-#include "ai/awareness.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/awareness.h"
 #include "app/match_state.h"
 #include "base/clock.h"
 #include "base/random.h"

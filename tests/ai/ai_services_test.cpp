@@ -2,11 +2,11 @@
 // exit search, and the friendly-fire re-arm after a change of the team attitudes.
 #include <gtest/gtest.h>
 
-#include "ai/ai_building_hosts.h"
 #include "ai/ai_despawn.h"
 #include "ai/ai_moods.h"
 #include "ai/ai_script_services.h"
-#include "ai/nav_search_scratch.h"
+#include "ai/navigation/ai_building_hosts.h"
+#include "ai/navigation/nav_search_scratch.h"
 #include "ai/npc_ai_info.h"
 #include "characters/ai_services.h"
 #include "characters/teams.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/look_state.h"
+#include "ai/perception/look_state.h"
 #include "services/audio_services.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/weapons/item_rows.h"

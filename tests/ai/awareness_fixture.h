@@ -2,13 +2,13 @@
 // Non-player characters with AI records in a world of one zone (the characters' damage fixture),
 // the AI's view tweaks at the tweak table's values, and the awareness pool and pair table clean.
 
-#include "ai/ai_queue.h"
 #include "ai/ai_tweaks.h"
-#include "ai/awareness.h"
-#include "ai/awareness_checks.h"
-#include "ai/los_table.h"
+#include "ai/navigation/ai_queue.h"
 #include "ai/npc_ai_info.h"
-#include "ai/target_acquisition.h"
+#include "ai/perception/awareness.h"
+#include "ai/perception/awareness_checks.h"
+#include "ai/perception/los_table.h"
+#include "ai/perception/target_acquisition.h"
 #include "tests/ai/real_ai_records.h"
 #include "tests/ai/view_tweaks.h"
 #include "tests/characters/damage_fixture.h"

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "ai/action_registry.h"
 #include "ai/behaviour_rows.h"
-#include "ai/goal_table.h"
-#include "ai/plan_search.h"
-#include "ai/planner.h"
-#include "ai/planner_types.h"
-#include "ai/world_state.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/goal_table.h"
+#include "ai/planner/plan_search.h"
+#include "ai/planner/planner.h"
+#include "ai/planner/planner_types.h"
+#include "ai/planner/world_state.h"
 #include "characters/equipment_services.h"
 #include "characters/human_equipment.h"
 #include "physics/collision_filter.h"

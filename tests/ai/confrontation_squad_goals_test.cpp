@@ -3,10 +3,11 @@
 // the civilian's fright is over.
 #include <gtest/gtest.h>
 
-#include "ai/awareness.h"
 #include "ai/civilian_selection.h"
-#include "ai/confrontation_goals.h"
+#include "ai/goals/confrontation_goals.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/awareness.h"
 #include "base/timestamp.h"
 #include "characters/player.h"
 #include "characters/teams.h"

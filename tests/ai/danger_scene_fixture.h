@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "ai/civilian_selection.h"
-#include "ai/confrontation_goals.h"
-#include "ai/danger_goals.h"
-#include "ai/goal_rules.h"
-#include "ai/goal_table.h"
+#include "ai/goals/confrontation_goals.h"
+#include "ai/goals/danger_goals.h"
+#include "ai/goals/goal_rules.h"
+#include "ai/planner/goal_table.h"
 #include "app/mission_flow.h"
 #include "characters/equipment_services.h"
 #include "characters/human_weapons.h"

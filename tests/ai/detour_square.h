@@ -2,7 +2,7 @@
 // A square footprint for the detour tests: four outline points from (x0, z0) to (x1, z1) running
 // round the interior the way footprints do, standing from y0 to y1, with the given flags, ungrouped.
 
-#include "ai/nav_detour_footprints.h"
+#include "ai/navigation/nav_detour_footprints.h"
 
 // Its index, or NAV_LIST_NONE when the table is full.
 inline uint16_t nav_test_square_detour(float x0, float z0, float x1, float z1, float y0, float y1, uint8_t flags = 0) {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "ai/civilian/amb_viz_events.h"
-#include "ai/duty_goals.h"
-#include "ai/duty_services.h"
-#include "ai/goal_table.h"
-#include "ai/vehicle_goals.h"
+#include "ai/goals/duty_goals.h"
+#include "ai/goals/duty_services.h"
+#include "ai/goals/vehicle_goals.h"
+#include "ai/planner/goal_table.h"
 #include "ai/vehicle_use_rules.h"
 #include "base/xtbl.h"
 #include "characters/vehicle_services.h"

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/action_registry.h"
 #include "ai/behaviour_rows.h"
-#include "ai/goal_table.h"
-#include "ai/plan_search.h"
-#include "ai/planner.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/goal_table.h"
+#include "ai/planner/plan_search.h"
+#include "ai/planner/planner.h"
 #include "base/message.h"
 #include "tests/ai/planner_fixture.h"
 #include "tests/ai/registry_costs.h"

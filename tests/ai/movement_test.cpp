@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/ai_queue.h"
 #include "ai/move_actions.h"
+#include "ai/navigation/ai_queue.h"
 #include "ai/npc_ai_info.h"
 #include "ai/stuck_checks.h"
 #include "base/clock.h"

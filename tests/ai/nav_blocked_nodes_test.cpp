@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "ai/nav_blocked_links.h"
-#include "ai/nav_detour_footprints.h"
-#include "ai/nav_detour_groups.h"
+#include "ai/navigation/nav_blocked_links.h"
+#include "ai/navigation/nav_detour_footprints.h"
+#include "ai/navigation/nav_detour_groups.h"
 #include "base/random.h"
 #include "physics/physics_world.h"
 #include "tests/ai/detour_square.h"

@@ -3,9 +3,9 @@
 // avoided as usual.
 #include <gtest/gtest.h>
 
-#include "ai/goal_table.h"
-#include "ai/nav_avoidance.h"
-#include "ai/planner.h"
+#include "ai/navigation/nav_avoidance.h"
+#include "ai/planner/goal_table.h"
+#include "ai/planner/planner.h"
 #include "tests/ai/awareness_fixture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "ai/nav_cell_geometry.h"
-#include "ai/nav_mesh.h"
+#include "ai/navigation/nav_cell_geometry.h"
+#include "ai/navigation/nav_mesh.h"
 #include "physics/navmesh_shape.h"
 #include "physics/shape_registry.h"
 #include "tests/ai/nav_grid.h"

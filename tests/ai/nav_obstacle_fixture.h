@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "ai/nav_detour_footprints.h"
-#include "ai/nav_obstacles.h"
+#include "ai/navigation/nav_detour_footprints.h"
+#include "ai/navigation/nav_obstacles.h"
 #include "app/gameflow.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"

@@ -3,8 +3,8 @@
 // drives.
 #include <gtest/gtest.h>
 
-#include "ai/nav_detour_footprints.h"
-#include "ai/nav_obstacles.h"
+#include "ai/navigation/nav_detour_footprints.h"
+#include "ai/navigation/nav_obstacles.h"
 #include "physics/rigid_body.h"
 #include "tests/vehicles/object/vehicle_fixture.h"
 #include "vehicles/vehicle.h"

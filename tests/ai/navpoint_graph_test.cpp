@@ -3,8 +3,8 @@
 // switch ignoring link bytes, and the best exit toward a goal.
 #include <gtest/gtest.h>
 
-#include "ai/nav_route_planning.h"
-#include "ai/nav_search_scratch.h"
+#include "ai/navigation/nav_route_planning.h"
+#include "ai/navigation/nav_search_scratch.h"
 #include "tests/world/level_objects/road_fixture.h"
 
 namespace navpoint_graph_cases {

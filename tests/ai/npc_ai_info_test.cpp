@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/ai_npc.h"
-#include "ai/plan_search.h"
+#include "ai/planner/plan_search.h"
 #include "base/random.h"
 #include "characters/npc.h"
 #include "tests/ai/planner_fixture.h"

@@ -5,10 +5,10 @@
 // the behaviour bed (its walkable foot mesh over a flat ground).
 #include <gtest/gtest.h>
 
-#include "ai/ai_budgets.h"
-#include "ai/awareness_checks.h"
-#include "ai/nav_point_queries.h"
-#include "ai/perception.h"
+#include "ai/navigation/nav_point_queries.h"
+#include "ai/perception/ai_budgets.h"
+#include "ai/perception/awareness_checks.h"
+#include "ai/perception/perception.h"
 #include "base/message.h"
 #include "destruction/object_mover.h"
 #include "tests/ai/behaviour_bed.h"

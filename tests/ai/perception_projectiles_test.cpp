@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "ai/perception.h"
+#include "ai/perception/perception.h"
 #include "base/random.h"
 #include "characters/stimuli.h"
 #include "physics/physics_world.h"

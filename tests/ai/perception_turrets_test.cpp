@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/aim_checks.h"
-#include "ai/perception.h"
+#include "ai/perception/perception.h"
 #include "base/math_scalar.h"
 #include "characters/human_cover_turrets.h"
 #include "characters/human_services.h"

@@ -3,7 +3,7 @@
 // the vehicle services with a stand-in vehicle object.
 #include <gtest/gtest.h>
 
-#include "ai/perception.h"
+#include "ai/perception/perception.h"
 #include "characters/vehicle_services.h"
 #include "physics/vehicle_contact.h"
 #include "tests/ai/awareness_fixture.h"

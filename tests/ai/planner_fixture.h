@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "ai/ai_queue.h"
-#include "ai/plan_search.h"
-#include "ai/planner.h"
-#include "ai/planner_types.h"
+#include "ai/navigation/ai_queue.h"
+#include "ai/planner/plan_search.h"
+#include "ai/planner/planner.h"
+#include "ai/planner/planner_types.h"
 #include "base/clock.h"
 
 namespace planner_fixture {

@@ -7,19 +7,19 @@
 #include <set>
 #include <string>
 
-#include "ai/action_registry.h"
 #include "ai/behaviour_rows.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/terrorize.h"
 #include "ai/civilian/ambient_vehicle_actions.h"
 #include "ai/civilian/pedestrians.h"
-#include "ai/combat_goals.h"
-#include "ai/duty_goals.h"
-#include "ai/goal_table.h"
+#include "ai/goals/combat_goals.h"
+#include "ai/goals/duty_goals.h"
+#include "ai/goals/vehicle_goals.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/goal_table.h"
 #include "ai/reactions/investigation.h"
 #include "ai/reactions/reactions.h"
 #include "ai/search/search_actions.h"
-#include "ai/vehicle_goals.h"
 
 namespace registry_placeholder_cases {
 namespace {

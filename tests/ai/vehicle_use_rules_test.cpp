@@ -7,8 +7,8 @@
 
 #include "ai/civilian/amb_viz_events.h"
 #include "ai/civilian/threaten_actions.h"
-#include "ai/duty_services.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/duty_services.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
 #include "camera/camera_satellite.h"
 #include "tests/ai/goal_scene_fixture.h"

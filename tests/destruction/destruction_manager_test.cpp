@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/nav_blockers.h"
+#include "ai/navigation/nav_blockers.h"
 #include "destruction/collision_requests.h"
 #include "tests/destruction/building_scene.h"
 #include "world/nav_hooks.h"

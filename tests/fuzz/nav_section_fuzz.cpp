@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "ai/nav_mesh.h"
+#include "ai/navigation/nav_mesh.h"
 #include "tests/ai/nav_grid.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "world/nav_zones.h"

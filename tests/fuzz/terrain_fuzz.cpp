@@ -3,7 +3,7 @@
 // header lists read) and unloaded.
 #include <vector>
 
-#include "ai/nav_mesh.h"
+#include "ai/navigation/nav_mesh.h"
 #include "game/world_level_wiring.h"
 #include "physics/shape_registry.h"
 #include "platform/physics/kit_system.h"

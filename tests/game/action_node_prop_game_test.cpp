@@ -4,9 +4,9 @@
 // table does not know fails the entry with nothing in hand.
 #include <string>
 
-#include "ai/action_registry.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner.h"
 #include "ai/population/ambient_props.h"
 #include "characters/action_node_claims.h"
 #include "characters/npc.h"

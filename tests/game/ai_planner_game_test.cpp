@@ -4,10 +4,10 @@
 // started.
 #include <algorithm>
 
-#include "ai/ai_queue.h"
+#include "ai/navigation/ai_queue.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
-#include "ai/planner_types.h"
+#include "ai/planner/planner.h"
+#include "ai/planner/planner_types.h"
 #include "characters/anim_player.h"
 #include "characters/npc.h"
 #include "physics/character_proxy.h"

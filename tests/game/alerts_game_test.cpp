@@ -3,10 +3,10 @@
 // enemy shout the test posts from it tells the two soldiers beside it (facing away) of the player.
 #include <algorithm>
 
-#include "ai/alert_shouts.h"
-#include "ai/awareness.h"
-#include "ai/los_table.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/alert_shouts.h"
+#include "ai/perception/awareness.h"
+#include "ai/perception/los_table.h"
 #include "characters/anim_player.h"
 #include "characters/npc.h"
 #include "characters/player.h"

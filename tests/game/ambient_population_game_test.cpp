@@ -4,10 +4,10 @@
 // planner's facts of the guard saying he holds it only while he does.
 #include <cmath>
 
+#include "ai/planner/world_state.h"
 #include "ai/population/ambient_props.h"
 #include "ai/population/ambient_spawn_info.h"
 #include "ai/population/navpoint_regions.h"
-#include "ai/world_state.h"
 #include "base/console.h"
 #include "characters/npc.h"
 #include "tests/game/demo_game.h"

@@ -11,8 +11,8 @@
 
 #include "ai/civilian/amb_viz_events.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
-#include "ai/planner_types.h"
+#include "ai/planner/planner.h"
+#include "ai/planner/planner_types.h"
 #include "base/console.h"
 #include "characters/npc.h"
 #include "characters/player.h"

@@ -4,11 +4,11 @@
 // at exit every awareness entry is back in its pool and the pair table is empty.
 #include <algorithm>
 
-#include "ai/awareness.h"
-#include "ai/los_table.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner_types.h"
-#include "ai/target_acquisition.h"
+#include "ai/perception/awareness.h"
+#include "ai/perception/los_table.h"
+#include "ai/perception/target_acquisition.h"
+#include "ai/planner/planner_types.h"
 #include "characters/anim_player.h"
 #include "characters/npc.h"
 #include "characters/player.h"

@@ -7,10 +7,10 @@
 #include <cstdio>
 
 #include "ai/movement_requests.h"
-#include "ai/nav_mesh.h"
-#include "ai/nav_point_queries.h"
+#include "ai/navigation/nav_mesh.h"
+#include "ai/navigation/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/planner.h"
 #include "characters/human_movement.h"
 #include "characters/npc.h"
 #include "characters/path_following.h"

@@ -11,12 +11,12 @@
 #include <cstring>
 
 #include "ai/combat/combat_fire.h"
-#include "ai/combat_goals.h"
-#include "ai/goal_console.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/combat_goals.h"
+#include "ai/goals/goal_console.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
-#include "ai/plan_search.h"
-#include "ai/planner.h"
+#include "ai/planner/plan_search.h"
+#include "ai/planner/planner.h"
 #include "ai/reactions/reactions.h"
 #include "characters/human_equipment.h"
 #include "characters/human_weapons.h"

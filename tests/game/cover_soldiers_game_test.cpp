@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/awareness.h"
 #include "ai/combat/cover_search.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/perception/awareness.h"
+#include "ai/planner/planner.h"
 #include "characters/human.h"
 #include "characters/human_cover.h"
 #include "characters/human_equipment.h"

@@ -4,8 +4,8 @@
 // a living character.
 #include <iterator>
 
-#include "ai/awareness.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/awareness.h"
 #include "characters/npc.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_guard.h"

@@ -17,13 +17,13 @@
 #include <cstring>
 #include <string>
 
-#include "ai/awareness.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/cover_search.h"
 #include "ai/combat/grenade_solver.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
-#include "ai/planner_types.h"
+#include "ai/perception/awareness.h"
+#include "ai/planner/planner.h"
+#include "ai/planner/planner_types.h"
 #include "base/console.h"
 #include "base/message.h"
 #include "characters/human_cover.h"

@@ -6,7 +6,7 @@
 
 #include "ai/combat/combat_fire.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/planner.h"
 #include "characters/character_table.h"
 #include "characters/npc.h"
 #include "characters/teams.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ai/nav_cell_search.h"
-#include "ai/nav_mesh.h"
-#include "ai/nav_waypoints.h"
+#include "ai/navigation/nav_cell_search.h"
+#include "ai/navigation/nav_mesh.h"
+#include "ai/navigation/nav_waypoints.h"
 #include "physics/queries.h"
 #include "tests/game/demo_game.h"
 

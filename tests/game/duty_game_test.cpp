@@ -15,7 +15,7 @@
 #include "ai/guards/guard_node_search.h"
 #include "ai/guards/guard_posts.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/planner.h"
 #include "characters/npc.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/scene_record.h"

@@ -12,7 +12,7 @@
 #include "ai/ai_world_queries.h"
 #include "ai/civilian/flee_on_foot.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/planner.h"
 #include "base/console.h"
 #include "characters/npc.h"
 #include "characters/teams.h"

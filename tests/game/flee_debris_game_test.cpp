@@ -3,11 +3,11 @@
 // (6300) first, above every ambient goal it has.
 #include <cstring>
 
-#include "ai/awareness.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
-#include "ai/plan_search.h"
-#include "ai/planner.h"
+#include "ai/perception/awareness.h"
+#include "ai/planner/plan_search.h"
+#include "ai/planner/planner.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
 #include "tests/game/demo_game.h"

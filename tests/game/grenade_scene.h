@@ -8,8 +8,8 @@
 #include <string>
 
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
-#include "ai/planner_types.h"
+#include "ai/planner/planner.h"
+#include "ai/planner/planner_types.h"
 #include "app/input_script.h"
 #include "base/console.h"
 #include "characters/inventory.h"

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ai/goal_table.h"
 #include "ai/npc_ai_info.h"
-#include "ai/plan_search.h"
-#include "ai/planner.h"
-#include "ai/world_state.h"
+#include "ai/planner/goal_table.h"
+#include "ai/planner/plan_search.h"
+#include "ai/planner/planner.h"
+#include "ai/planner/world_state.h"
 #include "characters/human_movement.h"
 #include "characters/npc.h"
 #include "physics/queries.h"

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "ai/movement_requests.h"
-#include "ai/nav_cell_geometry.h"
-#include "ai/nav_mesh.h"
-#include "ai/nav_point_queries.h"
-#include "ai/nav_walks.h"
+#include "ai/navigation/nav_cell_geometry.h"
+#include "ai/navigation/nav_mesh.h"
+#include "ai/navigation/nav_point_queries.h"
+#include "ai/navigation/nav_walks.h"
 #include "ai/npc_ai_info.h"
 #include "characters/human_movement.h"
 #include "characters/npc.h"

@@ -12,10 +12,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ai/action_registry.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner.h"
 #include "ai/population/human_spawn.h"
 #include "ai/population/vehicle_spawn.h"
 #include "base/console.h"

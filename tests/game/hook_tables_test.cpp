@@ -26,7 +26,7 @@
 #include "ai/campaign/campaign_services.h"
 #include "ai/campaign/viz_reinforcements.h"
 #include "ai/movement_requests.h"
-#include "ai/perception.h"
+#include "ai/perception/perception.h"
 #include "ai/population/ambient_shared.h"
 #include "ai/squads/squad_actions.h"
 #include "ai/stuck_checks.h"

@@ -13,12 +13,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/awareness.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/campaign/viz_reinforcements.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
-#include "ai/planner_types.h"
+#include "ai/perception/awareness.h"
+#include "ai/planner/planner.h"
+#include "ai/planner/planner_types.h"
 #include "ai/search/search_groups.h"
 #include "base/console.h"
 #include "characters/npc.h"

@@ -10,14 +10,14 @@
 #include <cstring>
 #include <iterator>
 
-#include "ai/action_registry.h"
-#include "ai/awareness.h"
-#include "ai/combat_goals.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/combat_goals.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
-#include "ai/plan_search.h"
-#include "ai/planner.h"
-#include "ai/planner_types.h"
+#include "ai/perception/awareness.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/plan_search.h"
+#include "ai/planner/planner.h"
+#include "ai/planner/planner_types.h"
 #include "characters/human_equipment.h"
 #include "characters/npc.h"
 #include "characters/player.h"

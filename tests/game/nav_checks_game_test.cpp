@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "ai/ai_checks.h"
-#include "ai/awareness.h"
-#include "ai/nav_cell_geometry.h"
+#include "ai/navigation/nav_cell_geometry.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/awareness.h"
 #include "characters/npc.h"
 #include "physics/queries.h"
 #include "tests/game/demo_game.h"

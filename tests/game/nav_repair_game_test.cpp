@@ -6,7 +6,7 @@
 // the charge takes out, is blocked both ways within 30 s; one 10 m west of the tower is not.
 #include <gtest/gtest.h>
 
-#include "ai/nav_repair_queue.h"
+#include "ai/navigation/nav_repair_queue.h"
 #include "destruction/destroyed_volumes.h"
 #include "physics/queries.h"
 #include "tests/game/demo_game.h"

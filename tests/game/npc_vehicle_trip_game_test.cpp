@@ -7,16 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ai/action_registry.h"
 #include "ai/civilian/vehicle_use.h"
-#include "ai/goal_rules.h"
-#include "ai/goal_table.h"
+#include "ai/goals/goal_rules.h"
+#include "ai/goals/vehicle_goals.h"
 #include "ai/npc_ai_info.h"
-#include "ai/plan_search.h"
-#include "ai/planner.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/goal_table.h"
+#include "ai/planner/plan_search.h"
+#include "ai/planner/planner.h"
+#include "ai/planner/world_state.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
-#include "ai/vehicle_goals.h"
-#include "ai/world_state.h"
 #include "base/console.h"
 #include "characters/npc.h"
 #include "characters/player.h"

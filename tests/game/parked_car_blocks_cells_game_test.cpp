@@ -4,11 +4,11 @@
 // crosses the place again within the obstacle and group passes' bounds.
 #include <cmath>
 
-#include "ai/nav_detour_footprints.h"
-#include "ai/nav_detour_groups.h"
-#include "ai/nav_obstacles.h"
-#include "ai/nav_point_queries.h"
-#include "ai/nav_walks.h"
+#include "ai/navigation/nav_detour_footprints.h"
+#include "ai/navigation/nav_detour_groups.h"
+#include "ai/navigation/nav_obstacles.h"
+#include "ai/navigation/nav_point_queries.h"
+#include "ai/navigation/nav_walks.h"
 #include "tests/game/demo_game.h"
 #include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/vehicle.h"

@@ -15,9 +15,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/action_registry.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner.h"
 #include "ai/reactions/threat_prediction.h"
 #include "base/console.h"
 #include "base/matrix.h"

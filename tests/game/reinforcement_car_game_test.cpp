@@ -19,7 +19,7 @@
 #include "ai/campaign/viz_reinforcements.h"
 #include "ai/driving/route_nodes.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner_types.h"
+#include "ai/planner/planner_types.h"
 #include "ai/population/spawn_reservations.h"
 #include "ai/squads/nav_free_cell.h"
 #include "base/console.h"

@@ -7,8 +7,8 @@
 
 #include "ai/campaign/squad_tracker.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
-#include "ai/planner_types.h"
+#include "ai/planner/planner.h"
+#include "ai/planner/planner_types.h"
 #include "base/console.h"
 #include "characters/npc.h"
 #include "tests/game/demo_game.h"

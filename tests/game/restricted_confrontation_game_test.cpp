@@ -7,14 +7,14 @@
 // stated windows and two runs give the same frames.
 #include <cmath>
 
-#include "ai/action_registry.h"
 #include "ai/ai_confrontations.h"
-#include "ai/awareness.h"
 #include "ai/civilian/restricted_confrontation.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
-#include "ai/stimulus_reactions.h"
+#include "ai/perception/awareness.h"
+#include "ai/perception/stimulus_reactions.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner.h"
 #include "base/console.h"
 #include "base/timestamp.h"
 #include "characters/human_anim.h"

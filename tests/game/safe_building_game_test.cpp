@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ai/ai_building_hosts.h"
 #include "ai/ai_world_queries.h"
 #include "ai/civilian/safe_buildings.h"
 #include "ai/civilian/vehicle_flight.h"
+#include "ai/navigation/ai_building_hosts.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/planner.h"
 #include "base/console.h"
 #include "characters/npc.h"
 #include "characters/teams.h"

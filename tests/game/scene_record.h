@@ -10,14 +10,14 @@
 #include <new>
 #include <string>
 
-#include "ai/awareness.h"
-#include "ai/los_table.h"
-#include "ai/nav_detour_groups.h"
-#include "ai/nav_repair_queue.h"
-#include "ai/nav_waypoints.h"
+#include "ai/navigation/nav_detour_groups.h"
+#include "ai/navigation/nav_repair_queue.h"
+#include "ai/navigation/nav_waypoints.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
-#include "ai/planner_types.h"
+#include "ai/perception/awareness.h"
+#include "ai/perception/los_table.h"
+#include "ai/planner/planner.h"
+#include "ai/planner/planner_types.h"
 #include "tests/game/demo_game.h"
 #include "world/level_objects/orders.h"
 #include "world/level_objects/squad.h"

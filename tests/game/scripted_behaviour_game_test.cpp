@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "ai/behaviours/custom_behaviour.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
 #include "base/console.h"
 #include "characters/anim/anim_names.h"

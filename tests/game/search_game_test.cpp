@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/awareness.h"
 #include "ai/combat/lost_target_actions.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/perception/awareness.h"
+#include "ai/planner/planner.h"
 #include "ai/search/search_groups.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "characters/human_equipment.h"

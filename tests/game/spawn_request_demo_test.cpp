@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ai/nav_point_queries.h"
+#include "ai/navigation/nav_point_queries.h"
 #include "ai/population/vehicle_spawn.h"
 #include "base/console.h"
 #include "base/message.h"

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ai/action_registry.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner.h"
 #include "base/console.h"
 #include "characters/npc.h"
 #include "tests/game/demo_game.h"

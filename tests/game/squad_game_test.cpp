@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ai/awareness.h"
+#include "ai/perception/awareness.h"
 #include "base/console.h"
 #include "characters/npc.h"
 #include "script/script_events.h"

@@ -5,9 +5,9 @@
 // squad is gone the tracker is free again.
 #include <cstdio>
 
-#include "ai/awareness.h"
 #include "ai/campaign/squad_tracker.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/awareness.h"
 #include "base/console.h"
 #include "characters/npc.h"
 #include "tests/game/demo_game.h"

@@ -6,10 +6,10 @@
 // give the same trace.
 #include <cstdio>
 
-#include "ai/action_registry.h"
-#include "ai/goal_console.h"
+#include "ai/goals/goal_console.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner.h"
 #include "base/hash.h"
 #include "characters/npc.h"
 #include "tests/game/demo_game.h"

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ai/action_registry.h"
 #include "ai/civilian/ambient_console.h"
 #include "ai/civilian/ambient_vehicle_director.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner.h"
 #include "base/console.h"
 #include "base/matrix.h"
 #include "physics/queries.h"

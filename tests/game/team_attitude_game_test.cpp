@@ -2,7 +2,7 @@
 // tally: a change of the attitude between teams 0 and 1 through the team table re-arms the tally of
 // the team-0 guard only (and asks it to replan); the defaults again re-arm both.
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/planner.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/teams.h"

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "ai/behaviours/terrorize.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
 #include "ai/population/ambient_manager.h"
 #include "base/console.h"

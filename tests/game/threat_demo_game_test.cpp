@@ -7,14 +7,14 @@
 // its ID. Two runs give the same frames and the same verdict.
 #include <cmath>
 
-#include "ai/action_registry.h"
-#include "ai/awareness.h"
 #include "ai/civilian/oppress_actions.h"
 #include "ai/civilian/threat_state.h"
 #include "ai/civilian/threaten_actions.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
-#include "ai/stimulus_reactions.h"
+#include "ai/perception/awareness.h"
+#include "ai/perception/stimulus_reactions.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner.h"
 #include "characters/human_anim.h"
 #include "characters/teams.h"
 #include "tests/game/demo_game.h"

@@ -11,7 +11,7 @@
 
 #include "ai/behaviours/behaviour_console.h"
 #include "ai/behaviours/captives.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
 #include "base/console.h"
 #include "base/message.h"

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/action_registry.h"
-#include "ai/awareness.h"
 #include "ai/combat/turret_actions.h"
 #include "ai/npc_ai_info.h"
-#include "ai/plan_search.h"
-#include "ai/planner.h"
+#include "ai/perception/awareness.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/plan_search.h"
+#include "ai/planner/planner.h"
 #include "base/console.h"
 #include "base/matrix.h"
 #include "characters/human_ai_marks.h"

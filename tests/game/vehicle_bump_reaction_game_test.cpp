@@ -1,10 +1,10 @@
 // The demo guard put in a seat of the demo car while a fellow soldier bumps the car: a light bump
 // of a car that has lost at most half its hit points leaves no combat sound; the same bump of a car
 // worse off is heard as one. Read from the car's own damage fraction.
-#include "ai/awareness.h"
-#include "ai/awareness_checks.h"
 #include "ai/npc_ai_info.h"
-#include "ai/stimulus_reactions.h"
+#include "ai/perception/awareness.h"
+#include "ai/perception/awareness_checks.h"
+#include "ai/perception/stimulus_reactions.h"
 #include "characters/npc.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_guard.h"

@@ -15,10 +15,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ai/action_registry.h"
-#include "ai/awareness.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/perception/awareness.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner.h"
 #include "ai/squads/nav_free_cell.h"
 #include "ai/vehicle_actions/crews.h"
 #include "ai/vehicle_actions/fodder.h"

@@ -1,7 +1,7 @@
 // Whether a mover matters to navigation: by its flags, its body's mass and its box.
 #include <gtest/gtest.h>
 
-#include "ai/nav_helpers.h"
+#include "ai/navigation/nav_helpers.h"
 #include "destruction/object_mover.h"
 #include "physics/rigid_body.h"
 #include "tests/physics/collision_fixture.h"

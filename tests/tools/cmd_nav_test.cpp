@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/nav_mesh.h"
+#include "ai/navigation/nav_mesh.h"
 #include "base/message.h"
 #include "tests/build_paths.h"
 #include "tests/tools/tool_run.h"

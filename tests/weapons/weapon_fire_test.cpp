@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/npc_notices.h"
+#include "ai/perception/npc_notices.h"
 #include "base/random.h"
 #include "destruction/destroyable_base.h"
 #include "destruction/destroyable_shape.h"

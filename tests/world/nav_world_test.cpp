@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "ai/nav_cell_geometry.h"
-#include "ai/nav_helpers.h"
+#include "ai/navigation/nav_cell_geometry.h"
+#include "ai/navigation/nav_helpers.h"
 #include "tests/ai/nav_fixture.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "world/level_objects/guard_node.h"

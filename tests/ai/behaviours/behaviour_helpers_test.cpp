@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/awareness.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/awareness.h"
 #include "app/match_state.h"
 #include "characters/character_services.h"
 #include "characters/teams.h"

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/goal_rules.h"
-#include "ai/goal_table.h"
-#include "ai/navpoint_search.h"
+#include "ai/goals/goal_rules.h"
+#include "ai/navigation/navpoint_search.h"
+#include "ai/planner/goal_table.h"
 #include "characters/npc.h"
 #include "services/activity_services.h"
 #include "tests/ai/behaviour_bed.h"

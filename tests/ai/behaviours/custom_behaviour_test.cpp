@@ -8,9 +8,9 @@
 
 #include <cmath>
 
-#include "ai/action_registry.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "tests/ai/behaviour_bed.h"

@@ -9,11 +9,11 @@
 
 #include <cmath>
 
-#include "ai/action_registry.h"
-#include "ai/goal_rules.h"
-#include "ai/goal_table.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/goal_table.h"
+#include "ai/planner/planner.h"
 #include "characters/npc.h"
 #include "characters/path_following.h"
 #include "characters/player.h"

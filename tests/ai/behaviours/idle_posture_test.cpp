@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/duty_services.h"
-#include "ai/duty_state.h"
-#include "ai/goal_rules.h"
-#include "ai/goal_table.h"
+#include "ai/goals/duty_services.h"
+#include "ai/goals/duty_state.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/goal_table.h"
+#include "ai/planner/planner.h"
 #include "characters/character_table.h"
 #include "characters/npc.h"
 #include "characters/teams.h"

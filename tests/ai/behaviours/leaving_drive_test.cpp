@@ -6,7 +6,7 @@
 #include "ai/behaviours/vehicle_despawn.h"
 #include "ai/driving/drive_record.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/planner.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "characters/vehicle_services.h"
 #include "tests/ai/civilian/bare_vehicle.h"

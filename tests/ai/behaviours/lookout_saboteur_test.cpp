@@ -8,10 +8,10 @@
 
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/despawn.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
-#include "ai/plan_search.h"
-#include "ai/planner.h"
+#include "ai/planner/plan_search.h"
+#include "ai/planner/planner.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "services/interface_services.h"

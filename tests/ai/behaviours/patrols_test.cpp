@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ai/behaviours/patrol_console.h"
-#include "ai/planner.h"
+#include "ai/planner/planner.h"
 #include "base/console.h"
 #include "base/message.h"
 #include "characters/world_state_services.h"

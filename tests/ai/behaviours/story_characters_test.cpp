@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/behaviours/custom_behaviour.h"
-#include "ai/nav_point_queries.h"
+#include "ai/navigation/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
 #include "characters/npc.h"
 #include "tests/ai/behaviour_bed.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "ai/ai_tweaks.h"
-#include "ai/goal_table.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/goal_table.h"
+#include "ai/planner/planner.h"
 #include "base/random.h"
 #include "characters/npc.h"
 #include "characters/player.h"

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/planner.h"
+#include "ai/planner/world_state.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
-#include "ai/world_state.h"
 #include "characters/npc.h"
 #include "tests/ai/squad_car_bed.h"
 #include "vehicles/vehicle.h"

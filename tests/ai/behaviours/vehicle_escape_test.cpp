@@ -3,11 +3,11 @@
 // player), its aim (no point off the roads: the car brakes and waits) and when it aims again.
 #include <gtest/gtest.h>
 
-#include "ai/awareness.h"
 #include "ai/behaviours/vehicle_despawn.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/perception/awareness.h"
+#include "ai/planner/planner.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/teams.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/world_state.h"
+#include "ai/planner/world_state.h"
 #include "services/activity_services.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "tests/ai/goal_scene_fixture.h"

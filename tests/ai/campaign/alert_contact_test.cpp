@@ -6,7 +6,7 @@
 
 #include "ai/campaign/alert_level.h"
 #include "ai/campaign/campaign_services.h"
-#include "ai/look_state.h"
+#include "ai/perception/look_state.h"
 #include "app/gameflow.h"
 #include "base/message.h"
 #include "base/xtbl.h"

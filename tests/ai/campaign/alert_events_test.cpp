@@ -10,7 +10,7 @@
 
 #include "ai/campaign/alert_level.h"
 #include "ai/campaign/campaign_services.h"
-#include "ai/look_state.h"
+#include "ai/perception/look_state.h"
 #include "base/xtbl.h"
 #include "characters/human_instance.h"
 #include "characters/teams.h"

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/action_registry.h"
 #include "ai/behaviour_rows.h"
 #include "ai/campaign/campaign_services.h"
-#include "ai/planner.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner.h"
 #include "app/metrics.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/app/metrics_log.h"

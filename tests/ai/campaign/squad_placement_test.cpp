@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "ai/nav_point_queries.h"
+#include "ai/navigation/nav_point_queries.h"
 #include "base/xtbl.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/ai/nav_fixture.h"

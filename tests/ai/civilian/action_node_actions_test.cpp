@@ -7,13 +7,13 @@
 
 #include <vector>
 
-#include "ai/action_registry.h"
 #include "ai/behaviour_rows.h"
-#include "ai/duty_goals.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/duty_goals.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
-#include "ai/world_state.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner.h"
+#include "ai/planner/world_state.h"
 #include "base/random.h"
 #include "characters/action_node_claims.h"
 #include "characters/human.h"

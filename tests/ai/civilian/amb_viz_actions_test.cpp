@@ -5,8 +5,8 @@
 #include "ai/population/navpoint_regions.h"
 #include "tests/ai/population/pedestrian_navpoint.h"
 
-#include "ai/awareness.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/awareness.h"
 #include "tests/ai/civilian/amb_viz_bed.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include <vector>
 
-#include "ai/ai_queue.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/civilian/amb_viz_events.h"
+#include "ai/navigation/ai_queue.h"
 #include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_reservations.h"
 #include "ai/population/spawn_types.h"

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/action_registry.h"
 #include "ai/ai_road_routes.h"
-#include "ai/planner.h"
-#include "ai/world_state.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner.h"
+#include "ai/planner/world_state.h"
 #include "tests/ai/civilian/ambient_vehicle_bed.h"
 #include "tests/ai/civilian/bare_vehicle.h"
 #include "vehicles/vehicle_state.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/campaign/alert_level.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
 #include "tests/ai/civilian/ambient_vehicle_bed.h"
 

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/action_registry.h"
 #include "ai/ai_tweaks.h"
 #include "ai/behaviour_rows.h"
-#include "ai/danger_goals.h"
-#include "ai/goal_rules.h"
-#include "ai/look_state.h"
+#include "ai/goals/danger_goals.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/look_state.h"
+#include "ai/planner/action_registry.h"
 #include "base/random.h"
 #include "characters/human.h"
 #include "tests/ai/behaviour_bed.h"

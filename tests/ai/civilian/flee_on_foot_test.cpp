@@ -6,12 +6,12 @@
 
 #include <cmath>
 
-#include "ai/action_registry.h"
 #include "ai/behaviour_rows.h"
-#include "ai/goal_rules.h"
-#include "ai/look_state.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/perception/look_state.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner.h"
 #include "base/random.h"
 #include "characters/human.h"
 #include "tests/ai/behaviour_bed.h"

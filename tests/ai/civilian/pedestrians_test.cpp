@@ -8,16 +8,16 @@
 
 #include <functional>
 
-#include "ai/action_registry.h"
 #include "ai/ai_npc.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/behaviour_rows.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/civilian/ambient_chatter.h"
-#include "ai/goal_rules.h"
-#include "ai/goal_table.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/goal_table.h"
+#include "ai/planner/planner.h"
 #include "base/random.h"
 #include "characters/human.h"
 #include "characters/teams.h"

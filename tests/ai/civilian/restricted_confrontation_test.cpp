@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "ai/ai_confrontations.h"
-#include "ai/ai_queue.h"
-#include "ai/alert_shouts.h"
-#include "ai/goal_rules.h"
-#include "ai/goal_table.h"
-#include "ai/stimulus_reactions.h"
+#include "ai/goals/goal_rules.h"
+#include "ai/navigation/ai_queue.h"
+#include "ai/perception/alert_shouts.h"
+#include "ai/perception/stimulus_reactions.h"
+#include "ai/planner/goal_table.h"
 #include "characters/ai_services.h"
 #include "characters/melee.h"
 #include "characters/player_life.h"

@@ -16,7 +16,7 @@
 #include "ai/driving/drive_record.h"
 #include "ai/follow_groups.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/planner.h"
 #include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/teams.h"

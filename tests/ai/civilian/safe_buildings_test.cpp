@@ -7,15 +7,15 @@
 
 #include <string>
 
-#include "ai/action_registry.h"
-#include "ai/ai_building_hosts.h"
 #include "ai/behaviour_hooks.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/movement_requests.h"
-#include "ai/nav_route_planning.h"
-#include "ai/nav_search_scratch.h"
+#include "ai/navigation/ai_building_hosts.h"
+#include "ai/navigation/nav_route_planning.h"
+#include "ai/navigation/nav_search_scratch.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner.h"
 #include "base/random.h"
 #include "characters/npc.h"
 #include "characters/player.h"

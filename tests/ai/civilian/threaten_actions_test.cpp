@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/awareness.h"
+#include "ai/perception/awareness.h"
 #include "characters/player.h"
 #include "services/audio_services.h"
 #include "tests/ai/civilian/threat_bed.h"

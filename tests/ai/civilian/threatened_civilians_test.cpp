@@ -8,8 +8,8 @@
 
 #include "ai/ai_tweaks.h"
 #include "ai/civilian/restricted_confrontation.h"
-#include "ai/goal_rules.h"
-#include "ai/nav_point_queries.h"
+#include "ai/goals/goal_rules.h"
+#include "ai/navigation/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
 #include "base/random.h"
 #include "characters/human_anim.h"

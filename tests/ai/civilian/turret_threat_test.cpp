@@ -3,10 +3,10 @@
 // again while the civilian's threaten timer runs; farther out it keeps aiming and says nothing.
 #include <gtest/gtest.h>
 
-#include "ai/alert_shouts.h"
-#include "ai/awareness.h"
 #include "ai/civilian/threaten_actions.h"
-#include "ai/look_state.h"
+#include "ai/perception/alert_shouts.h"
+#include "ai/perception/awareness.h"
+#include "ai/perception/look_state.h"
 #include "characters/stimuli.h"
 #include "characters/teams.h"
 #include "tests/ai/combat/turret_fixture.h"

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/action_registry.h"
 #include "ai/ai_despawn.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
+#include "ai/planner/action_registry.h"
 #include "characters/player.h"
 #include "render/scene/render_world.h"
 #include "tests/ai/behaviour_bed.h"

@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "ai/action_registry.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/civilian/safe_buildings.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
+#include "ai/planner/action_registry.h"
 #include "base/console.h"
 #include "characters/npc.h"
 #include "characters/player_squads.h"

@@ -5,9 +5,9 @@
 
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_use.h"
-#include "ai/goal_table.h"
-#include "ai/vehicle_goals.h"
-#include "ai/world_state.h"
+#include "ai/goals/vehicle_goals.h"
+#include "ai/planner/goal_table.h"
+#include "ai/planner/world_state.h"
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
 #include "tests/ai/civilian/bare_vehicle.h"

@@ -7,16 +7,16 @@
 
 #include <cmath>
 
-#include "ai/action_registry.h"
 #include "ai/ai_checks.h"
-#include "ai/ai_queue.h"
 #include "ai/ai_tweaks.h"
-#include "ai/awareness.h"
 #include "ai/behaviour_rows.h"
 #include "ai/movement_requests.h"
+#include "ai/navigation/ai_queue.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
-#include "ai/world_state.h"
+#include "ai/perception/awareness.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner.h"
+#include "ai/planner/world_state.h"
 #include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/human.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ai/action_registry.h"
 #include "ai/ai_tweaks.h"
 #include "ai/behaviour_rows.h"
 #include "ai/combat/combat_target.h"
-#include "ai/look_state.h"
+#include "ai/perception/look_state.h"
+#include "ai/planner/action_registry.h"
 #include "base/random.h"
 #include "services/audio_services.h"
 #include "tests/ai/behaviour_bed.h"

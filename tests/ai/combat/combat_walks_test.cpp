@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "ai/combat/combat_probes.h"
-#include "ai/nav_point_queries.h"
-#include "ai/nav_search_scratch.h"
+#include "ai/navigation/nav_point_queries.h"
+#include "ai/navigation/nav_search_scratch.h"
 #include "base/mempool_virtual.h"
 #include "base/random.h"
 #include "tests/ai/behaviour_bed.h"

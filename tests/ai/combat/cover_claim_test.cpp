@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/npc_ai_info.h"
-#include "ai/planner_types.h"
+#include "ai/planner/planner_types.h"
 #include "base/timestamp.h"
 #include "tests/ai/behaviour_bed.h"
 #include "tests/ai/combat/cover_scene.h"

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "ai/nav_mesh.h"
-#include "ai/nav_point_queries.h"
+#include "ai/navigation/nav_mesh.h"
+#include "ai/navigation/nav_point_queries.h"
 #include "base/matrix.h"
 #include "world/level_objects/cover_node.h"
 #include "world/object_type_registry.h"

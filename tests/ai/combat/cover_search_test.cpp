@@ -8,11 +8,11 @@
 #include <cmath>
 #include <string>
 
-#include "ai/action_registry.h"
 #include "ai/behaviour_rows.h"
 #include "ai/combat/cover_actions.h"
 #include "ai/combat/cover_choice.h"
-#include "ai/nav_mesh.h"
+#include "ai/navigation/nav_mesh.h"
+#include "ai/planner/action_registry.h"
 #include "base/clock.h"
 #include "characters/human_cover.h"
 #include "characters/human_movement.h"

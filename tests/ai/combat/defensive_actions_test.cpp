@@ -9,9 +9,9 @@
 #include <string>
 
 #include "ai/behaviour_hooks.h"
-#include "ai/goal_rules.h"
-#include "ai/goal_table.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
+#include "ai/planner/goal_table.h"
 #include "characters/human_movement.h"
 #include "services/activity_services.h"
 #include "tests/ai/combat/cover_scene.h"

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <string>
 
-#include "ai/goal_rules.h"
-#include "ai/goal_table.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/goal_table.h"
+#include "ai/planner/planner.h"
 #include "base/message.h"
 #include "base/random.h"
 #include "base/timestamp.h"

@@ -6,10 +6,10 @@
 
 #include "ai/combat/grenade_actions.h"
 #include "ai/combat/grenade_solver.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
-#include "ai/target_acquisition.h"
-#include "ai/world_state.h"
+#include "ai/perception/target_acquisition.h"
+#include "ai/planner/world_state.h"
 #include "base/timestamp.h"
 #include "tests/ai/combat/grenade_scene.h"
 

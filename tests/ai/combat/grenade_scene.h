@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/awareness.h"
 #include "ai/combat/grenade_actions.h"
 #include "ai/combat/grenade_solver.h"
+#include "ai/perception/awareness.h"
 #include "app/match_state.h"
 #include "characters/equipment_services.h"
 #include "characters/teams.h"

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/action_registry.h"
-#include "ai/ai_budgets.h"
 #include "ai/behaviour_rows.h"
 #include "ai/movement_requests.h"
-#include "ai/nav_route_planning.h"
-#include "ai/nav_search_scratch.h"
-#include "ai/planner.h"
+#include "ai/navigation/nav_route_planning.h"
+#include "ai/navigation/nav_search_scratch.h"
+#include "ai/perception/ai_budgets.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner.h"
 #include "base/message.h"
 #include "base/random.h"
 #include "characters/human_movement.h"

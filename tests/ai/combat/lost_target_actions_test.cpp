@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/action_registry.h"
 #include "ai/ai_helpers.h"
 #include "ai/behaviour_rows.h"
 #include "ai/combat/cover_calls.h"
-#include "ai/planner.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/planner.h"
 #include "base/random.h"
 #include "base/xtbl.h"
 #include "tests/ai/combat/soldier_fixture.h"

@@ -8,10 +8,10 @@
 #include <algorithm>
 
 #include "ai/ai_confrontations.h"
-#include "ai/ai_queue.h"
 #include "ai/civilian/restricted_confrontation.h"
-#include "ai/goal_rules.h"
-#include "ai/goal_table.h"
+#include "ai/goals/goal_rules.h"
+#include "ai/navigation/ai_queue.h"
+#include "ai/planner/goal_table.h"
 #include "characters/melee.h"
 #include "tests/ai/behaviour_bed.h"
 

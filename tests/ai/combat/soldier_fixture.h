@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/action_registry.h"
 #include "ai/behaviour_rows.h"
+#include "ai/planner/action_registry.h"
 #include "base/random.h"
 #include "base/xtbl.h"
 #include "tests/ai/behaviour_bed.h"

@@ -8,10 +8,10 @@
 #include "ai/combat/turret_actions.h"
 
 #include "ai/aim_checks.h"
-#include "ai/goal_rules.h"
-#include "ai/goal_table.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/goal_table.h"
+#include "ai/planner/planner.h"
 #include "characters/character_tweaks.h"
 #include "characters/human_damage.h"
 #include "tests/ai/combat/turret_fixture.h"

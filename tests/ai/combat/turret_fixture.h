@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/action_registry.h"
+#include "ai/planner/action_registry.h"
 #include "base/math_scalar.h"
 #include "base/random.h"
 #include "characters/human_cover_turrets.h"

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/action_registry.h"
 #include "ai/behaviour_rows.h"
-#include "ai/look_state.h"
-#include "ai/plan_search.h"
+#include "ai/perception/look_state.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/plan_search.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/character_table.h"
 #include "characters/human_equipment.h"

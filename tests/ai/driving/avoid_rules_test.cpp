@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/action_registry.h"
-#include "ai/awareness.h"
 #include "ai/driving/avoidance.h"
 #include "ai/driving/junctions.h"
-#include "ai/goal_rules.h"
-#include "ai/goal_table.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/perception/awareness.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/goal_table.h"
+#include "ai/planner/planner.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "base/clock.h"
 #include "base/xtbl.h"

@@ -10,12 +10,12 @@
 #include <functional>
 #include <vector>
 
-#include "ai/awareness.h"
 #include "ai/driving/avoid_rules.h"
 #include "ai/driving/avoidance.h"
 #include "ai/driving/drive_record.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/perception/awareness.h"
+#include "ai/planner/planner.h"
 #include "base/clock.h"
 #include "characters/ai_services.h"
 #include "characters/human.h"

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "ai/planner.h"
+#include "ai/planner/planner.h"
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
 #include "tests/ai/combat/turret_fixture.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "ai/duty_goals.h"
-#include "ai/goal_rules.h"
-#include "ai/goal_table.h"
-#include "ai/planner.h"
+#include "ai/goals/duty_goals.h"
+#include "ai/goals/goal_rules.h"
+#include "ai/planner/goal_table.h"
+#include "ai/planner/planner.h"
 #include "base/random.h"
 #include "characters/human.h"
 #include "tests/ai/guards/guard_scene.h"

@@ -10,7 +10,7 @@
 
 #include "ai/civilian/ambient_vehicle_task.h"
 #include "ai/civilian/vehicle_use.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/population/ambient_spawn_info.h"
 #include "ai/population/navpoint_regions.h"
 #include "ai/population/spawn_groups.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ai/civilian/vehicle_use.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/population/ambient_manager.h"
 #include "ai/population/ambient_spawn_info.h"
 #include "ai/population/ambient_viewer.h"

@@ -6,15 +6,15 @@
 // square of foot cells, the rows built).
 #include <gtest/gtest.h>
 
-#include "ai/ai_queue.h"
 #include "ai/campaign/alert_level.h"
-#include "ai/duty_services.h"
-#include "ai/duty_state.h"
-#include "ai/goal_table.h"
+#include "ai/goals/duty_services.h"
+#include "ai/goals/duty_state.h"
 #include "ai/movement_requests.h"
+#include "ai/navigation/ai_queue.h"
 #include "ai/npc_ai_info.h"
+#include "ai/planner/goal_table.h"
+#include "ai/planner/world_state.h"
 #include "ai/reactions/investigation.h"
-#include "ai/world_state.h"
 #include "base/xtbl.h"
 #include "characters/stimuli.h"
 #include "tests/ai/reactions/reaction_bed.h"

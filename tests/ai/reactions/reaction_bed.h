@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/ai_queue.h"
-#include "ai/goal_table.h"
+#include "ai/navigation/ai_queue.h"
+#include "ai/planner/goal_table.h"
 #include "characters/stimuli.h"
 #include "tests/ai/behaviour_bed.h"
 

@@ -4,9 +4,9 @@
 // raid cheer. Characters with AI records over the behaviour bed (walkable ground, the rows built).
 #include <gtest/gtest.h>
 
-#include "ai/alert_shouts.h"
-#include "ai/goal_table.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/alert_shouts.h"
+#include "ai/planner/goal_table.h"
 #include "ai/reactions/reactions.h"
 #include "base/random.h"
 #include "characters/stimuli.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ai/perception.h"
+#include "ai/perception/perception.h"
 #include "ai/reactions/threat_prediction.h"
 #include "characters/human_services.h"
 #include "characters/vehicle_services.h"

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/ai_queue.h"
 #include "ai/follow_groups.h"
-#include "ai/goal_rules.h"
-#include "ai/goal_table.h"
-#include "ai/look_state.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/movement_requests.h"
-#include "ai/nav_point_queries.h"
+#include "ai/navigation/ai_queue.h"
+#include "ai/navigation/nav_point_queries.h"
+#include "ai/perception/look_state.h"
+#include "ai/planner/goal_table.h"
 #include "characters/human_voice.h"
 #include "characters/teams.h"
 #include "tests/ai/search/search_scene.h"

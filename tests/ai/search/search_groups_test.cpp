@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/nav_point_queries.h"
+#include "ai/navigation/nav_point_queries.h"
 #include "ai/search/search_helpers.h"
 #include "tests/ai/search/search_scene.h"
 #include "world/level_objects/cover_node.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/planner.h"
 #include "characters/ai_services.h"
 #include "characters/human.h"
 #include "characters/npc.h"

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/ai_queue.h"
 #include "ai/civilian/vehicle_use.h"
-#include "ai/planner.h"
+#include "ai/navigation/ai_queue.h"
+#include "ai/planner/planner.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "characters/human_queries.h"
 #include "characters/player.h"

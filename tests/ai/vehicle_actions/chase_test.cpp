@@ -11,10 +11,10 @@
 #include <limits>
 #include <string>
 
-#include "ai/awareness.h"
 #include "ai/driving/drive_record.h"
 #include "ai/driving/drive_slots.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/awareness.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "ai/vehicle_actions/vehicle_console.h"
 #include "base/console.h"

@@ -10,10 +10,10 @@
 
 #include "ai/ai_tweaks.h"
 #include "ai/civilian/vehicle_use.h"
-#include "ai/goal_table.h"
 #include "ai/npc_ai_info.h"
-#include "ai/plan_search.h"
-#include "ai/planner.h"
+#include "ai/planner/goal_table.h"
+#include "ai/planner/plan_search.h"
+#include "ai/planner/planner.h"
 #include "ai/vehicle_actions/fodder.h"
 #include "ai/vehicle_actions/passengers.h"
 #include "ai/vehicle_actions/recovery.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/civilian/vehicle_use.h"
-#include "ai/planner.h"
+#include "ai/planner/planner.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "characters/player.h"
 #include "tests/ai/vehicle_actions/vehicle_scene.h"

@@ -9,7 +9,7 @@
 #include "ai/driving/route_nodes.h"
 #include "ai/driving/route_segments.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner.h"
+#include "ai/planner/planner.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "characters/player.h"
 #include "game/road_network_wiring.h"

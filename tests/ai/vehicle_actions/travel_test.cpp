@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ai/driving/flyer_slots.h"
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "ai/vehicle_actions/vehicle_console.h"
 #include "base/console.h"

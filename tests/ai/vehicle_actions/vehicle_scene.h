@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
-#include "ai/action_registry.h"
 #include "ai/behaviour_rows.h"
-#include "ai/goal_table.h"
 #include "ai/npc_ai_info.h"
-#include "ai/plan_search.h"
-#include "ai/planner.h"
+#include "ai/planner/action_registry.h"
+#include "ai/planner/goal_table.h"
+#include "ai/planner/plan_search.h"
+#include "ai/planner/planner.h"
 #include "ai/vehicle_use_rules.h"
 #include "base/message.h"
 #include "characters/npc.h"

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/action_registry.h"
-#include "ai/awareness.h"
 #include "ai/behaviour_rows.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/awareness.h"
+#include "ai/planner/action_registry.h"
 #include "characters/ai_services.h"
 #include "characters/npc.h"
 #include "tests/ai/real_ai_records.h"

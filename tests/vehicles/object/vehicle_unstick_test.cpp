@@ -3,7 +3,7 @@
 // other attempts.
 #include <gtest/gtest.h>
 
-#include "ai/goal_rules.h"
+#include "ai/goals/goal_rules.h"
 #include "characters/human_services.h"
 #include "tests/vehicles/object/vehicle_ai_fixture.h"
 #include "vehicles/interaction/interaction_state.h"

@@ -9,7 +9,7 @@
 #include <deque>
 #include <string>
 
-#include "ai/nav_mesh.h"
+#include "ai/navigation/nav_mesh.h"
 #include "app/stream2.h"
 #include "base/message.h"
 #include "base/whole_file.h"

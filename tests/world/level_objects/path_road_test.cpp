@@ -2,7 +2,7 @@
 // closure lists with their saving, and the road search over them.
 #include <cmath>
 
-#include "ai/road_search.h"
+#include "ai/navigation/road_search.h"
 #include "base/cfile.h"
 #include "tests/world/level_objects/road_fixture.h"
 

@@ -4,7 +4,7 @@
 // the barricades' movers.
 #include <string>
 
-#include "ai/road_search.h"
+#include "ai/navigation/road_search.h"
 #include "base/xml.h"
 #include "base/xtbl.h"
 #include "render/scene/render_world.h"

@@ -1,0 +1,83 @@
+#pragma once
+// What the walks and searches ask about detour groups: whether a point lies inside a group, which
+// group of a cell holds a point, where a straight move first enters or leaves a group, whether a
+// segment is blocked by a group (also with ends placed on its outline) and the nearest point of an
+// outline. All tests are horizontal (x and z).
+//
+// Side of an outline edge a->b for a point c: with e = b - a and w = c - a, w.x * e.z - e.x * w.z is
+// positive on the inner side, negative on the outer side and zero on the line.
+
+#include "ai/navigation/nav_detour_footprints.h"
+#include "ai/navigation/nav_detour_groups.h"
+#include "ai/navigation/nav_mesh.h"
+#include "base/vector.h"
+
+class human;
+struct path_waypoint;
+
+// A point of a walk: its position, its cell and, for a point on a group's outline, the group and
+// the outline vertex it was placed on (null for an unanchored point).
+struct nav_walk_point {
+  vector3 position;
+  nav_handle cell = NAV_HANDLE_NONE;
+  nav_detour_group* group = nullptr;
+  nav_detour_vertex* vertex = nullptr;
+};
+
+// A walk point from a position, a cell handle, a group handle (-1 for none) and an outline vertex
+// index: a stale group handle or a vertex index past the ring leaves the point unanchored.
+nav_walk_point nav_walk_point_init(const vector3& position, nav_handle cell, int group_handle, int outline_vertex);
+
+// Even-odd test of (x, z) against the outline; half open: an edge counts when the point's z lies
+// in (a.z, b.z] (either order) and the edge's x at that z is strictly smaller than the point's.
+bool nav_detour_group_contains_point(const nav_detour_group* group, const vector3& point);
+// The same test against a plain polygon.
+bool nav_outline_contains(const nav_xz* points, int count, float x, float z);
+// The first group in the cell's link ring whose outline holds the point; null for none.
+nav_detour_group* nav_cell_detour_at_point(const nav_cell* cell, const vector3& point);
+// The nearest outline point (y of `point`) and the index of its edge (the first of equal ones).
+// False for an empty outline.
+bool nav_detour_group_nearest_outline_point(const vector3& point, const nav_detour_group* group, vector3* out,
+                                            int* edge);
+// Where start -> target first enters a group linked to the cell, inside that cell: the entry
+// nearest the start (height on the cell's plane), its group and outline edge. False without one.
+bool nav_cell_detour_first_entry(const nav_cell* cell, const vector3& start, const vector3& target, vector3* entry,
+                                 nav_detour_group** group, int* entry_edge);
+// Where start -> end first enters the group (a crossing exactly at the start does not count).
+bool nav_detour_group_first_entry(const vector3& start, const vector3& end, const nav_detour_group* group,
+                                  vector3* point, int* edge);
+// The nearest point where the segment leaves the outline; the edge the start was placed on (when
+// it is anchored on this group) is skipped.
+bool nav_detour_group_exit(const nav_walk_point& start, const nav_walk_point& end, const nav_detour_group* group,
+                           vector3* point, int* edge);
+// Whether the group holds the start or the segment crosses into it.
+bool nav_detour_group_blocks_segment(const vector3& start, const vector3& end, const nav_detour_group* group);
+// Whether the segment between two (possibly anchored) points crosses the group.
+bool nav_detour_segment_crosses_group(const nav_walk_point& start, const nav_walk_point& end,
+                                      const nav_detour_group* group);
+// Whether the segment from the point to `to` is clear of the groups linked to the point's cell
+// and, when `to` lies beyond it, of those of the neighbour it leads into.
+bool nav_cell_walk_clear_of_detours(const nav_cell* cell, const nav_walk_point& from, const nav_walk_point& to);
+// The index-th vertex of the outline ring (null when negative or past the ring), and the index of
+// a vertex on the ring (-1 when it is not on it).
+nav_detour_vertex* nav_detour_outline_vertex_at(int index, const nav_detour_group* group);
+int nav_detour_outline_vertex_index(const nav_detour_group* group, const nav_detour_vertex* vertex);
+
+// The crossing test of outline tracing: whether R->S leaves P->Q from its inner side to its outer
+// side (parallel segments only when collinear, within 0.0001), and where.
+bool nav_detour_trace_crossing(nav_xz p, nav_xz q, nav_xz r, nav_xz s, nav_xz* out);
+// The side value of c against the edge a->b (positive inner, negative outer).
+float nav_detour_side(nav_xz a, nav_xz b, nav_xz c);
+
+// Drops points closer than 0.05 to their successor, then, while more than two remain, points
+// where the path runs on straight (edge directions' dot product at least 0.999); the new count.
+int nav_outline_clean(nav_xz* points, int count, nav_handle* cells);
+
+// The path follower's question: whether the waypoint lies inside a detour group of its cell; the
+// nearest point of that group's outline then.
+bool nav_waypoint_detour_at(const human* h, const path_waypoint& waypoint, vector3* side_point);
+
+// The detour tables' set-up at a game's start, installed by the obstacles.
+using nav_detours_init_fn = void (*)();
+void nav_detours_init_install(nav_detours_init_fn init);
+void nav_detours_init();

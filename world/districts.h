@@ -2,12 +2,11 @@
 // Districts of the territory as the time of day asks for them: the world's district list, each
 // district's name, the district covering a position, and the territory's default district.
 //
-// MINIMAL: the world's district objects (level objects of type 32, read from the zone files) are
-// not built. The districts are the records handed to
-// district_stand_in_add; a cell may be given one with district_stand_in_set_cell, every other
-// position answers the default district. Each keeps a district record (world/territories.h)
-// whose morale and control start at half of 1000 and at 0 of 100, or, for the districts of the
-// territory table, at the table's values.
+// missing: the world's district objects (level objects of type 32, read from the zone files). The
+// districts are the records handed to district_stand_in_add; a cell may be given one with
+// district_stand_in_set_cell, every other position answers the default district. Each keeps a
+// district record (world/territories.h) whose morale and control start at half of 1000 and at 0 of
+// 100, or, for the districts of the territory table, at the table's values.
 
 #include <cstdint>
 

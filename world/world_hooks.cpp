@@ -16,7 +16,8 @@ bool all_visible(int, int) { return true; }
 void subzones_nothing(world*, const int*, int) {}
 bool zone_object_nothing(object*) { return true; }
 void zone_object_unload_nothing(object*) {}
-// MINIMAL: the road network is not built; refreshing does nothing.
+// missing: the level objects' road refresh around a restored road building; refreshing does
+// nothing.
 void road_refresh_nothing(int, const vector3&) {}
 bool save_half_nothing(world*) { return true; }
 void take_chunk_nothing(object*, const char*) {}

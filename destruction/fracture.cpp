@@ -223,7 +223,7 @@ uint32_t fracture_flags_of(zvk_mover* b) {
 }
 
 bool break_effects_allowed() {
-  return !multi_match_active();  // MINIMAL: the match's round state is not kept; effects play off-match only
+  return !multi_match_active();  // MINIMAL: the multiplayer modes subsystem: the round state; effects play off-match
 }
 
 }  // namespace

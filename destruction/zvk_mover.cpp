@@ -356,7 +356,8 @@ void zvk_mover::detach_all() {
   zvk_mover_hooks_get().stress_leave(this);
   zvk_mover_hooks_get().dynamic_links_free(this);
   for (int slot = 0; slot < STATE_SLOT_COUNT; ++slot) state_block_clear_slot(&state_block, slot);
-  // MINIMAL: the match's replication registration is not built: there is none to release.
+  // MINIMAL: the multiplayer networking subsystem: the match's replication registration; there is
+  // none to release.
   if (objective_index >= 0) destruction_world_state_services_get().tracker_update(this, 0.0f, true);
   objective_index = -1;
   object_mover_remove(this);

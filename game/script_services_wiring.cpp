@@ -23,8 +23,8 @@ void script_event(int event, float a, float b) {
 
 }  // namespace
 
-// MINIMAL: the mission scripts are not built; every slot of script_services keeps its default (each
-// named in its header) until they land and install theirs here.
+// MINIMAL: the mission scripts subsystem: the other slots of script_services keep their defaults
+// (each named in its header) until it lands and installs its own here.
 bool script_services_wiring_install() {
   script_services_get().raise_event = script_raise_event;
   script_services_get().mission_or_activity_running = mission_or_activity_running;

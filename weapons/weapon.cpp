@@ -675,7 +675,7 @@ void weapon_scale_dropped_ammo_with(weapon* w, float random_factor, float ammo_f
 }
 
 void weapon_scale_dropped_ammo(weapon* w) {
-  // MINIMAL: the difficulty's ammunition factor belongs to the game flow; 1 until it installs it.
+  // missing: the game flow's difficulty factor of dropped ammunition; it is 1.
   weapon_scale_dropped_ammo_with(w, random_float_range(0.5f, 1.5f), 1.0f);
 }
 

@@ -252,8 +252,9 @@ bool vehicle_apply_damage(vehicle* v, object* attacker, const weapon_info* weapo
   }
   // 14. A blast or a shot makes a vehicle moving at 10 m/s or more swerve, unless it is a tank or
   // the attacker is allied to its driver (the driving record decides whether it may).
-  // MINIMAL: the vehicles' lookup of a building mover's linked navpoint under the vehicle and the
-  // vehicle rail's ride are not built: no vehicle is spared for either.
+  // missing: the vehicles' look-up of a building mover's linked navpoint under the vehicle; no
+  // vehicle is spared for it.
+  // MINIMAL: the activities subsystem: the vehicle rail's ride; no vehicle is spared for it.
   if ((kind == VEHICLE_DAMAGE_EXPLOSION || kind == VEHICLE_DAMAGE_BULLET) && !(v->info && vehicle_is_tank(v->info))) {
     const human* driver = vehicle_get_occupant(v, 0);
     const bool allied =
@@ -301,7 +302,7 @@ bool vehicle_reduce_hit_points(vehicle* v, object* killer, bool collision, const
   human* culprit = responsible_human(killer);
   if (culprit && !multi_match_active()) alert_report_attack(culprit, v);
   if (culprit == nullptr && weapon && (weapon->flags & WEAPON_CREDITS_PLAYER)) {
-    // MINIMAL: the camera's remote-vehicle mode is not built; the flag changes nothing yet.
+    // missing: the camera's remote-vehicle mode; the flag changes nothing.
   }
   // 16.5 Event 40 with the hit point ratio.
   const float ratio =
@@ -680,8 +681,7 @@ void vehicle_explode_now(vehicle* v) {
 }
 
 void vehicle_nano_hit(vehicle* v, bool fatal, object*, const vector3&) {
-  // MINIMAL: the weapon class's material effect on the vehicle and its parts comes with the
-  // render instances' material effects.
+  // missing: the weapon class's material effect on the vehicle and its parts.
   if (!v || !fatal) return;
   for (int i = 0; i < VEHICLE_OCCUPANTS_MAX; ++i)
     if (v->interaction.occupants[i].human != OBJECT_HANDLE_NONE) vehicle_occupant_release(&v->interaction, i);
@@ -797,7 +797,7 @@ void vehicle_set_max_hit_points(object_handle handle, int32_t value) {
 }
 
 void vehicle_set_bomb_armed(vehicle* v, bool on) {
-  // MINIMAL: the car-bomb activity is not built: nothing accepts the bomb vehicle yet.
+  // MINIMAL: the activities subsystem: the car-bomb activity; nothing accepts the bomb vehicle.
   if (v) v->bomb_armed = on ? 1 : 0;
 }
 

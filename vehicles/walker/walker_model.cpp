@@ -212,7 +212,7 @@ bool build_foot_body(walker* w) {
   ci.point_a = vector3{0.0f, r, z0};
   ci.point_b = vector3{0.0f, r + 0.01f, z0};
   ci.radius = r;
-  // MINIMAL: the record's value after the radius (0.1 here, 0.05 by default) has no field in the
+  // missing: a field for the record's value after the radius (0.1 here, 0.05 by default) in the
   // physics layer's creation record; the capsule is made without it.
   ci.mass = w->get_mass();
   ci.material_a = w->get_hit_material(0, 0, BODY_NONE);

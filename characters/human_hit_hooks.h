@@ -25,7 +25,8 @@ struct human_hit_hooks {
   float (*weapon_damage)(const weapon_info* weapon);
   // The weapon's player-hit camera shake, null for none.
   const char* (*weapon_player_hit_shake)(const weapon_info* weapon);
-  // MINIMAL: the weapons' shot trace: no shot passes through (false) until they install it.
+  // missing: the shot trace that tells a shot passing through a human from one it stops; no shot
+  // passes through (false).
   bool (*shot_passes_through)(const vector3& start, const vector3& end, object* attacker);
   // ---- effects ----
   // The blood spray of a kind on a human at a point; the named blood decal from a point along a

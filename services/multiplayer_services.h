@@ -39,8 +39,8 @@ struct human_regen_match_options {
 
 struct multiplayer_services {
   // ---- asked by the AI ----
-  // MINIMAL: the multiplayer session: no session simulates non-player characters (false), so in a
-  // match their AI does not run.
+  // MINIMAL: the multiplayer networking subsystem: the multiplayer session; no session simulates
+  // non-player characters (false), so in a match their AI does not run.
   bool (*session_npc_flag)();
   // ---- asked by the camera and controls ----
   // The match flow's state; 2 (the match runs) by default.
@@ -56,10 +56,11 @@ struct multiplayer_services {
   // remembered player or the local player (the local player by default).
   object_handle (*next_teammate)();
   object_handle (*prev_teammate)();
-  // MINIMAL: no full-screen element takes the input.
+  // MINIMAL: the multiplayer shell subsystem: a full-screen element that takes the input; none
+  // does.
   bool (*hud_modal_active)();
-  // MINIMAL: no backpack is worn: none locks the controls or the look, forces the run or allows a
-  // thrust, and an activation does nothing.
+  // MINIMAL: the multiplayer modes subsystem: the backpacks; none is worn, so none locks the
+  // controls or the look, forces the run or allows a thrust, and an activation does nothing.
   bool (*backpack_locks_controls)(const player* p);
   bool (*backpack_locks_look)(const player* p);
   bool (*backpack_forces_run)(const player* p);
@@ -85,12 +86,12 @@ struct multiplayer_services {
   // Match state 2 (in play by default), and the match's friendly-fire option.
   bool (*match_in_play)();
   bool (*friendly_fire)();
-  // MINIMAL: the class records: none is known (false), so the table's own values are the ones
-  // tested.
+  // MINIMAL: the multiplayer lobby subsystem: the class records; none is known (false), so the
+  // table's own values are the ones tested.
   bool (*multi_class_values)(const char* class_name, int32_t* hit_points, int32_t* knock_down_hits);
   // The default primary weapon row of a match participant's class, null for none.
   const weapon_info* (*multi_class_default_weapon)(uint32_t participant);
-  // MINIMAL: no handicap (1.0).
+  // MINIMAL: the multiplayer lobby subsystem: the handicap; none (1.0).
   float (*multi_rubberband_factor)(int statistic, int multi_id);
   // The speed limit of the online tweak table, for a long fall in a match.
   float (*online_speed_limit)();
@@ -111,8 +112,9 @@ struct multiplayer_services {
   void (*multi_mode_on_player_killed)(player* victim, player* attacker);
   // The experience award for good timing.
   void (*xp_award_good_timing)(player* p);
-  // MINIMAL: nobody wears a backpack: no ability runs, every factor is 1.0, none has the "rhino"
-  // ability, none is told of its owner's death or of a knock-down, none prevents a knock-down.
+  // MINIMAL: the multiplayer modes subsystem: the backpacks; nobody wears one, so no ability runs,
+  // every factor is 1.0, none has the "rhino" ability, none is told of its owner's death or of a
+  // knock-down, none prevents a knock-down.
   bool (*multi_backpack_ability_active)(const human* h);
   float (*backpack_ammo_factor)(const human* h);
   float (*backpack_jump_factor)(const human* h);
@@ -162,7 +164,7 @@ struct multiplayer_services {
   void (*exchange_attack_counts)(walker* w);
   // ---- asked by the weapons ----
   // Whether this machine is a match's client, whether a match runs, whether the party mode runs.
-  // MINIMAL: no (single player).
+  // MINIMAL: the multiplayer networking subsystem: no (single player).
   bool (*is_client)();
   bool (*is_multiplayer)();
   bool (*party_mode)();

@@ -13,8 +13,8 @@ void foley_loop_stop(int handle);
 // Plays a one-shot at the position.
 void foley_play(const char* name, const vector3& position);
 
-// MINIMAL: the audio subsystem is not built: a loop is only given a handle; one-shots, object
-// sounds, radio lines and prepared sounds play nothing.
+// MINIMAL: the audio subsystem: the sound playback; a loop is only given a handle; one-shots,
+// object sounds, radio lines and prepared sounds play nothing.
 // Plays a foley sound by id at an object (0xffffffff: no object).
 void game_audio_play_at_object(int foley_id, uint32_t object);
 // Queues a radio line spoken by a character with a priority.
@@ -24,9 +24,9 @@ void audio_sound_play_once(int sound, uint32_t flags);
 
 // Effect sounds: plain (foley) and attack-loop-release sounds by id, played at a position or for
 // an object, moved, stopped with a fade, and asked whether they still play (on the game clock).
-// MINIMAL: the audio library is not built. Every name is a sound (interned, at most 256); a plain
-// sound lasts FOLEY_SOUND_DEFAULT_MS unless audio_sound_set_length gave it another length, and
-// loops when its name ends in "_loop"; attack-loop-release sounds play until released.
+// MINIMAL: the audio subsystem: the audio library. Every name is a sound (interned, at most 256); a
+// plain sound lasts FOLEY_SOUND_DEFAULT_MS unless audio_sound_set_length gave it another length,
+// and loops when its name ends in "_loop"; attack-loop-release sounds play until released.
 constexpr int FOLEY_SOUNDS_MAX = 256;
 constexpr int FOLEY_SOUND_INSTANCES = 128;
 constexpr int32_t FOLEY_SOUND_DEFAULT_MS = 1000;

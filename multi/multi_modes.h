@@ -9,8 +9,8 @@ struct weapon_info;
 // The use of a weapon the match's rule is asked about (5: a melee strike).
 constexpr int MULTI_WEAPON_USE_MELEE = 5;
 
-// MINIMAL: the game modes are not built: no mode is played in teams, so a match is every player
-// for himself.
+// MINIMAL: the multiplayer modes subsystem: the game modes; no mode is played in teams, so a match
+// is every player for himself.
 bool multi_mode_is_team_mode();
 // Whether the running match's mode lets the player use the weapon row for `use`: false for a null
 // row or one that is not a row of the weapon table. MINIMAL: the game modes are not built; no mode

@@ -2,8 +2,8 @@
 // The weapons' side of a match: shot and bullet-hit messages, the match's weapon-restriction word
 // and the client serials of objects a client creates.
 //
-// MINIMAL: the match's messages are not built: single player sends nothing; a message goes to the
-// installed sender (tests install a recording one).
+// MINIMAL: the multiplayer networking subsystem: the match's messages; single player sends nothing,
+// and a message goes to the installed sender (tests install a recording one).
 
 #include <cstdint>
 

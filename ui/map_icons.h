@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-// MINIMAL: the map and minimap are not built: no object has an icon, so removing one does nothing.
+// MINIMAL: the map subsystem: the map and minimap; no object has an icon, so removing one does
+// nothing.
 void map_icon_remove(uint32_t owner);
 
 // The minimap's two view radii (metres) and its mode flag. MINIMAL: the minimap is not built: the

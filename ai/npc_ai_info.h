@@ -244,8 +244,9 @@ struct ai_search_state {
 
 // What the ambient army event actions keep for the character (ai/civilian/amb_viz_actions.h): a
 // state word (harass: 0 approach, 1 charging, 2 done; the dumped civilian: 0 boarding, 1 riding,
-// 2 thrown out), a timer and a threshold. MINIMAL: the characters keep no `dump_pending`,
-// `hit_rule_override` or brake-distance marks yet: the actions keep them here.
+// 2 thrown out), a timer and a threshold.
+// missing: the characters' `dump_pending`, `hit_rule_override` and brake-distance marks; the
+// actions keep them here.
 struct ai_amb_viz_state {
   int32_t state = 0;
   timestamp timer;

@@ -351,8 +351,8 @@ int ai_loiter_flyer_evaluate(npc* n, const ai_world_state&) {
 
 namespace {
 
-// A standing building piece heavier than 2000 among the orders' objects. MINIMAL: the orders keep
-// no list of objects to smash yet; their target stands for the list.
+// A standing building piece heavier than 2000 among the orders' objects.
+// missing: the orders' list of objects to smash; their target stands for the list.
 object* smash_piece(const npc* n) {
   if (squad_kind(n) != ORDERS_KIND_SMASH) return nullptr;
   object* piece = ai_squad_target(n->ai_info);

@@ -9,7 +9,8 @@
 // Plays a foley sound at a world position.
 void audiolib_foley_play_3d(int sound_id, const vector3& position);
 
-// Stops a playing sound by its handle. MINIMAL: no sound plays; nothing to stop.
+// Stops a playing sound by its handle.
+// MINIMAL: the audio subsystem: the sound playback; no sound plays, so there is nothing to stop.
 void audiolib_sound_stop(int sound);
 
 // The listener's world position.

@@ -60,9 +60,9 @@ bool keeps_play_time(zvk_mover* mover) {
   return !mover->is_dead() && !(mover->zvk_flags & ZVK_UNTOUCHED) && mover->team == 1;
 }
 
-// The game installs the effects' glass and the destruction passes over these defaults. MINIMAL:
-// the default of attachment_release stands in (the building render model's parent-tag
-// attachments are not built: no slot is ever taken).
+// The game installs the effects' glass and the destruction passes over these defaults.
+// missing: the building render model's parent-tag attachments (no slot is ever taken); the default
+// of attachment_release stands in.
 const zvk_mover_hooks DEFAULT_HOOKS = {.take_hit = hit_nothing,
                                        .render_model_build = model_build_nothing,
                                        .render_model_release = model_release_nothing,

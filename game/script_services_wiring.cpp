@@ -10,8 +10,9 @@ namespace {
 
 void object_event(int event, object_handle object) { script_raise_event(event, object, OBJECT_HANDLE_NONE); }
 
-// A mission runs (the bodies of the dead stay while one does). MINIMAL: the activities are not built:
-// only the mission flow's running mission answers.
+// A mission runs (the bodies of the dead stay while one does).
+// MINIMAL: the activities subsystem: the running activities; only the mission flow's running
+// mission answers.
 bool mission_or_activity_running() { return mission_flow.running_mission >= 0; }
 
 void script_event(int event, object_handle a, object_handle b, float) { script_raise_event(event, a, b); }

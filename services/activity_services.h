@@ -146,16 +146,20 @@ struct activity_services {
   // The destruction value the statistics add for the vehicle.
   float (*destruction_value)(vehicle* v);
   // ---- asked by the weapons ----
-  // Whether an activity runs (an arc welder's third arc). MINIMAL: none.
+  // Whether an activity runs (an arc welder's third arc).
+  // MINIMAL: the activities subsystem: none.
   bool (*activity_running)();
-  // Whether an air-bombing run is active. MINIMAL: none runs.
+  // Whether an air-bombing run is active.
+  // MINIMAL: the activities subsystem: none runs.
   bool (*air_strike_run_active)();
-  // The type of the running activity, -1 none. MINIMAL: none runs.
+  // The type of the running activity, -1 none.
+  // MINIMAL: the activities subsystem: none runs.
   int (*activity_type)();
-  // An item's damage, told to the activities. MINIMAL: ignored.
+  // An item's damage, told to the activities.
+  // MINIMAL: the activities subsystem: ignored.
   void (*weapons_activity_damage)(object* obj, object_handle attacker, float amount);
-  // An activity that suppresses salvage, the player riding in the vehicle-rail activity. MINIMAL:
-  // neither.
+  // An activity that suppresses salvage, the player riding in the vehicle-rail activity.
+  // MINIMAL: the activities subsystem: neither.
   bool (*activity_suppresses)();
   bool (*vehicle_rail_riding)();
   // ---- asked by the world and its level objects ----

@@ -29,7 +29,8 @@ struct interface_services {
   // ---- asked by the application shell ----
   void (*videos_update)();
   // ---- asked by the camera and controls ----
-  // The interface's control mode (0, normal play, by default). MINIMAL: no modal screen is open.
+  // The interface's control mode (0, normal play, by default).
+  // MINIMAL: the user-interface subsystem: the modal screens; none is open.
   int (*ui_control_mode)();
   int (*modal_screen_count)();
   // A game-pausing confirmation box with two buttons; `result` gets the pressed button's result.
@@ -113,11 +114,14 @@ struct interface_services {
   // A target marker of the size at a waypoint of the vehicle (its index), and their removal.
   void (*vehicle_target_marker_add)(object_handle vehicle, int waypoint, const vector3& position, float size);
   // ---- asked by the weapons ----
-  // The local player's HUD hit indicator of a strength. MINIMAL: nothing.
+  // The local player's HUD hit indicator of a strength.
+  // MINIMAL: the HUD subsystem: nothing.
   void (*hud_hit_indicator)(float strength);
-  // An item's map icon of a kind, and its removal. MINIMAL: the map shows none.
+  // An item's map icon of a kind, and its removal.
+  // MINIMAL: the map subsystem: the map shows none.
   void (*weapons_map_icon_add)(object_handle handle, int kind);
-  // The options menu's scope sway option. MINIMAL: off.
+  // The options menu's scope sway option.
+  // MINIMAL: the front end and menus subsystem: off.
   bool (*scope_sway_option)();
   // ---- asked by the world and its level objects ----
   // The localised text of a string id; the fallback (or the name) when none.

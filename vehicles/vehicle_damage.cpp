@@ -232,7 +232,8 @@ bool vehicle_apply_damage(vehicle* v, object* attacker, const weapon_info* weapo
   if (kind == VEHICLE_DAMAGE_BULLET && v->info) amount = vehicle_damage_scale(amount, v->info->bullet_damage_scale);
   if (player_rides && kind != VEHICLE_DAMAGE_EXPLOSION)
     amount = vehicle_damage_scale(amount, g_vehicle_tweaks.vehicle_player_damage_factor);
-  // 11. Difficulty. MINIMAL: the game-wide reduced-damage switch is not kept by the shell yet.
+  // 11. Difficulty.
+  // missing: the shell's game-wide reduced-damage switch.
   if (player) {
     if (human_get_vehicle(player) == v) {
       amount = vehicle_damage_scale(amount, difficulty_value(DIFFICULTY_PLAYER_VEHICLE_DAMAGE));
@@ -398,8 +399,9 @@ void vehicle_take_explosion_hit(vehicle* v, object* attacker, const explosion_in
     physkit_body_apply_angular_impulse(v->body, angular);
   }
   if (!v->info || v->info->mass <= 0.0f) return;
-  // 5. Occupants: a player inside takes the row's factor. MINIMAL: the explosion's screen effect
-  // for the local player comes with the characters' screen effects.
+  // 5. Occupants: a player inside takes the row's factor.
+  // missing: the explosion's screen effect for the local player (with the characters' screen
+  // effects).
   if (vehicle_has_player_occupant(v) && info) amount = vehicle_damage_scale(amount, info->player_veh_mult);
   const vector3 push = linear * (1.0f / v->info->mass);
   vehicle_apply_damage(v, attacker, weapon, VEHICLE_DAMAGE_EXPLOSION, &position, nullptr, radius, amount, &push, false);
@@ -639,7 +641,8 @@ void vehicle_explode(vehicle* v, object* killer, bool collision, const weapon_in
   v->release_driving();
   v->veh_flags |= VEH_F_DESTROYED;
   ++g_counts.explosions;
-  // 7. The kill is reported. MINIMAL: multiplayer owner objects (type 25) are not built.
+  // 7. The kill is reported.
+  // MINIMAL: the multiplayer modes subsystem: the multiplayer owner objects (type 25).
   human* culprit = responsible_human(killer);
   if (!multi_match_active() && culprit) alert_report_kill(culprit, v);
   // 8 and 9.
@@ -654,8 +657,8 @@ void vehicle_explode(vehicle* v, object* killer, bool collision, const weapon_in
   hooks.stats_note_destroyed(v);
   // 12.
   if (explode && v->model_present) blow_up(v, killer, weapon);
-  // 13. The wreck's body. MINIMAL: the kit keeps no per-body friction or centre of mass change
-  // here; the body is woken.
+  // 13. The wreck's body.
+  // missing: the kit's per-body friction and centre of mass change here; the body is woken.
   if (v->body != BODY_NONE) physkit_body_activate(v->body);
   // 14.
   activity_services_get().vehicle_activity_notify_kill(v);

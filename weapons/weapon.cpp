@@ -70,8 +70,10 @@ void no_use(object*, weapon*) {}
 int no_zoom() { return 0; }
 
 // Defaults for weapons without their neighbours; the game installs the characters', effects',
-// sounds', stimuli's and match layer's own. MINIMAL: the defaults of unlimited_reserves,
-// ammo_upgrade_enabled and holder_unlimited_ammo stand in (see the table).
+// sounds', stimuli's and match layer's own.
+// missing: the game flow's unlimited reserves and ammunition upgrades and the character rows'
+// unlimited-ammunition flag; the defaults of unlimited_reserves, ammo_upgrade_enabled and
+// holder_unlimited_ammo stand in (see the table).
 const weapon_services_table DEFAULT_SERVICES{no_player,
                                              no,
                                              row_spread,

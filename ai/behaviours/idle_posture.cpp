@@ -62,9 +62,10 @@ void lock_plan(npc* n) {
   if (n->ai_info->planner.plan) ai_planner_set_lock(&n->ai_info->planner, true);
 }
 
-// The idle look. MINIMAL: the gameplay state keeps no mode flag and the relaxed look is not told
-// apart from the alert one (look state 6 turns a character's attention to what it senses, which
-// takes a gunner off its hold): an idler looks at nothing in particular.
+// The idle look.
+// missing: the gameplay state's mode flag, and a relaxed look told apart from the alert one (look
+// state 6 turns a character's attention to what it senses, which takes a gunner off its hold); an
+// idler looks at nothing in particular.
 void idle_look(npc* n) { ai_set_look_state(&n->ai_info->awareness, AI_LOOK_NOTHING, -1, -1); }
 
 // The look state as it is, re-applied with the look-at-target bit (aiming).

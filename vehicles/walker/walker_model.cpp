@@ -281,8 +281,8 @@ bool walker_model_init(walker* w) {
   // 3 and 4.
   if (!build_part_bodies(w)) return false;
   build_part_constraints(w);
-  // 5. MINIMAL: the kit's deactivation class is a creation setting: the chassis keeps the class
-  // it was made with, and the drive wakes it every step.
+  // 5. The kit's deactivation class is a creation setting: the chassis keeps the class it was made
+  // with, and the drive wakes it every step.
   order_parts_by_bone(w);
   // Walkers get no turrets (the vehicle's stream-in makes none for them).
   // 6.

@@ -404,8 +404,9 @@ bool squad_spawn_members(object_squad* s, int32_t reason) {
   r.reason = reason;
   const int32_t kind = squad_orders_kind(s);
   // The anchor: a squad tied to its spawn node spawns at the node; terrorizers at the request's
-  // own spot. MINIMAL: the other anchors (the target's root, a patrol point's object, a follow
-  // target) need the navigation and object hosts: the members spawn at the squad's position.
+  // own spot.
+  // missing: the other anchors (the target's root, a patrol point's object, a follow target),
+  // through the navigation and object hosts; the members spawn at the squad's position.
   if (kind == ORDERS_KIND_TERRORIZE) {
     r.flags |= 1u << 5;
   } else if (kind == ORDERS_KIND_WAIT || kind == ORDERS_KIND_TRAPPED || kind == ORDERS_KIND_TRAPPED_JAIL ||

@@ -460,8 +460,8 @@ bool ai_find_nav_position(npc* n, ai_nav_position* out) {
   float navpoint_sq = 0.0f;
   if (is_building_mover(building) &&
       object_box_distance_squared(n->position, building) <= BUILDING_NEAR * BUILDING_NEAR)
-    // MINIMAL: the building hosts' navpoint search is not built: the nearest navpoint within 5 m
-    // stands in for the nearest navpoint attached to the building.
+    // missing: the search for the nearest navpoint attached to the building; the nearest navpoint
+    // within 5 m stands in for it.
     nearest = navpoint_find_nearest(n->position, &navpoint_sq);
   if (!nearest) {
     if (!cell) return false;

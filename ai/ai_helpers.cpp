@@ -25,7 +25,7 @@ namespace {
 
 constexpr float GUARD_POST_RADIUS_SQ = 1.0f;
 constexpr float GUARD_POST_HEIGHT = 1.5f;
-// MINIMAL: guard nodes carry no facing tolerance of their own: 30 degrees stands in.
+// missing: the guard nodes' own facing tolerance; 30 degrees stands in.
 constexpr float GUARD_FACING_COS = 0.8660254f;
 constexpr float HUMAN_KEEP_OUT = 7.0f;
 constexpr float OBJECT_KEEP_OUT = 10.0f;
@@ -265,7 +265,7 @@ bool ai_has_guard_position(const npc_ai_info* info) {
     const vector3 d = target->position - info->guard_position;
     return d.x * d.x + d.y * d.y + d.z * d.z <= 49.0f;
   }
-  // MINIMAL: activities: no activity claims a guard position.
+  // MINIMAL: the activities subsystem: an activity's claim of a guard position; none claims one.
   const float r = target->type == 44 ? 0.0f : 10.0f;
   return object_box_distance_squared(info->guard_position, const_cast<object*>(target)) <= r * r;
 }

@@ -33,7 +33,8 @@ bool ai_civilian_set_mood(int mood, npc_ai_info* info) {
 void ai_civilian_wounded_mood(int kind_index, npc_ai_info* info, int hit_kind) {
   const npc* n = civilian(info);
   if (!n || n->max_hit_points <= 0) return;
-  // MINIMAL: multiplayer match settings carry no maximum health of their own: the character's is used.
+  // MINIMAL: the multiplayer lobby subsystem: the match settings' maximum health; the character's
+  // is used.
   const float percent = n->hit_points * 100.0f / static_cast<float>(n->max_hit_points);
   if (percent >= ai_tweaks_get().civilian_max_wounded_hp_pct) return;
   int mood = 1;
@@ -53,11 +54,11 @@ bool ai_set_animation_override(int override_set, npc_ai_info* info) {
   return true;
 }
 
-// MINIMAL: the characters keep no knock-down time yet: nobody was knocked down recently.
+// missing: the characters' knock-down time; nobody was knocked down recently.
 bool ai_knocked_down_recently(const npc_ai_info*) { return false; }
 
 bool ai_civilian_knocked_down(const npc_ai_info* info) {
   const npc* n = civilian(info);
-  // MINIMAL: the knocked-down flag is the ragdoll's state until the characters keep their own.
+  // missing: the characters' own knocked-down flag; the ragdoll's state stands for it.
   return n && (human_is_ragdolled(n) || ai_knocked_down_recently(info));
 }

@@ -121,8 +121,8 @@ void ai_pre_pass() {
         if (!n->ai_info) return;
         if (n->is_dead()) return;
         if (n->team != TEAM_ARMY && !targets_army(n)) return;
-        // MINIMAL: the awareness lists of enemies and the disguise flags are not built; only the
-        // new plan is asked for.
+        // missing: the refresh of the awareness lists of enemies and of the disguise flags; only
+        // the new plan is asked for.
         ai_planner_request_replan(&n->ai_info->planner);
       },
       nullptr);

@@ -198,7 +198,7 @@ void ai_bring_companion_to_player(int event_value) {
   object_update_attached_children(companion, true, false);
   if (companion->ai_info)
     ai_start_reaction(companion->ai_info, AI_COMPANION_ARRIVAL_ACTIONS[random_int_range(0, 1)], ARRIVAL_GROUP, 1.0f, 0);
-  // MINIMAL: the characters keep no voice-line hold yet: the companion's lines are not held.
+  // missing: the characters' voice-line hold; the companion's lines are not held.
 }
 
 // ---- teams ----

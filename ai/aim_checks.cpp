@@ -62,14 +62,14 @@ turret* vehicle_turret_of(const human* n) {
 
 bool rides(const human* h) { return h && h->vehicle_handle != OBJECT_HANDLE_NONE; }
 
-// MINIMAL: the characters do not yet say which humans take their pose from a rig; a human with a
+// missing: the characters' word on which humans take their pose from a rig; a human with a
 // character instance stands in.
 bool pose_from_rig(const human* h) { return h && human_has_character_instance(h); }
 
 // A human's aim point by its stance, or the chest of its rig.
 vector3 body_aim_point(human* t) {
   if (pose_from_rig(t)) {
-    // MINIMAL: the character record's aim bones are not read: the centre point stands in.
+    // missing: the character record's aim bones; the centre point stands in.
     vector3 centre;
     human_get_center_point(t, &centre);
     return centre;
@@ -140,8 +140,8 @@ human* answering_human(object* struck) {
   return nullptr;
 }
 
-// MINIMAL: the destruction layer does not expose its pieces' flags to the AI: no struck piece
-// carries the see-through flag.
+// missing: destruction's piece flags as the AI reads them; no struck piece carries the see-through
+// flag.
 bool ai_mover_piece_flag_test(object*, int32_t) { return false; }
 
 bool shot_result_head(ai_awareness* a, uint32_t any_of) {
@@ -393,8 +393,8 @@ const human_melee_combat_move_data* ai_pick_melee_attack(ai_awareness* a, const 
   for (int i = 0; i < 3; ++i)
     if (w->melee_moves[i] >= 0)
       ai_melee_consider_attack(&c, human_find_melee_attack(n, w->melee_moves[i]), distance, ignore_range);
-  // MINIMAL: the raider's vault attack needs the checks' navigation-mesh ground test, which is
-  // built beside this: it is never a candidate yet.
+  // missing: the raider's vault attack (with the checks' navigation-mesh ground test); it is never
+  // a candidate.
   if (c.count == 0) return c.fallback;
   if (c.count == 1) return c.list[0];
   return c.list[random_int_range(0, c.count - 1)];

@@ -61,8 +61,8 @@ int move_to_location_action::enter(npc* n, const ai_action*) {
 }
 
 int move_to_location_action::update(npc* n) {
-  // MINIMAL: combat: firing at the current target while moving (order flag NPC_ORDER_FIRE) waits
-  // for the combat layer; nothing is fired.
+  // missing: firing at the current target while moving (order flag NPC_ORDER_FIRE); nothing is
+  // fired.
   object* target = ai_move_order_target(n);
   if (!target || !n->ai_info) return AI_STATUS_FAILED;
   if (within_arrival(n, target)) return AI_STATUS_DONE;

@@ -111,8 +111,8 @@ void ai_stop_moving(npc_ai_info* info) {
     human_set_move_mode(h, HUMAN_MODE_STOPPED, HUMAN_KIND_PLAIN);
     h->action_sub_state = HUMAN_SUB_STILL;
   }
-  // MINIMAL: animation: the turn on the spot (action 1031) is not stopped here (no stop by action
-  // group is offered to the AI yet).
+  // missing: a stop by action group offered to the AI; the turn on the spot (action 1031) is not
+  // stopped here.
 }
 
 int ai_move_to(npc_ai_info* info, const vector3& destination, int move_state, int posture, int priority,
@@ -147,8 +147,8 @@ int ai_move_to(npc_ai_info* info, const vector3& destination, int move_state, in
   const bool found = human_start_path_move(h, destination, HUMAN_ACTION_ON_FOOT, sub_state, 0, 0);
   ai_run_count_path(found);
   if (!found) return info->move_result;
-  // MINIMAL: animation: a move state of 3 or more does not stop the animation action 1013 (no
-  // stop by action group is offered to the AI yet).
+  // missing: a stop by action group offered to the AI; a move state of 3 or more does not stop the
+  // animation action 1013.
   info->move_result = AI_MOVE_IN_PLACE;
   return AI_MOVE_IN_PLACE;
 }

@@ -654,7 +654,7 @@ void ai_fire_reaction_update(npc_ai_info* info) {
   bool plan_handles = false;
   for (int i = 0; i < ai_plan_length(&info->planner); ++i)
     if (ai_world_state_intersects(ai_plan_action_at(&info->planner, i)->effects, handled)) plan_handles = true;
-  // MINIMAL: burning characters keep the animation set they have; the on-fire set is the
-  // animation state's, which is not switched yet.
+  // missing: the animation state's switch to the on-fire set; burning characters keep the animation
+  // set they have.
   (void)plan_handles;
 }

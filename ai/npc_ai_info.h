@@ -98,7 +98,7 @@ struct ai_goal_memory {
   timestamp advance_start;  // restarted when a new advance begins
   timestamp last_advance;   // restarted by every advance plan
   float flanking_offset = 0.0f;
-  // MINIMAL: the combat behaviours that run these two are not built: they stay unset (not running).
+  // missing: the combat behaviours that run these two; they stay unset (not running).
   timestamp melee_reuse;  // while running, no new melee
   timestamp engagement;   // runs while the NPC is engaged in a fire fight
   // The confrontation, taunt, gawk and danger goals (ai/goals/confrontation_goals.h, ai/goals/danger_goals.h).
@@ -177,19 +177,19 @@ struct ai_flee_state {
   vector3 defensive_cover_point{0.0f, 0.0f, 0.0f};
   object_handle exit_navpoint = OBJECT_HANDLE_NONE;
   timestamp node_cover_time;  // the per-node cover timestamp, cleared when a node is taken
-  // MINIMAL: the human keeps no weapon-up timer yet: the reactions keep it here.
+  // missing: the human's weapon-up timer; the reactions keep it here.
   timestamp combat_active_time;
   // The hide spot's offset in units of its radius (x, z); the hide spot is safe_building_navpoint.
   float hide_offset[2] = {0.0f, 0.0f};
   object_handle safehouse = OBJECT_HANDLE_NONE;  // the safehouse walked into
-  // MINIMAL: the human flag words do not name these yet: AI_REFUGE_* (ai/civilian/safe_buildings.h).
+  // missing: these in the human flag words: AI_REFUGE_* (ai/civilian/safe_buildings.h).
   uint8_t refuge_flags = 0;
   float vehicle_speed = 0.0f;  // the speed cap of a drive out of a demolition area
 };
 
 // What the grenade and bomb actions keep for the character (ai/combat/grenade_actions.h).
 struct ai_throw_state {
-  // MINIMAL: the human keeps no personal throw timer yet: the throws keep it here.
+  // missing: the human's personal throw timer; the throws keep it here.
   timestamp personal_throw_timer;
   vector3 throw_direction{0.0f, 0.0f, 0.0f};  // horizontal, of the last grenade throw
   object_handle bomb_weapon = OBJECT_HANDLE_NONE;
@@ -203,7 +203,7 @@ constexpr uint16_t AI_PED_REPLY_PENDING = 0x8;  // the chosen reply line is stil
 constexpr uint16_t AI_PED_INITIATOR = 0x10;     // the greeting NPC began the greeting
 constexpr uint16_t AI_PED_USED_NODE = 0x20;     // has used an action node
 constexpr uint16_t AI_PED_WAITING = 0x40;       // the unstick waits for the NPC to move on
-// MINIMAL: the human keeps no "no ambient lines" flag yet: the mark lives here.
+// missing: the human's "no ambient lines" flag; the mark lives here.
 constexpr uint16_t AI_PED_NO_AMBIENT_LINES = 0x80;
 constexpr uint16_t AI_PED_NODE_INTERRUPTED = 0x100;  // set by others to break a node use
 // Made by the population's pedestrian spawner: its spawned, culled and live counts follow this mark,
@@ -244,8 +244,9 @@ struct ai_search_state {
 
 // What the ambient army event actions keep for the character (ai/civilian/amb_viz_actions.h): a
 // state word (harass: 0 approach, 1 charging, 2 done; the dumped civilian: 0 boarding, 1 riding,
-// 2 thrown out), a timer and a threshold. MINIMAL: the characters keep no `dump_pending`,
-// `hit_rule_override` or brake-distance marks yet: the actions keep them here.
+// 2 thrown out), a timer and a threshold.
+// missing: the characters' `dump_pending`, `hit_rule_override` and brake-distance marks; the
+// actions keep them here.
 struct ai_amb_viz_state {
   int32_t state = 0;
   timestamp timer;

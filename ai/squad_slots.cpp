@@ -124,7 +124,8 @@ int32_t ai_convoy_slot(npc_ai_info* info) {
   if (!info) return -1;
   const object_squad* s = ai_get_squad(info);
   const object_convoy* c = s && ai_squad_kind(info) == ORDERS_KIND_CONVOY ? convoy_find_by_squad(s->handle) : nullptr;
-  // MINIMAL: AI squad behaviours: a convoy slot is the squad's member slot in its convoy.
+  // missing: the squad behaviours' own convoy slot; a convoy slot is the squad's member slot in its
+  // convoy.
   info->convoy_slot = c ? convoy_member_slot(s->handle) : -1;
   return info->convoy_slot;
 }

@@ -12,9 +12,9 @@ struct npc_ai_info;
 class human;
 class object;
 
-// MINIMAL: the follow groups lay out their followers' slots themselves and take none from this
-// pool: the formation pool is a table of 64 slots, a slot's place in the formation its order among
-// the leader's slots; the escort records are the follow groups.
+// The follow groups lay out their followers' slots themselves and take none from this pool: the
+// formation pool is a table of 64 slots, a slot's place in the formation its order among the
+// leader's slots; the escort records are the follow groups.
 constexpr int AI_FORMATION_SLOTS_MAX = 64;
 
 // ---- the pool ----

@@ -19,8 +19,8 @@ uint32_t vehicle_ai_request_planning_turn(vehicle* v);
 const failed_route* vehicle_ai_find_failed_route(const ai_drive_record* record, const vector3& start,
                                                  const vector3& goal);
 void vehicle_ai_remember_failed_route(ai_drive_record* record, const vector3& start, const vector3& goal, int32_t kind);
-// MINIMAL: the route search of the navigation (kind 2) is the driving layer's road-or-mesh plan:
-// a route, or null with the search's status in `status` (3 unreachable, 4 and others failures).
+// The route search of the navigation (kind 2), the driving layer's road-or-mesh plan: a route, or
+// null with the search's status in `status` (3 unreachable, 4 and others failures).
 route_node* vehicle_ai_search_route(vehicle* v, const vector3& goal, const int32_t* cells, bool use_road,
                                     route_request* request, int32_t* status);
 // A route through the points (at most 13), or null.

@@ -218,7 +218,7 @@ bool table_cache_integrity_test() {
     msg_set("The table cache \"%s\" does not fit its test pool (%lld bytes)", TABLE_CACHE_ARCHIVE,
             static_cast<long long>(found.size));
   } else if (cfile* file = cf_open(TABLE_CACHE_ARCHIVE, "rb", CF_SEARCH_FOLDERS)) {
-    // MINIMAL: the bytes go to the heap; the temporary pool family is not built yet.
+    // missing: the table cache's read into a temporary pool (the bytes go to the heap).
     std::vector<uint8_t> image(static_cast<size_t>(found.size));
     bool read = cf_read(image.data(), image.size(), file) == image.size();
     cf_close(file);

@@ -66,7 +66,8 @@ bool content_package_load(int index);
 bool content_package_unload(int index);
 
 // Content memory: marks of the package pool (and of its partner) taken before a package loads
-// and rewound when it goes. MINIMAL: the memory set-up is not built; the pool is handed in here.
+// and rewound when it goes.
+// missing: the memory set-up that gives the pool; it is handed in here.
 void content_memory_set_pool(zvk_split_mempool* pool);
 // Remembers the pool's current position; false without a pool.
 bool content_memory_mark();

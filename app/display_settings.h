@@ -10,8 +10,8 @@
 // defaults, flag bits 0 and 2 cleared, progress hooks that do nothing.
 void display_settings_init(rl_display_settings* settings);
 
-// MINIMAL: the render back ends are not built; until they own their enabled flags, the shell
-// keeps them here. Both start set.
+// The render back ends' enabled flags as the command line leaves them; the display options step
+// hands them to the renderer's device choice. Both start set.
 struct render_backend_flags {
   bool d3d10_enabled = true;
   bool d3d9_enabled = true;

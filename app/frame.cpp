@@ -20,8 +20,6 @@ void no_capture(bool) {}
 // input capture itself when it loses or gains the focus.
 // controls_update does nothing by default: the game installs the input actions' frame step.
 // controller_reset does nothing by default: the game installs the player controls' end of frame.
-// MINIMAL: the default of videos_update (the front end and menus subsystem) stands in until it
-// installs its own.
 const frame_hooks DEFAULT_HOOKS = {no_op, always_focused, no_capture, no_op, no_op, no_op, render_handoff};
 
 frame_hooks g_hooks = DEFAULT_HOOKS;

@@ -181,8 +181,9 @@ void gameplay_draw_step() {
 }  // namespace
 
 bool game_state_register_all() {
-  // MINIMAL: 0 (front end) is empty until the main menu registers itself; 56 (load a saved
-  // game) waits for the saved-game flow and 63 (window inactive) for the interface overlay.
+  // MINIMAL: the user-interface subsystem: 63 (window inactive), the interface's overlay, stays an
+  // empty state. 0 (front end) and 56 (load a saved game) start empty until the front end's start
+  // and the saved-game flow register theirs.
   placeholder_state(GAME_STATE_FRONT_END);
   placeholder_state(GAME_STATE_LOAD_GAME);
   placeholder_state(GAME_STATE_QUIT);

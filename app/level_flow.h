@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-// MINIMAL: the world model, physics, destruction and the saved-game slot are not built; each
-// entry defaults to a no-op (or success) until those subsystems install their functions.
+// Each entry defaults to a no-op (or success) until the game installs the world's, the physics
+// layer's, destruction's and the saved game's functions.
 struct level_world {
   void (*object_hierarchy_init)();
   void (*destruction_queue_reset)();
@@ -34,7 +34,6 @@ constexpr uint32_t LEVEL_FLAG2_COMMIT = 1;
 constexpr uint32_t LEVEL_FLAG2_RELOAD = 2;
 constexpr uint32_t LEVEL_FLAG2_AUTOSAVE = 4;
 
-// MINIMAL: the world keeps these flags once it is built.
 uint32_t& level_flags();
 uint32_t& level_second_flags();
 

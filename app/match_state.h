@@ -23,13 +23,14 @@ constexpr uint8_t REPLICATION_OWNED_HERE = 0x4;
 inline bool multi_match_active() { return g_multi_match.network_mode != 0; }
 inline bool multi_is_host() { return g_multi_match.host != 0; }
 
-// MINIMAL: the match layer is not built: the mode and party flag are what the state above holds
-// (set by tests), and every object is simulated here.
+// MINIMAL: the multiplayer modes subsystem: the match layer; the mode and party flag are what the
+// state above holds (set by tests), and every object is simulated here.
 int multi_mode_current();
 bool multi_party_mode_active();
 bool multi_object_is_local(const object* obj);
-// MINIMAL: no host migration exists yet: the state is always 0 (none).
+// MINIMAL: the multiplayer networking subsystem: host migration; the state is always 0 (none).
 int multi_host_migration_state();
-// MINIMAL: the replication of objects leaving the world is not built: the match layer never takes
-// charge of one (false), so the physics layer handles it as outside a match.
+// MINIMAL: the multiplayer networking subsystem: the replication of objects leaving the world; the
+// match layer never takes charge of one (false), so the physics layer handles it as outside a
+// match.
 bool multi_object_left_world(object* obj);

@@ -32,7 +32,8 @@ void mission_state_reset_switches() {
   mission_flow.npc_damage_disabled = false;
 }
 
-// MINIMAL: the mission runtime is not built: of its world-load resets only the switches are cleared.
+// MINIMAL: the mission scripts subsystem: the mission runtime's world-load resets; only the
+// switches are cleared.
 void mission_state_on_world_load() { mission_state_reset_switches(); }
 
 bool mission_state_save(cfile* file, bool mission_checkpoint) {

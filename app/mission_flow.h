@@ -3,13 +3,15 @@
 // (districts), 8 (mission progress) and 19 (mission state read during level start). The world's
 // save writer frames each section and calls these in its fixed order.
 //
-// MINIMAL: the mission runtime and the districts are not built; each section is a fixed layout
-// of the fields below until their owners land:
+// MINIMAL: the mission scripts subsystem: the mission runtime's sections; until it lands each
+// section is a fixed layout of the fields below:
 //   2:  s32 mission to resume (the running mission for a mission checkpoint, else -1),
 //       u32 the mission's checkpoint player start handle
-//   6:  u32 district record count (0: no district records are kept yet)
+//   6:  u32 district record count (0, see below)
 //   8:  u32 completed missions, one bit per mission
 //   19: s32 running mission (-1 none)
+// missing: the world's district records in section 6 (it holds a count of 0, and a load refuses
+// any other).
 
 #include <cstdint>
 
@@ -53,8 +55,8 @@ bool mission_progress_load(cfile* file);
 bool mission_state_save_2(cfile* file);
 bool mission_state_load_2(cfile* file);
 
-// MINIMAL: the mission table is not built: the missions are records added by name (a test, the
-// game's stand-in table), each with its flags and the handle of its start node.
+// MINIMAL: the mission scripts subsystem: the mission table; the missions are records added by name
+// (a test, the game's stand-in table), each with its flags and the handle of its start node.
 constexpr int MISSIONS_MAX = 32;
 constexpr uint8_t MISSION_FLAG_DONE = 0x01;
 constexpr uint8_t MISSION_FLAG_UNLOCKED = 0x40;

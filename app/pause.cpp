@@ -11,8 +11,6 @@
 namespace {
 
 // Play time and the game clock stop in the base library; sounds have no owner yet.
-// MINIMAL: the defaults of sounds_pause, sounds_resume (the audio subsystem) stand in until those
-// install theirs.
 const pause_hooks DEFAULT_HOOKS = {frame_timer_suspend_play_time, frame_timer_resume_play_time, game_clock_pause,
                                    game_clock_resume};
 pause_hooks g_hooks = DEFAULT_HOOKS;

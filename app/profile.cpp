@@ -90,8 +90,8 @@ void profile_reset_defaults(int slot) {
   w.u32(PROFILE_VERSION);
   w.u32(PROFILE_RECORD_SIZE);
   memcpy(r + PROFILE_MAGIC_OFFSET, header.bytes().data(), header.bytes().size());
-  // MINIMAL: the options defaults come from the options screens; until they register theirs the
-  // block stays zero (tag 0, so applying it resets the options again).
+  // Without an installed reset (the game installs the controls') the block stays zero (tag 0, so
+  // applying it resets the options again).
   if (g_options_reset) g_options_reset(r + PROFILE_OPTIONS_OFFSET);
 }
 

@@ -93,8 +93,8 @@ extern uint8_t loading_abort_requested;
 // The main thread's pump between long loading steps: the window messages, the rendezvous with the
 // render thread (waits for the frame it draws, at most once per frame), the device check and the
 // streaming queue. False when the abort byte is set: the caller stops and fails.
-// MINIMAL: the loading screens' own render thread is not built; the main render thread's frame is
-// the one waited for.
+// MINIMAL: the front end and menus subsystem: the loading screens' own render thread; the main
+// render thread's frame is the one waited for.
 bool pump_and_rendezvous();
 
 // Stops the thread if it runs and restores the null renderer and default hooks.

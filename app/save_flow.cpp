@@ -19,7 +19,7 @@ void load_state_process() {
   save_load_failed = !save_load_selected(g_body, &g_record);
   if (!save_load_failed && g_level_load && !g_level_load(g_body, g_record)) save_load_failed = true;
   if (save_load_failed) debug_printf("*** Warning: PLT_LOAD_CORRUPT: %s ***\n", thread_scratch_text());
-  // MINIMAL: without a level load installed the body is only kept (save_loaded_body).
+  // Without a level load installed (the app's own tests) the body is only kept (save_loaded_body).
   game_state_pop();
 }
 

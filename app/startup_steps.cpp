@@ -13,9 +13,9 @@
 
 namespace {
 
-// MINIMAL: every step but the game states does nothing until its subsystem replaces it
-// (startup_hook_replace by name); so do the shut-down hooks of the render world and the physics
-// world (shutdown_hook_replace).
+// Every step but the game states does nothing until its subsystem replaces it (startup_hook_replace
+// by name); so do the shut-down hooks of the render world and the physics world
+// (shutdown_hook_replace).
 bool step_not_built() { return true; }
 void shutdown_not_built() {}
 

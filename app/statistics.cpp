@@ -22,8 +22,8 @@ struct named_row {
 
 // Rows whose names or behaviour the callers give. The multiplayer rows are known only by name;
 // they take the block from 400 on.
-// MINIMAL: the remaining rows carry no name and count as lifetime 32-bit counters until the full
-// row table is filled in.
+// missing: the full statistics row table; the remaining rows carry no name and count as lifetime
+// 32-bit counters.
 constexpr named_row NAMED_ROWS[] = {
     {STAT_VEHICLE_DESTRUCTION, "", STAT_TYPE_FLOAT, STAT_RULE_ADD, STAT_KIND_GAME},
     {STAT_DESTROYED_BUILDINGS, "", STAT_TYPE_INT32, STAT_RULE_ADD, STAT_KIND_GAME},
@@ -213,7 +213,7 @@ void stat_update(int row, float amount) { apply(row, float_to_int(amount), amoun
 
 void stat_increment(int row) { stat_update(row, 1); }
 
-// MINIMAL: no row has dependants yet, so a stored value updates nothing else.
+// missing: the rows' dependants; a stored value updates nothing else.
 void stat_set_value(int row, int32_t value) {
   profile_statistic_record* r = stat_record(row);
   if (r && !stats_tracking_disabled()) store(*r, value, static_cast<float>(value));

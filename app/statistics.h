@@ -112,7 +112,8 @@ void stats_note_vehicle_damage(const stats_vehicle_damage& damage);
 // Building damage done in this game: destruction adds each hit's damage (and -1.0 for each piece
 // it destroys, as its callers pass). Nothing is added while tracking is disabled; a new game
 // (stats_reset with `game`) clears it.
-// MINIMAL: the statistic's row, and what reads it, come with the statistics screens.
+// MINIMAL: the front end and menus subsystem: the statistics screens, with the statistic's row and
+// what reads it.
 void damage_statistic_add(float amount);
 float damage_statistic_value();
 
@@ -122,6 +123,6 @@ bool stats_save(byte_writer& out);
 bool stats_load(byte_reader& in);
 
 // A kill of a human by hit kind, attacker and victim (handles).
-// MINIMAL: the play statistics of kills are not built; kills are only counted.
+// missing: the play statistics of kills; kills are only counted.
 void stats_on_kill(int kind, uint32_t attacker, uint32_t victim);
 int stats_kills_seen();

@@ -59,7 +59,8 @@ uint8_t telemetry_territory_difficulty() {
   return static_cast<uint8_t>(TERRITORY * 8 + (difficulty_level() & 7));
 }
 
-// MINIMAL: the world's name table is not built, so every index gives the default name.
+// missing: the look-up of a name index in the world's object name table; every index gives the
+// default name.
 const char* telemetry_object_name(uint32_t) { return TELEMETRY_DEFAULT_NAME; }
 
 int telemetry_building_destroyed(const float position[3]) {

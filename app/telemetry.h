@@ -3,16 +3,16 @@
 // they carry.
 //
 // The player context is the local player's, through a hook the game installs (0 without one).
-// MINIMAL: the territories and the districts are not built; their context values are those of a
-// game without them (liberation 0, territory 0), and an object's name goes into a record as its
-// name_crc.
+// missing: the territory and liberation context from the world's territories and districts; the
+// context values are those of a game without them (liberation 0, territory 0), and an object's name
+// goes into a record as its name_crc.
 
 #include <cstdint>
 
 constexpr int TELEMETRY_BUILDING_DESTROYED = 9;
 constexpr int TELEMETRY_SALVAGE = 21;
 constexpr int TELEMETRY_VEHICLE_LEFT = 14;
-// MINIMAL: the metrics kinds list names no kind for the bomb tags: this one is the game's own.
+// The metrics kinds list names no kind for the bomb tags: this one is the game's own.
 constexpr int TELEMETRY_BOMB_TAG = 30;
 // The name given to objects without one (name index 0xffff, or above 2047).
 constexpr const char* TELEMETRY_DEFAULT_NAME = "default";

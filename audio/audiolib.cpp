@@ -10,7 +10,7 @@ vector3 g_listener;
 
 }  // namespace
 
-// MINIMAL: no sound is played.
+// MINIMAL: the audio subsystem: the foley playback; no sound is played.
 void audiolib_foley_play_3d(int, const vector3&) {}
 
 vector3 audio_listener_position() { return g_listener; }

@@ -1,15 +1,16 @@
 #pragma once
 // The audio library's foley calls.
 //
-// MINIMAL: the audio subsystem is not built; a foley call plays nothing, and the listener is a
-// position that the camera code (or a test) sets.
+// MINIMAL: the audio subsystem: the sound playback; a foley call plays nothing, and the listener is
+// a position that the camera code (or a test) sets.
 
 #include "base/vector.h"
 
 // Plays a foley sound at a world position.
 void audiolib_foley_play_3d(int sound_id, const vector3& position);
 
-// Stops a playing sound by its handle. MINIMAL: no sound plays; nothing to stop.
+// Stops a playing sound by its handle.
+// MINIMAL: the audio subsystem: the sound playback; no sound plays, so there is nothing to stop.
 void audiolib_sound_stop(int sound);
 
 // The listener's world position.
@@ -17,8 +18,8 @@ vector3 audio_listener_position();
 void audio_listener_set_position(const vector3& position);
 
 // Foley ids by name: 0 and the id; -100 for a null name; -109 (id -1) for an unknown name.
-// MINIMAL: the audio subsystem's foley table is not built; every name has a stable id (its name
-// checksum, 31 bits) unless a test marked it unknown.
+// MINIMAL: the audio subsystem: the foley table; every name has a stable id (its name checksum, 31
+// bits) unless a test marked it unknown.
 int audiolib_foley_get_id(const char* name, int* id);
 void audiolib_foley_mark_unknown(const char* name);
 void audiolib_foley_unknown_clear();

@@ -10,7 +10,7 @@ int g_loops_started = 0;
 
 }  // namespace
 
-// MINIMAL: a loop is a handle; nothing plays.
+// MINIMAL: the audio subsystem: the loops; a loop is a handle, nothing plays.
 int foley_loop_start(const char* /*name*/, const vector3& /*position*/, bool /*positioned*/) {
   return ++g_loops_started;
 }

@@ -3,9 +3,9 @@
 // has; each line keeps one entry per persona kind (delay, chance, priority, enabled) and may be a
 // radio line. A line plays as the foley sound of its name.
 //
-// MINIMAL: the audio subsystem's voice banks, line tables and repeat rules are not built:
-// personas and lines are registered by the caller (the demo content, tests), every line may play
-// again at once, and the mouth value of a line is 0.
+// MINIMAL: the audio subsystem: the voice banks, line tables and repeat rules; personas and lines
+// are registered by the caller (the demo content, tests), every line may play again at once, and
+// the mouth value of a line is 0.
 
 #include <cstdint>
 

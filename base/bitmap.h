@@ -66,12 +66,13 @@ constexpr uint32_t PEG_LOAD_PACKAGE_NAMES = 1u << 0;  // names go to the package
 // Loads both halves of a container ("X.cpeg_pc" and "X.gpeg_pc" from a path with either
 // extension or none) and registers its bitmaps by name in the main name table (the package table
 // with PEG_LOAD_PACKAGE_NAMES). False with a reason naming the file on any fault.
-// MINIMAL: the memory pool is not used yet; the container keeps its own buffers.
+// missing: the container's load into the caller's memory pool (the container keeps its own
+// buffers).
 bool peg_load(const char* path, void* pool, uint32_t flags);
 // Registers a container whose halves the caller holds (a package set delivered them); the
 // manager keeps pointers into `gpu` until peg_release. With `register_names` the bitmaps enter
 // the package name table, else they are reached only through peg_bitmap_handle.
-// MINIMAL: the GPU pool is not used yet.
+// missing: the container's use of the caller's GPU pool.
 bool peg_register(const char* name, const uint8_t* cpu, size_t cpu_size, const uint8_t* gpu, size_t gpu_size,
                   void* gpu_pool, bool register_names);
 // Empties the bitmaps of a container (their handles turn into placeholders) and forgets it.

@@ -51,7 +51,7 @@ struct font {
 // Loads "NAME.font_pc" and its glyph page container "NAME.cpeg_pc"/".gpeg_pc". A spacing of 0 or
 // more replaces the file's spacing; -1 keeps it. The first font loaded becomes the current one.
 // Returns the font index, or -1 with a reason naming the file.
-// MINIMAL: the memory pool is not used yet; records keep their own storage.
+// missing: the font's load into the caller's memory pool (records keep their own storage).
 int font_load(const char* name, void* pool, int spacing_override);
 // Forgets every font and alias (the glyph pages stay registered).
 void font_unload_all();

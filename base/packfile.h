@@ -47,7 +47,7 @@ packfile* packfile_mount(const char* path, int group, uint32_t flags);
 packfile* packfile_load_preloaded_from_memory(const void* image, size_t size, const char* label, int group);
 // Finds `name` through the file layer's folder sources, reads it whole (digest checked, data
 // block expanded when flagged) and mounts it in the main group. `flags` adds mount flags.
-// MINIMAL: the memory comes from the heap, not from the caller's pools (the pool family is not built yet).
+// missing: the preloaded archive's memory from the caller's pools (it comes from the heap).
 bool packfile_load_preloaded(const char* name, packfile** out, uint32_t flags);
 // False while files opened from it are still open.
 bool packfile_unmount(packfile* archive);

@@ -84,7 +84,7 @@ bool drain(int socket) {
 }  // namespace
 
 bool psnet_startup(mempool* pool, uint16_t secure_port, uint16_t game_port) {
-  // MINIMAL: the ring and buffers are static; the pool is not drawn from.
+  // The ring and buffers are static; the pool is not drawn from.
   (void)pool;
   psnet_close_sockets();
   if (g_net.wake >= 0) os_wake_close(g_net.wake);
@@ -148,7 +148,8 @@ void psnet_process_incoming() {
   for (int socket : {g_net.game_socket.load(), g_net.secure_socket.load()}) {
     if (socket >= 0) drain(socket);
   }
-  // MINIMAL: the layer keeps no connections of its own yet, so it has no time-outs to run.
+  // MINIMAL: the multiplayer networking subsystem: the connections whose time-outs would run here
+  // (the layer keeps none of its own).
 }
 
 int psnet_receive(uint8_t* data, psnet_address* from) {

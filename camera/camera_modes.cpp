@@ -44,8 +44,8 @@ void animated_update(float, bool) {
 
 // ---- mode 6: death ----
 
-// MINIMAL: the characters' death timer and the screen tint of the player's death are the
-// characters' and the scene renderer's; the death mode only turns the camera to the body.
+// missing: the characters' death timer and the scene renderer's screen tint of the player's death;
+// the death mode only turns the camera to the body.
 void death_update(float, bool) {
   camera_controller& c = cam();
   c.desired_position = c.position;
@@ -238,8 +238,8 @@ void camera_animated_end() {
   camera_mode_pop(CAMERA_MODE_ANIMATED);
 }
 
-// MINIMAL: the turret's zoom rules and the player's turret-camera flag are the characters' and
-// the weapons'; the caller passes the row's "Force Fine Aim".
+// missing: the turret's zoom rules and the player's turret-camera flag (the characters' and the
+// weapons'); the caller passes the row's "Force Fine Aim".
 void camera_turret_enter(bool) {
   camera_controller& c = cam();
   camera_mode_push(CAMERA_MODE_TURRET);

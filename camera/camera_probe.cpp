@@ -63,8 +63,8 @@ bool camera_cast(const vector3& from, const vector3& to, float radius, uint32_t 
   return true;
 }
 
-// MINIMAL: the camera fade of nearby characters and the player's turret and ladder are the
-// characters' and weapons'; they are not asked.
+// missing: the camera fade of nearby characters and the test of the player's turret and ladder;
+// they are not asked.
 bool camera_collision_filter(const object* obj) {
   if (!obj) return true;
   if (obj->type == TYPE_HUMAN || obj->type == TYPE_ITEM) return false;

@@ -61,8 +61,8 @@ satellite_tweaks g_tweaks;
 int32_t no_weapon(const char*) { return -1; }
 bool no_projectile(int32_t, const vector3&, const matrix33&, const vector3&) { return false; }
 void restore_player(player* p);
-// MINIMAL: the world's checkpoint reload is not built: the player is put back and the view ends as
-// a reload would leave them.
+// missing: the satellite view's exit through the world's checkpoint reload; the player is put back
+// and the view ends as a reload would leave them.
 void place_player(const vector3&, const matrix33&) {
   if (player* p = local_player_get()) restore_player(p);
 }
@@ -181,8 +181,8 @@ void restore_player(player* p) {
   clock_restore();
   interface_services_get().hud_remove_highlights();
   ai_ignore_off();
-  // MINIMAL: the player's collision filter is not re-applied: the start does not take its body out
-  // of the world (the player walks on a character proxy, not an object body).
+  // The player's collision filter is not re-applied: the start does not take its body out of the
+  // world (the player walks on a character proxy, not an object body).
   human_set_action_state(p, 0, 0, -1.0f);
   park(p, 0);
   human_set_render_flag_a(true, p);

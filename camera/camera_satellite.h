@@ -68,7 +68,8 @@ struct satellite_services {
   // Launches a projectile of the weapon record with no owner (the default launches nothing).
   bool (*fire_projectile)(int32_t weapon_index, const vector3& position, const matrix33& orientation,
                           const vector3& direction);
-  // The world saves and reloads with the player at the transform. MINIMAL: the player is put there.
+  // The world saves and reloads with the player at the transform.
+  // missing: the world's checkpoint reload; the player is put there.
   void (*checkpoint_at)(const vector3& position, const matrix33& orientation);
   // Whether the object (hit by the view's ray) is an enemy: a human of team 1, or a vehicle with such
   // an occupant.

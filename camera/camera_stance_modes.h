@@ -3,8 +3,8 @@
 // mode record, the blend of the last switch and the override word that keeps the characters from
 // switching while it is set. Mode 5 is the standing on-foot camera, mode 4 the crouched one.
 //
-// MINIMAL: the player's on-foot camera does not read these records yet; they keep the numbers and
-// the blend of each switch.
+// missing: the on-foot camera's reading of these records; they keep the numbers and the blend of
+// each switch.
 
 #include <cstdint>
 

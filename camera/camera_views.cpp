@@ -508,7 +508,7 @@ float camera_view_distance() { return views().distance; }
 float camera_view_fog_scale() { return g_frame.fog_scale; }
 float camera_view_screen_effect() { return g_frame.screen_effect; }
 
-// MINIMAL: the HUD installs the zoom view's rendering; only the flag and its counter are kept.
+// MINIMAL: the HUD subsystem: the zoom view's rendering; only the flag and its counter are kept.
 void zoom_view_set(bool on) {
   if (g_frame.zoom_view == on) return;
   g_frame.zoom_view = on;

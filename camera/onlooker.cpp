@@ -96,7 +96,7 @@ void onlooker_watch(object_handle handle) {
   camera_record().follow.settings = settings;
   object* followed = object_from_handle(handle);
   camera_set_target_object(followed);
-  // MINIMAL: vehicles are not built: the camera never goes onto a vehicle seat, always on foot.
+  // missing: the onlooker camera on the seat of a followed vehicle; it always goes on foot.
   if (followed) camera_enter_on_foot_mode(false);
   g_state.retargeted = true;
   g_state.watched = handle;

@@ -57,7 +57,7 @@ const tweak_variable TWEAKS[] = {tweak_of("Control_vehicle_analog_min", &g_tweak
                                  tweak_of("Control_handbrake_min_speed_sq", &g_tweaks.handbrake_min_speed_sq),
                                  tweak_of("Control_vehicle_face_button_max", &g_tweaks.face_button_max)};
 
-// MINIMAL: the control options hold no hold-to-crouch switch: crouch toggles.
+// missing: the control options' hold-to-crouch switch; crouch toggles.
 constexpr bool HOLD_TO_CROUCH = false;
 
 player_dispatch_state& st() { return player_dispatch_get(); }

@@ -46,7 +46,7 @@ struct dispatch_vehicle_view {
 
 struct camera_vehicle_services {
   // ---- the player controls ----
-  // MINIMAL: the player holds no seat, so the vehicle groups stay masked, and the operations the
+  // By default the player holds no seat, so the vehicle groups stay masked, and the operations the
   // vehicle actions call do nothing.
   bool (*vehicle_view)(const player* p, dispatch_vehicle_view* out);
   void (*steer)(object* vehicle, float steer, float drive);
@@ -60,11 +60,11 @@ struct camera_vehicle_services {
   void (*leave)(player* p);
   void (*change_seat)(player* p);
   // ---- the camera ----
-  // MINIMAL: the followed vehicle's state (nothing is a vehicle), and its speed shake (not
-  // started).
+  // The followed vehicle's state (by default nothing is a vehicle), and its speed shake (by default
+  // not started).
   bool (*vehicle_state)(const object* target, camera_vehicle_state* out);
   void (*vehicle_speed_shake)(const object* vehicle, float amount);
-  // MINIMAL: no player sits in a vehicle, so none records a target for the onlooker.
+  // The target the player's vehicle records for the onlooker (by default none).
   bool (*vehicle_target)(const player* p, object_handle* target);
 };
 camera_vehicle_services& camera_vehicle_services_get();

@@ -263,7 +263,7 @@ bool read_props(character_info* info, const xml_node* record, mempool_base* pool
     const char* name = xtbl_get_required_text(node, "Prop_Name");
     if (name && !(prop->name = intern(name, info->name))) return false;
     prop->chance = static_cast<float>(required_int(node, "Chance", 0)) / 100.0f;
-    xtbl_get_required_text(node, "Type");  // MINIMAL: the prop trigger types are not built; the type stays -1
+    xtbl_get_required_text(node, "Type");  // missing: the prop trigger types; the type stays -1
     const xml_node* items = xtbl_get_required(node, "Items");
     if (items && !read_prop_items(&prop->items, &prop->item_count, items, "Item", true, info->name, pool)) return false;
   }

@@ -104,7 +104,8 @@ struct equipment_services {
   void (*weapon_prepare_sounds)(object* weapon);
   // The live projectiles the human owns (none by default).
   int (*projectile_count_owned)(const human* h);
-  // MINIMAL: throwing: a holder may always place another charge.
+  // missing: the charge limit for a weapon being equipped; a holder may always place another
+  // charge.
   bool (*remote_charge_can_place)(const human* h, int count);
   // The local player's rockets per launcher shot (its launcher upgrade), 1 without one.
   int (*upgrade_rocket_count)();

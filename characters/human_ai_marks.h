@@ -35,8 +35,9 @@ constexpr uint32_t HUMAN_AI_LEFT_PLAYER = 0x2000000;
 constexpr uint32_t HUMAN_AI_ASKED_TO_JOIN = 0x4000000;
 constexpr uint32_t HUMAN_AI_NO_CONVERSION = 0x8000000;
 
-// MINIMAL: the character table and the scripts do not set these marks yet; every human starts
-// without them (no disguise).
+// missing: the character table's setting of these marks; every human starts without them (no
+// disguise).
+// MINIMAL: the mission scripts subsystem: the scripts' setting of these marks.
 struct human_ai_marks {
   uint32_t flags = 0;
   int32_t disguise_team = -1;  // the alternate team, -1 none

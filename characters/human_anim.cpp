@@ -79,9 +79,10 @@ bool human_anim_base_state_is(const human_actor* h, const char* name) {
 }
 
 void human_anim_blend_to(human_actor* h, const vector3& position, const matrix33& orientation, float /*seconds*/) {
-  h->anim.blending = true;  // MINIMAL: recorded until root motion and alignment install theirs
+  h->anim.blending = true;  // missing: the blend itself (root motion and alignment); it is recorded
   h->anim.blend_position = position;
   h->anim.blend_orientation = orientation;
 }
 
-void human_push_away(human_actor* h, const vector3& /*from*/) { ++h->pushes; }  // MINIMAL: counted
+// missing: the push itself; it is counted.
+void human_push_away(human_actor* h, const vector3& /*from*/) { ++h->pushes; }

@@ -3,9 +3,10 @@
 // action names; a layer is the action group the action plays in), and the character's answers to
 // that code (pushes, equipping the selected entry).
 //
-// MINIMAL: the human pools (the character records) do not make controllers yet: the owner attaches
-// one with human_anim_attach and runs human_anim_update each frame. The blend to a placement is
-// recorded on the human until root motion and alignment install theirs; pushes are counted.
+// The character instance gives a human its controller; human_anim_attach gives one its owner made
+// (as the tests do), and human_anim_update runs it each frame.
+// missing: the blend to a placement through root motion and alignment (it is recorded on the human)
+// and the push away (it is counted).
 
 #include "base/matrix.h"
 

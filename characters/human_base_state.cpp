@@ -30,8 +30,8 @@
 
 namespace {
 
-// MINIMAL: the weapons subsystem installs the weapon's animation set (bare hands until then) and
-// the no-ammunition pose.
+// missing: the no-ammunition pose test (weapon set 3 with its target out of sight). The weapon's
+// animation set is bare hands until the game installs the weapons' answer.
 int bare_hands(const human*) { return -1; }
 bool no_no_ammo_pose(const human*) { return false; }
 // The body's forward axis (the game gives the local player its camera's direction and an aiming
@@ -722,7 +722,7 @@ int human_jump_strafe_direction(const human* h) {
 }
 
 int human_cover_fire_timers(const human* h) {
-  // MINIMAL: the AI's firing from cover is not built: only players run the cover's fire timers.
+  // missing: the AI's fire timers in cover; only players run the cover's fire timers.
   if (!h || !is_player(h)) return 0;
   const player_cover_state& cover = static_cast<const player*>(h)->cover;
   return (timer_runs(cover.shot_timer) ? COVER_FIRE_BURST : 0) |
@@ -732,7 +732,7 @@ int human_cover_fire_timers(const human* h) {
 void human_fade_hit_reaction(human* h) {
   anim_controller* c = h ? human_anim_controller(h) : nullptr;
   if (!c || vector3_is_zero(h->move_direction) || !group_plays(c, HUMAN_GROUP_HIT_REACTION)) return;
-  // MINIMAL: the path action's reaction phases are not built: every reaction fades at once.
+  // missing: the path action's reaction phases; every reaction fades at once.
   const anim_slot* s = anim_controller_get_slot(HUMAN_GROUP_HIT_REACTION, c);
   if (s && !anim_player_is_fading_out(c->player, s->play))
     anim_fade_out_action(HUMAN_GROUP_HIT_REACTION, c, REACTION_FADE_FRAMES);
@@ -771,7 +771,7 @@ void human_update_strafe_yaw(human* h) {
     return;
   }
   if (state == HUMAN_ACTION_COVER) {
-    // MINIMAL: the cover links are not built; only the quarter turn of the sidestep kind 21 is known.
+    // missing: the cover links; only the quarter turn of the sidestep kind 21 is known.
     if (is_player(h)) h->strafe_yaw = h->move_kind == 21 ? QUARTER_TURN : 0.0f;
     return;
   }

@@ -34,9 +34,10 @@ bool standing_still(const human* h) {
   return vector3_is_zero(h->move_direction) && h->current_speed < STILL_SPEED;
 }
 
-// Base states 10 to 13 of the controller. MINIMAL: the idle actions do not set those poses yet
-// (human_set_idle_base_state is a stand-in), so until they do a human standing still upright or
-// crouched counts as in its idle pose whatever its controller plays.
+// Base states 10 to 13 of the controller.
+// missing: the idle actions' setting of those poses (human_set_idle_base_state is a stand-in); a
+// human standing still upright or crouched counts as in its idle pose whatever its controller
+// plays.
 bool in_idle_pose(const human* h) {
   const anim_controller* c = human_anim_controller(h);
   for (int state = HUMAN_BUMP_ASIDE_POSE_FIRST; c && state <= HUMAN_BUMP_ASIDE_POSE_LAST; ++state)

@@ -53,8 +53,7 @@ void human_leave_cover(human* h) {
   // The move-mode rule keeps a climbing character and a live ragdoll as they are.
   human_set_move_mode(h, HUMAN_MODE_STOPPED, h->move_kind);
   if (h->move_mode == HUMAN_MODE_STOPPED) h->move_direction = vector3{};
-  // MINIMAL: the navigation paths and the AI's cover record are not built: no path is dropped and
-  // no AI record is told of the leaving.
+  // missing: the drop of the navigation path and the AI cover record's notice of the leaving.
 }
 
 void human_cover_enter_pose(int kind, human* h) {

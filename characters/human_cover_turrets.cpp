@@ -71,8 +71,8 @@ matrix33 facing(const vector3& flat_direction) {
 void hand_vehicle_turret_over(human* leaving, object* turret, object_handle vehicle) {
   player* local = local_player_get();
   if (!local || local == leaving || vehicle == OBJECT_HANDLE_NONE || local->is_dead()) return;
-  // MINIMAL: vehicles: seat roles and seat changes are not kept: a local player in the vehicle
-  // takes the gun.
+  // missing: the vehicles' seat roles and seat changes in this hand-over; a local player in the
+  // vehicle takes the gun.
   if (local->vehicle_handle != vehicle) return;
   human_mount_turret(local, turret, true, false);
 }

@@ -50,7 +50,7 @@ int32_t no_index(const weapon_info*) { return -1; }
 const char* no_name(const weapon_info*) { return nullptr; }
 void no_grinder(human*) {}
 
-// MINIMAL: until the weapons install theirs no weapon is named.
+// Until the game installs the weapons' answers no weapon is named.
 constexpr human_damage_hooks DEFAULT_HOOKS{.weapon_info_index = no_index,
                                            .weapon_class_name = no_name,
                                            .weapon_name = no_name,

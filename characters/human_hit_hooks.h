@@ -25,14 +25,16 @@ struct human_hit_hooks {
   float (*weapon_damage)(const weapon_info* weapon);
   // The weapon's player-hit camera shake, null for none.
   const char* (*weapon_player_hit_shake)(const weapon_info* weapon);
-  // MINIMAL: the weapons' shot trace: no shot passes through (false) until they install it.
+  // missing: the shot trace that tells a shot passing through a human from one it stops; no shot
+  // passes through (false).
   bool (*shot_passes_through)(const vector3& start, const vector3& end, object* attacker);
   // ---- effects ----
   // The blood spray of a kind on a human at a point; the named blood decal from a point along a
   // direction. The defaults count the requests.
   void (*blood_effect)(human* h, const vector3& position, int kind);
   void (*blood_decal)(human* h, const char* decal, const vector3& position, const vector3& direction);
-  // An impact effect at a contact. MINIMAL: counted by default.
+  // An impact effect at a contact.
+  // missing: the impact effect of a struck human's contact with a surface; counted by default.
   void (*impact_effect)(const vector3& position, const vector3& normal);
   // ---- the camera ----
   // The camera's shake by name; the default counts.
@@ -50,7 +52,8 @@ struct human_hit_hooks {
   object* (*item_turret)(object* item);
   // ---- the player's upgrades ----
   // The factor on an explosion's radii when a player caused it: the explosion-radius value of the
-  // player's current upgrade level. MINIMAL: no upgrade row carries an explosion radius (1.0).
+  // player's current upgrade level.
+  // missing: an upgrade row that carries an explosion radius; 1.0.
   float (*player_explosion_radius_scale)(const human* attacker);
 };
 human_hit_hooks& human_hit_hooks_get();

@@ -412,8 +412,8 @@ void human_fire_nano_rifle_hit(human* h, bool killed, bool forced, const vector3
   killed = killed || h->is_dead();
   const int32_t length = killed ? HUMAN_NANO_KILL_FADE_MS : HUMAN_NANO_HIT_FADE_MS;
   if (killed && !(h->human_flags[1] & HUMAN_F1_DESTROY_AFTER_FADE)) human_fade_out(h, length, true);
-  // MINIMAL: the disintegration effects on the bones and the dissolve material effect of the render
-  // instance are not built; the dissolve flag marks the human.
+  // missing: the disintegration effects on the bones and the dissolve material effect of the render
+  // instance; the dissolve flag marks the human.
   h->human_flags[1] |= HUMAN_F1_DISSOLVING;
 }
 

@@ -319,8 +319,10 @@ void human_use_player_anim_set(anim_controller* c) {
 }
 
 bool humans_module_init() {
-  // The AI records come from the AI's own pool (the game installs it). MINIMAL: the melee module and
-  // the ladder foley are not built; the attitudes start from their defaults.
+  // The AI records come from the AI's own pool (the game installs it).
+  // missing: the melee module's start-up here.
+  // MINIMAL: the audio subsystem: the ladder foley's start-up. The attitudes start from their
+  // defaults.
   team_attitudes_reset();
   return true;
 }

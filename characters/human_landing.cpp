@@ -194,7 +194,7 @@ void human_apply_fall_damage(human* h) {
   if (game_is_multiplayer()) {
     multiplayer_services_get().send_self_damage(h, damage, HUMAN_SELF_DAMAGE_FALL);
   } else if (game_is_party_mode()) {
-    // MINIMAL: the weapon row "mp_killzone_cliff_suicide" is not passed until weapon objects exist.
+    // missing: the weapon row "mp_killzone_cliff_suicide" passed with the party mode's fall damage.
     human_apply_damage(h, nullptr, damage, 0, nullptr, 1);
   } else {
     human_apply_damage(h, nullptr, damage * difficulty_value(DIFFICULTY_FALL_DAMAGE_TAKEN), 0, nullptr, 1);

@@ -52,9 +52,10 @@ constexpr float SNAP_ABOVE = 1.0f;
 constexpr float SNAP_BELOW = 4.0f;
 
 // ---- the services' defaults ----
-// MINIMAL: the weapons subsystem: no weapon changes the move speed (1).
+// missing: the move speed factor of the weapon in use; no weapon changes the move speed (1).
 float plain_weapon_factor(const human*) { return 1.0f; }
-// MINIMAL: the effects subsystem: the colour index is 1 for friends and 0 for the others.
+// missing: the highlight colours of friendly and hostile humans; the colour index is 1 for friends
+// and 0 for the others.
 uint8_t plain_color(bool friendly) { return friendly ? 1 : 0; }
 
 constexpr human_locomotion_services SERVICE_DEFAULTS{.weapon_speed_factor = plain_weapon_factor,
@@ -352,8 +353,8 @@ void human_integrate_move(human* h) {
     c->last_root_step = root;
     if (std::fabs(root.y) > ROOT_VERTICAL_EPSILON) c->flags |= ANIM_CTRL_ROOT_REPLACED;
   }
-  // MINIMAL: movement and action states: no full-body action with its own phase holds the human,
-  // and no locomotion animation of kind 24 or 25 scales the move (the base factor stays 1).
+  // missing: the full-body actions with a phase of their own that hold the human, and the
+  // locomotion animations of kind 24 and 25 that scale the move; the base factor stays 1.
   const float f = 1.0f;
   const vector3 desired = desired_velocity(h, root, dt);
   smooth_velocity(h, desired, dt);

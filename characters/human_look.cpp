@@ -606,7 +606,7 @@ void human_update_turn_in_place(human* h) {
   take_over_heading_request(h);
   human_look_record& l = h->look;
   if (!(l.flags & HUMAN_LOOK_POSE_SET_UP) || (h->human_flags[1] & HUMAN_F1_NO_SHUFFLE)) return;
-  // MINIMAL: the local player's shuffle is not steered to end facing the camera (no turn
+  // missing: the steering of the local player's shuffle to end facing the camera (no turn
   // correction is handed to the controller).
   const bool still = standing_still(h) && !(h->human_flags[2] & HUMAN_F2_HELD_STILL);
   if (still && !l.turned && !human_is_turn_shuffling(h)) start_shuffle(h);

@@ -44,7 +44,7 @@ bool path_finished(human*) { return true; }
 void no_path_release(human*) {}
 void no_path_move(human*) {}
 void no_cover(human*) {}
-// MINIMAL: the ragdoll hand-off is not built; entering and requesting are only recorded in the
+// Until the game installs the ragdoll hand-off, entering and requesting are only recorded in the
 // human's ragdoll fields.
 void ragdoll_entered(human* h, bool) { ++h->ragdoll_entries; }
 void ragdoll_requested(human* h, float min_seconds, float, bool) {
@@ -56,9 +56,11 @@ void no_blend_up(human*, const vector3&, float) {}
 bool instance_ready(const human*) { return true; }
 void no_effect(int32_t, const vector3&) {}
 
-// MINIMAL: the camera, player and weapon subsystems install the real ones; the path following,
-// cover, ragdoll hand-off and character instance install theirs; root motion installs the up-axis
-// blend.
+// The game installs the camera's, the player's, the weapons', the path following's, the cover's,
+// the ragdoll hand-off's and the character instance's answers.
+// missing: the blend of the body's up axis towards a new up, the readiness test of a human's render
+// instance and the inventory's re-selection of the pending weapon after a landing; their defaults
+// stand in.
 constexpr human_movement_hooks DEFAULTS{.camera_target = no_target,
                                         .camera_shake = no_shake,
                                         .camera_mode = no_camera_mode,

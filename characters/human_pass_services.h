@@ -16,7 +16,7 @@ struct human_pass_services {
   int (*effect_find_index)(const char* name);
   object_handle (*effect_create_on_object)(object_handle host, int row, int tag);
   void (*effect_stop)(object_handle effect);
-  // MINIMAL: the weapons: no inventory item follows its owner, nothing is moved.
+  // missing: the inventory items' follow of their owner every frame; nothing is moved.
   void (*items_follow_owner)(human* h);
   // Whether the non-player character belongs to a squad a player owns.
   bool (*npc_in_player_squad)(const human* h);

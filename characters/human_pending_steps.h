@@ -16,30 +16,32 @@ struct weapon_info;
 // Drops the ambient prop the human carries (destroyed with `release`): the population's drop,
 // through the world state services.
 void human_drop_ambient_prop(human* h, bool release);
-// MINIMAL: the player object: no upgrade bit is carried (false) and no replication step runs.
+// missing: the player's upgrade bits; none is carried (false).
+// MINIMAL: the multiplayer networking subsystem: the player's replication step; none runs.
 bool player_has_upgrade_bit(const player* p, uint32_t bit);
 void player_replication_step(player* p);
-// MINIMAL: level objects: an action node's per-user update does nothing.
+// missing: an action node's per-user update; it does nothing.
 void action_node_update_user(object* node, human* h);
-// MINIMAL: the character instance: no bone attachment record is in use (0 applied).
+// missing: the character instance's bone attachment records; none is in use (0 applied).
 int human_bone_attachments_apply(human* h);
-// MINIMAL: the animation controller: idle base states and the "Male" set are not applied.
+// missing: the animation controller's idle base states and the "Male" set; they are not applied.
 void human_set_idle_base_state(human* h, int base_state, float blend_seconds, int sub_state);
 void human_use_anim_set(human* h, const char* set_name);
 // A male human of team 0 or 2 takes the armed "Male" animation set; true when it was asked for.
-// MINIMAL: the demo loads one animation set, so the "Male" set counts as loaded.
+// missing: the test that the "Male" set is loaded; the demo loads one animation set, so it counts
+// as loaded.
 bool human_use_armed_animation_set(human* h);
-// MINIMAL: the animation controller: the cover aim blend is not handed to the animation.
+// missing: the cover aim blend handed to the animation controller.
 void human_set_cover_aim_blend(human* h, float blend);
-// MINIMAL: the player per-frame update: no player is in a mount state (false).
+// missing: the player's mount states in its per-frame update; no player is in one (false).
 bool player_in_mount_state(const player* p);
-// MINIMAL: the animation controller: no action is reported playing (false).
+// missing: the animation controller's report of a playing action; none is (false).
 bool human_action_is_playing(const human* h, int action);
 // The player's primary press on a thrown weapon: its holder throws it along the player's aim
-// (defined with the throw, characters/human_throw.cpp). MINIMAL: a melee weapon's press does
-// nothing (false).
+// (defined with the throw, characters/human_throw.cpp).
+// missing: the press of a melee weapon; it does nothing (false).
 bool human_try_melee_attack(object* weapon, uint32_t flags);
-// MINIMAL: carried objects: dropping one only forgets it.
+// missing: the drop of a carried object; dropping one only forgets it.
 void player_drop_held_object(player* p);
 // A projectile stuck to the human: the AI's projectile_attached service (characters/ai_services.h).
 void ai_on_projectile_attached(object* projectile, human* h);

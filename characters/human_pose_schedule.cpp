@@ -40,7 +40,7 @@ constexpr bone_lod_range BONE_LOD_RANGES[] = {
 int32_t g_bone_lods[HUMAN_BONE_LOD_COUNT] = {};
 
 bool streamed_in(const human* h) { return h->has_flag_b(OBJECT_B_STREAMED_IN); }
-// MINIMAL: throwing and carried items: no human holds an unreleased object.
+// missing: the test for an object held and not yet released; no human holds one.
 bool holds_nothing(const human*) { return false; }
 // A rider manning its vehicle's gun (the turret it operates) is posed and drawn at any distance.
 bool mans_turret(const human* h) { return h->status.turret != OBJECT_HANDLE_NONE; }
@@ -185,7 +185,7 @@ void human_schedule_pose(human* h) {
   const bool skip = lod >= 2 && !hidden && human_pose_skipped(d, h->loco.body_speed, h->loco.skipped_frames);
   const int player = player_of(h);
   if (player < 0) return;
-  // MINIMAL: AI-facing queries: the rig's bone offsets and the aim offsets are not prepared.
+  // missing: the rig's bone offsets and the aim offsets prepared for the AI's queries.
   if (h->ragdoll_state == HUMAN_RAGDOLL_NONE && !h->is_dead()) human_update_look(h);
   switch (h->ragdoll_state) {
     case HUMAN_RAGDOLL_NONE: add_pose_job(h, player, hidden, skip, true); return;

@@ -72,10 +72,11 @@ struct human_query_hooks {
   // The hand of the weapon with a weapon row: -1 none, 0 right, 1 left (weapon flag 0x10); by
   // default no human holds a weapon with a row (-1).
   int (*weapon_hand)(const human* h);
-  // MINIMAL: the character prop table: no prop item is known for an item (false), so nothing is
-  // attached.
+  // missing: the lookup of an item's prop entry in the character prop table; no prop item is known
+  // (false), so nothing is attached.
   bool (*attach_item)(human* h, object* item);
-  // MINIMAL: the items: no item has a kind (-1).
+  // missing: the item kinds that attached props are found by (items keep a prop type only); no item
+  // has a kind (-1).
   int (*item_kind)(const object* item);
 };
 human_query_hooks& human_query_hooks_get();

@@ -53,7 +53,7 @@ void for_each_child(object* obj, F visit) {
 }
 
 // Measured once per frame.
-// MINIMAL: the camera keeps no change counter: the frame counter stands in for it.
+// missing: the camera's change counter; the frame counter stands in for it.
 float camera_distance(human* h, human_render_state& s) {
   const uint32_t stamp = frame_timer_get().frame_count;
   if (s.camera_distance_stamp != stamp) {
@@ -175,13 +175,13 @@ void skin_update(human* h, human_instance* r, human_render_state& s, int32_t lod
   if (!(h->human_flags[3] & HUMAN_F3_LOW_DETAIL_SKIN)) apply_face_morphs(r);
   if (rl_skin_instance* skin = a->skin) {
     skin->opacity = s.instance.alpha;
-    // MINIMAL: the rig instances keep no material variant table: variant 0.
+    // missing: the rig instances' material variant table; variant 0.
     skin->material_variant = 0;
   }
   human_set_weapon_alpha(h, s.alpha);
   for_each_child(h, [h](object* child) {
     if (child->type != ITEM_OBJECT_TYPE) return;
-    // MINIMAL: items: the shown byte is not kept; the item is marked for its render update.
+    // missing: the items' shown byte; the item is marked for its render update.
     object_mark_moved_recursive(child, h->weapons_visible);
   });
 }
@@ -214,9 +214,9 @@ void human_update_render(human* h) {
   human_render_state& s = r->render;
   const int player = r->anim ? r->anim->player : -1;
   matrix43* model = nullptr;
-  // MINIMAL: objects carry no shown flag: a human is drawn whenever its rig has a valid pose.
+  // missing: the objects' shown flag; a human is drawn whenever its rig has a valid pose.
   bool drawn = player >= 0 && anim_player_get_model_matrices(player, &model) && model;
-  // MINIMAL: the camera's state flag of the local player's full fade is never set.
+  // missing: the camera's state flag of the local player's full fade; it is never set.
   const float distance = camera_distance(h, s);
   if (rider_hidden(h, distance)) drawn = false;
   human_render_instance& ri = s.instance;
@@ -236,8 +236,8 @@ void human_update_render(human* h) {
   } else {
     skin_update(h, r, s, ri.mesh_lod);
   }
-  // MINIMAL: humans have no low-detail render instance.
-  // MINIMAL: the backpacks are not built: no backpack item takes the fade's alpha.
+  // missing: a low-detail render instance of humans.
+  // missing: the backpack items; none takes the fade's alpha.
   if (h->is_local_player && !game_is_multiplayer())
     if (class player* p = player_from_handle(h->handle)) player_backpack_fade_update(p, s.alpha);
   h->visibility = 1.0f;
@@ -288,7 +288,7 @@ void human_set_team_tint(human* h) {
   if (!s) return;
   object* local = object_from_handle(local_player_handle());
   const bool foe = local && local != h && !objects_are_friendly(h, local);
-  // MINIMAL: the material effects' colour table is not built: friend is index 0, foe index 1.
+  // missing: the material effects' colour table; friend is index 0, foe index 1.
   const uint8_t index = foe ? 1 : 0;
   s->team_tint[0] = index;
   h->human_flags[3] |= HUMAN_F3_TEAM_TINT;
@@ -299,7 +299,7 @@ void human_set_team_tint(human* h) {
 void human_set_weapon_visible_all(human* h, bool visible) {
   if (!h) return;
   h->weapons_visible = visible;
-  // MINIMAL: items keep no shown flag of their own: each is queued for its render update.
+  // missing: the items' own shown flag; each is queued for its render update.
   for_each_child(h, [](object* child) {
     if (child->type == ITEM_OBJECT_TYPE) object_mark_moved(child, false);
   });
@@ -319,7 +319,7 @@ void human_set_cut_fraction(human* h, float value) {
   human_render_state* s = human_render_state_of(h);
   if (!s) return;
   s->cut_fraction = value;
-  // MINIMAL: items keep no cut fraction: the human's own instance is cut.
+  // missing: the items' cut fraction; the human's own instance is cut.
   if (value >= HUMAN_CUT_IN_USE_FRACTION) g_cut_in_use = true;
 }
 

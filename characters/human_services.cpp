@@ -299,7 +299,8 @@ void human_start_jump(human* h, bool animated, bool leap) {
   human_set_move_mode(h, HUMAN_MODE_TAKE_OFF, HUMAN_KIND_TAKE_OFF_2);
   const uint32_t counter = ((h->human_flags[3] >> HUMAN_F3_JUMP_COUNTER_SHIFT) + 1) & 0x3;
   h->human_flags[3] = (h->human_flags[3] & ~HUMAN_F3_JUMP_COUNTER_MASK) | (counter << HUMAN_F3_JUMP_COUNTER_SHIFT);
-  // MINIMAL: audio and effects: the jump foley and the ground material's jump effect are not made.
+  // MINIMAL: the audio subsystem: the jump foley; none plays.
+  // missing: the ground material's jump effect; none is made.
 }
 
 human_turret_aim human_turret_aim_step(human* h, human_turret_pose* t, float dt) {

@@ -249,8 +249,8 @@ void update_throw_turn(human* h) {
     anim_stop_action(HUMAN_GROUP_UPPER_BODY_TURN, human_anim_controller(h), 0);
     h->throw_turn_direction = vector3{};
   }
-  // MINIMAL: the camera's reference orientation is not kept, so the direction is not turned by the
-  // camera's heading change.
+  // missing: the camera's reference orientation; the direction is not turned by the camera's
+  // heading change.
 }
 
 void set_off_hand_held(human* h, bool held) {
@@ -296,11 +296,11 @@ void charge_ammunition(human* h, object* weapon, inventory_entry* record, const 
     human_set_equipped_entry(h, nullptr);
     h->next_inventory_entry = nullptr;
   }
-  // MINIMAL: the match's weapon-removal message to the host is not sent; the record is used up
-  // on every machine.
+  // MINIMAL: the multiplayer networking subsystem: the match's weapon-removal message to the host;
+  // the record is used up on every machine.
   inventory_use_ammo(h, record, 1);
-  // MINIMAL: the player's weapon history and selection are the player's own; the previous entry
-  // is selected when it is not the equipped one.
+  // missing: the player's weapon history and selection; the previous entry is selected when it is
+  // not the equipped one.
   if (h->previous_inventory_entry && h->previous_inventory_entry != h->equipped_entry && inventory_count(h) > 0)
     human_select_inventory_entry(h, h->previous_inventory_entry);
 }
@@ -361,7 +361,7 @@ bool human_start_throw(human* h, object* weapon, const vector3* velocity, bool r
   if (!h || !weapon || !inventory_record_of(h, weapon)) return false;
   if (!is_player(h) && !velocity) return false;
   const weapon_info* row = row_of(weapon);
-  // MINIMAL: weapon handling keeps no aiming counter yet, so a firing human is not told apart.
+  // missing: weapon handling's aiming counter; a firing human is not told apart.
   if (!multiplayer_services_get().weapon_use_allowed(h, row, THROW_USE_KIND)) return false;
   if (!equip().weapon_has_ammo(weapon)) return false;
   if (group_plays(h, HUMAN_GROUP_HELD_ACTION) || group_plays(h, HUMAN_GROUP_AIR_MELEE) ||
@@ -412,7 +412,7 @@ int human_choose_throw_action(human* h, const weapon_info* row) {
     const bool left = vector3_dot(vector3_cross(f, c), vector3{0.0f, 1.0f, 0.0f}) > 0.0f;
     return anim_action_from_name(left ? "throw item drive left" : "throw item drive right");
   }
-  // MINIMAL: the player's cover keeps no stored throw action; a human in cover throws as in the open.
+  // missing: the stored throw action of the player's cover; a human in cover throws as in the open.
   const int weapon_class = weapon_row_view_get(row).weapon_class;
   if (weapon_class == WEAPON_ROW_CLASS_SINGULARITY_BOMB) return anim_action_from_name("plant bomb");
   if (weapon_class == WEAPON_ROW_CLASS_THROWN_GRENADE) return anim_action_from_name("grenade throw");
@@ -435,13 +435,13 @@ void human_update_held_items(human* h) {
     if (h->throw_item != OBJECT_HANDLE_NONE) human_update_throw(h);
     return;
   }
-  // MINIMAL: weapon handling's auto-reload is not built; an empty magazine is not reloaded here.
+  // missing: weapon handling's auto-reload; an empty magazine is not reloaded here.
   if (h->throw_item != OBJECT_HANDLE_NONE) {
     human_update_throw(h);
     return;
   }
-  // MINIMAL: the items keep no "moved into the world" mark yet, so a remote-charge holder's hands
-  // are not emptied here.
+  // missing: the items' "moved into the world" mark; a remote-charge holder's hands are not emptied
+  // here.
 }
 
 void human_update_throw(human* h) {
@@ -548,7 +548,7 @@ void attach_at(object* item, human* h, bool attach, int tag) {
   }
   object_attach_to_tag(h, item, tag, equip().item_find_tag(item, "weapon_handle"), false, true);
   object_mark_moved_recursive(item, true);
-  // MINIMAL: the weapon's pending effects are the weapons' own; none are stopped here.
+  // The weapon's pending effects are the weapons' own; none are stopped here.
   equip().item_set_held(item, h, true);
 }
 
@@ -564,7 +564,7 @@ void human_attach_thrown_item_right(object* item, human* h, bool attach) {
 
 void human_throw_origin(const human* h, vector3* out) {
   if (!h || !out) return;
-  // MINIMAL: the head bone of a posed human is not asked; the point stands above the position.
+  // missing: the head bone of a posed human as the origin; the point stands above the position.
   *out = h->position + vector3{0.0f, THROW_ORIGIN_HEIGHT, 0.0f};
 }
 

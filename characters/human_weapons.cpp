@@ -291,7 +291,7 @@ bool human_pull_trigger(human* h, object* weapon) {
   if (v.holder != h->handle && weapon != human_get_weapon(h)) return false;
   if (h->human_flags[0] & (HUMAN_F0_EQUIPPING | HUMAN_F0_UNEQUIPPING)) return false;
   if (v.weapon_class == HUMAN_WEAPON_CLASS_GRINDER && !g_services.grinder_spun_up(weapon, true)) return false;
-  // MINIMAL: the local player's rocket-salvo upgrade is not read: rockets fire one at a time.
+  // missing: the local player's rocket-salvo upgrade here; rockets fire one at a time.
   if (!g_services.can_fire(weapon)) {
     if (v.charging || has_rounds(v)) return false;
     dry_fire(h, weapon);
@@ -407,7 +407,8 @@ bool human_reload_weapon(object* weapon, human* h, bool animate) {
     g_services.begin_reload(weapon, v.reload_delay_ms);
     return true;
   }
-  // MINIMAL: the worn backpack's reload factor and the match's rubber band are not read (1.0).
+  // MINIMAL: the multiplayer modes subsystem: the worn backpack's reload factor and the match's
+  // rubber band; neither is read (1.0).
   const float factor = 1.0f;
   const float rate = factor > 0.0f ? 1.0f / factor : 1.0f;
   if (anim_play_action(c, reload, HUMAN_GROUP_RELOAD, HUMAN_RELOAD_PLAY_FLAGS, rate, 1.0f) < 0) {
@@ -440,7 +441,8 @@ void human_drop_weapon(human* h) {
   if (!h) return;
   inventory_entry* entry = entry_to_drop(h);
   if (!entry || !weapon_object_from_handle(entry->held)) return;
-  // MINIMAL: the multiplayer modes' drop rule is not asked: a match drops as single player does.
+  // MINIMAL: the multiplayer modes subsystem: the modes' drop rule; a match drops as single player
+  // does.
   human_end_reload(h);
   if (h->is_local_player && zoom_mode(h) != 0) player_leave_zoom(static_cast<player*>(h));
   human_drop_inventory_weapon(h, entry);

@@ -459,7 +459,7 @@ void human_select_inventory_entry(human* h, inventory_entry* entry) {
   inventory_validate_entries(h);
   if (h->equipped_entry) {
     if (carried) {
-      // MINIMAL: the player's hold logic lets every carried object be dropped.
+      // The player's hold logic lets every carried object be dropped.
       h->previous_inventory_entry = h->previous_inventory_entry_2;
     } else {
       weapon_stop_use(h, weapon_of(h->equipped_entry));

@@ -14,7 +14,7 @@ owner_sound g_sounds[CLOTH_OWNER_SOUNDS];
 
 }  // namespace
 
-// MINIMAL: items are not built; their flap sounds come from this small table.
+// missing: the items' own flap sounds; they come from this small table.
 int item_flap_sound(const object* owner, vector3* position) {
   for (const owner_sound& s : g_sounds) {
     if (owner && s.owner == owner) {

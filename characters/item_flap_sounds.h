@@ -1,7 +1,8 @@
 #pragma once
 // The flap sounds of items that carry cloth.
 //
-// MINIMAL: items are not built. An item's flap sound is whatever was set for the object here.
+// missing: the items' own flap sounds; an item's flap sound is whatever was set for the object
+// here.
 
 #include "base/vector.h"
 

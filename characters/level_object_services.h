@@ -8,9 +8,9 @@ class object;
 class player;
 
 struct character_level_object_services {
-  // MINIMAL: a cover node is not told of its user's death.
+  // A cover node's notice of its user's death (none by default).
   void (*cover_node_note_death)(object* node, human* h);
-  // MINIMAL: an action node's use action may always start while the node is held.
+  // Whether an action node's use action may start while the node is held (always, by default).
   bool (*node_use_can_start)(player* p, object* node);
 };
 character_level_object_services& character_level_object_services_get();

@@ -25,7 +25,7 @@ namespace {
 
 constexpr float TURN_AXIS_MIN = 1e-05f;
 constexpr int TURRET_RIGHT_HAND_TAG = 5, TURRET_OTHER_HAND_TAG = 4;
-// MINIMAL: weapon rows name no grip tag yet: the weapon's tag of this name is its grip.
+// missing: the weapon rows' grip tag; the weapon's tag of this name is its grip.
 constexpr const char* WEAPON_GRIP_TAG = "grip";
 
 const anim_controller* controller_of(const human* h) { return h ? h->human_actor::anim.controller : nullptr; }
@@ -118,7 +118,7 @@ bool solve_mode(int mode, human_limb* limb, human* h, bool driven) {
 int weapon_rules(human_limb* limb, human* h, bool driven) {
   const bool hand = limb->location == LIMB_LEFT_HAND || limb->location == LIMB_RIGHT_HAND;
   object* turret = hand ? human_get_operated_turret(h) : nullptr;
-  // MINIMAL: weapon objects carry no drawn-in-the-hands flag: a held equipped weapon counts.
+  // missing: the weapon objects' drawn-in-the-hands flag; a held equipped weapon counts.
   if (!h->weapon_held || !h->equipped_entry) return -1;
   const bool off_hand = h->off_hand_item_handle != OBJECT_HANDLE_NONE || h->shield_handle != OBJECT_HANDLE_NONE;
   if (off_hand && (h->human_flags[0] & HUMAN_F0_RIOT_SHIELD)) {
@@ -130,8 +130,9 @@ int weapon_rules(human_limb* limb, human* h, bool driven) {
     return solve_mode(LIMB_IK_MODE_WEAPON_GRIP, limb, h, driven);
   if (limb->location == LIMB_RIGHT_HAND && human_has_melee_weapon(h) && h->subtype == OBJECT_SUBTYPE_PLAYER)
     return solve_mode(LIMB_IK_MODE_MELEE_GRIP, limb, h, driven);
-  // MINIMAL: turrets: none is driver operated, every model is ready, and no render flag holds
-  // the grip back.
+  // missing: the turrets' driver-operated test, their models' readiness and the render flag that
+  // holds the grip back; none is driver operated, every model is ready and nothing holds the grip
+  // back.
   if (turret) {
     if (h->vehicle_handle == OBJECT_HANDLE_NONE && h->movement_state != HUMAN_ACTION_TURRET) return 0;
     return solve_mode(LIMB_IK_MODE_TURRET_GRIP, limb, h, driven);
@@ -209,8 +210,8 @@ bool human_limb_ik_target(int mode, human_limb* limb, human* h, vector3* out) {
   switch (mode) {
     case LIMB_IK_MODE_WEAPON_GRIP: return weapon_grip(h, out);
     case LIMB_IK_MODE_MELEE_GRIP:
-      // MINIMAL: the attached objects are not moved to their parents first: their last placement
-      // is used.
+      // missing: the move of the attached objects to their parents first; their last placement is
+      // used.
       return weapon_grip(h, out);
     case LIMB_IK_MODE_TURRET_GRIP: {
       object* turret = human_get_operated_turret(h);

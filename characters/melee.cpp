@@ -336,7 +336,7 @@ void facing_step(human* h, bool starting, bool force, bool running) {
   const bool correct = data && !(data->flags & MELEE_NO_ORIENT_CORRECTION);
   vector3 direction = is_player(h) ? flat(look_direction(h)) : h->orientation.forward;
   float d = -1.0f;
-  // MINIMAL: the cover links keep no target; a non-player faces the nearest enemy as a player does.
+  // missing: the cover links' target; a non-player faces the nearest enemy as a player does.
   human* target = nearest_enemy(h, &d);
   if (!is_player(h)) d = -1.0f;
   if (correct) h->heading_request.direction = direction;
@@ -438,8 +438,8 @@ void play_hit_effect(human* h, object* struck, human* victim, const vector3& poi
   matrix33_from_forward(m, normal);
   p.orientation = &m;
   p.object = victim ? OBJECT_HANDLE_NONE : struck->handle;
-  // MINIMAL: the weapon's melee impact group and the riot shield's are not kept by the weapon rows
-  // yet; the material's own effect plays.
+  // missing: the weapon rows' melee impact group and the riot shield's; the material's own effect
+  // plays.
   if (material_effect_request_add(p)) h->strike_hit_effect_played = 1;
 }
 
@@ -572,8 +572,8 @@ bool human_melee_attack(human* h, const human_melee_combat_move_data* data, bool
   if (!h) return false;
   const int pending = h->heading_request.action_group;
   if (pending != -1 && group_plays(h, pending)) return false;
-  // MINIMAL: the player's cover moves are not read here yet, so no cover strike is
-  // chosen; a strike in cover plays the strike data's own action.
+  // missing: the player's cover moves here; no cover strike is chosen, and a strike in cover plays
+  // the strike data's own action.
   if (!data) return false;
   anim_controller* c = human_anim_controller(h);
   if (!c || anim_play_action(c, data->attack_action, HUMAN_GROUP_STRIKE, STRIKE_PLAY_FLAGS, 1.0f, 1.0f) < 0)
@@ -614,7 +614,7 @@ bool human_melee_attack_with_weapon(human* h, int index, bool force, bool runnin
   object* weapon = human_get_weapon(h);
   const weapon_info* row = weapon ? equipment_services_get().weapon_row_of(weapon) : nullptr;
   if (!row || index < 0 || index > 2) return false;
-  // MINIMAL: the weapon's combo request is not kept; a strike still running refuses another.
+  // missing: the weapon's combo request; a strike still running refuses another.
   if (h->current_strike) return false;
   const weapon_row_view view = weapon_row_view_get(row);
   const int move = view.melee_moves[index + (h->crouch_state == 1 ? 3 : 0)];
@@ -761,7 +761,7 @@ void melee_apply_hit(object* struck, const vector3& point, const vector3& normal
                      const weapon_info* weapon, human* attacker, const human_melee_combat_move_data* data,
                      uint8_t material, bool recoil_allowed) {
   if (!struck || !attacker) return;
-  // MINIMAL: an item hanging from a turret does not yet stand for the turret.
+  // missing: an item hanging from a turret standing for the turret.
   human* victim = struck->type == OBJECT_TYPE_HUMAN ? human_of(struck) : nullptr;
   if (victim) {
     const vector3 reference = data && (data->flags & MELEE_SECONDARY_IMPACT)

@@ -116,8 +116,8 @@ struct melee_services {
   // `striker` is the attacker's weapon row (null bare-handed).
   bool (*object_take_melee_hit)(object* struck, float damage, const vector3& point, const vector3& force,
                                 object_handle attacker, const weapon_info* striker);
-  // The weapon's melee tag positions (up to four): whether the tag exists and where. MINIMAL: the
-  // weapons keep no melee tags yet; a weapon strike has no strike point.
+  // The weapon's melee tag positions (up to four): whether the tag exists and where.
+  // missing: the melee tag positions of a weapon object; a weapon strike has no strike point.
   bool (*weapon_melee_tag)(object* weapon, int index, vector3* out);
 };
 melee_services& melee_services_get();
@@ -138,8 +138,7 @@ int melee_sweep(human* h, const vector3& from, const vector3& to, bool secondary
 
 // A strike plays that blocks a new attack.
 bool human_melee_busy(const human* h);
-// MINIMAL: the damage rules between teams are the strike's own: a living victim can be hurt by
-// any attacker.
+// missing: the damage rules between teams; a living victim can be hurt by any attacker.
 bool human_melee_can_damage(const human* attacker, human* victim);
 
 // Starts a melee attack (index 0..3) with the weapon in hand; false when none may start.
@@ -147,8 +146,8 @@ bool human_start_melee_attack(human* h, int index, bool force, bool running);
 // Starts the given attack (the strike data an AI chose) with the weapon in hand, under the same
 // checks; a firearm's butt strike starts here, where the weapon's index would start none.
 bool human_start_melee_strike(human* h, const human_melee_combat_move_data* data, bool force, bool running);
-// MINIMAL: attacks: kind 0 (primary), 2 (melee) and 3 (weapon melee) start the held weapon's
-// melee moves 0, 1 and 2.
+// missing: the attack kinds beyond the held weapon's melee moves; kind 0 (primary), 2 (melee) and 3
+// (weapon melee) start its melee moves 0, 1 and 2.
 bool human_start_attack(human* h, int kind);
 
 // Registers the table check of the melee table (characters' registry).

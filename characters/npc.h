@@ -158,8 +158,8 @@ class npc : public human {
   uint8_t script_control = 0;
   // Set by a despawn request (at most 20000 ms ahead); long past it the npc may vanish anywhere.
   timestamp despawn_deadline;
-  // MINIMAL: animation sets have no mood variants yet: the mood (-1 none, 0 to 11) and the override
-  // set (-1 to 11) of the animation state are only recorded for the behaviours that read them.
+  // missing: the animation sets' mood variants; the mood (-1 none, 0 to 11) and the override set
+  // (-1 to 11) of the animation state are only recorded for the behaviours that read them.
   int32_t anim_mood = -1;
   int32_t anim_override = -1;
 };

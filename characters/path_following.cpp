@@ -178,7 +178,8 @@ bool pass_waypoints(human* h) {
     const float d = ground_distance(h, w.position);
     const bool near = human_path_needs_detour(h);
     if (!passes(h, w, d, r, near, last)) break;
-    // MINIMAL: ladders: a ladder link is passed as a plain waypoint (no climb starts here).
+    // missing: ladders along paths; a ladder link is passed as a plain waypoint (no climb starts
+    // here).
     if (w.flags2 & WAYPOINT_MUST_JUMP)
       h->human_flags[2] |= HUMAN_F2_JUMP_LINK_PENDING;
     else
@@ -342,7 +343,7 @@ bool human_turn_towards(human* h, const vector3& point) {
   h->move_direction = d;
   if (vector3_is_zero(d)) return true;
   const float wanted = std::atan2(d.x, d.z);
-  // MINIMAL: body turning is not built: a walker's body faces the point at once.
+  // missing: the body's turning on a path; a walker's body faces the point at once.
   vector3 forward{0.0f, 0.0f, 1.0f};
   vector3_rotate_y(forward, wanted - h->heading_request.heading_offset);
   matrix33_from_forward(h->orientation, forward);
@@ -366,7 +367,7 @@ bool human_path_needs_detour(human* h) {
 bool human_update_path(human* h) {
   if (!h) return false;
   human_path_state& p = h->path;
-  // MINIMAL: ladders: a climber without a path does not keep climbing here.
+  // missing: ladders along paths; a climber without a path does not keep climbing here.
   if (p.first >= p.count) return false;
   if (human_update_wait(h)) return true;
   switch (p.phase) {

@@ -92,7 +92,8 @@ const character_info* player_character_info_get() {
   return dlc ? dlc : character_info_find(PLAYER_ENTRY);
 }
 
-// MINIMAL: the match's participant slots are not built; every slot plays "zvk_PC".
+// MINIMAL: the multiplayer lobby subsystem: the match's participant slots; every slot plays
+// "zvk_PC".
 const character_info* player_character_info_for_slot(int32_t) {
   if (!game_is_multiplayer()) return nullptr;
   return character_info_find(PLAYER_ENTRY);
@@ -115,7 +116,7 @@ bool player_save_transform(save_transform* out) {
   return true;
 }
 
-// MINIMAL: an interaction or action-node use that is running is not settled here; nothing is done.
+// missing: the settling of a running interaction or action-node use; nothing is done.
 void player_settle_action() {}
 
 // ---- metrics ----

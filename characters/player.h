@@ -84,8 +84,8 @@ class player_meta_data {
 // Adds to the play time, which stops at PLAYER_PLAY_TIME_MAX.
 void player_meta_count_play_time(player_meta_data* meta, uint32_t ms);
 
-// MINIMAL: the multiplayer backpacks are not built; the steering reads only the speed of the worn
-// backpack's active block.
+// MINIMAL: the multiplayer modes subsystem: the backpacks; the steering reads only the speed of the
+// worn backpack's active block.
 struct player_backpack {
   float speed_factor = 1.0f;
   bool overrides_speed = false;
@@ -167,7 +167,7 @@ class player : public human {
   vector3 steer_velocity;
   vector3 desired_velocity;
   // The steering's animation rate for a running action that allows rate changes.
-  // MINIMAL: the action table's rate flag is not read: no action takes it yet.
+  // missing: the action table's rate flag; no action takes it.
   float action_anim_rate = 1.0f;
   float cover_lean = 0.0f;
   float look_down_lean = 0.0f;
@@ -247,7 +247,7 @@ const character_info* player_character_info_get();
 const character_info* player_character_info_for_slot(int32_t game_data_handle);
 // 2 after 2000 ms of lock-on, 1 after 500 ms, else 0.
 int player_lock_state(const player* p);
-// MINIMAL: the foley cues and voice lines are not built; nothing is looked up.
+// MINIMAL: the audio subsystem: the foley cues and voice lines; nothing is looked up.
 void player_load_sound_ids();
 
 // The saved-game pair the world's save writes and reads: the local player's transform, and the

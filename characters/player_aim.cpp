@@ -179,7 +179,7 @@ void update_factors(const player* p, const candidate_search& s) {
     g_assist.range_factor = g_assist.strength = 0.0f;
     return;
   }
-  // MINIMAL: the multiplayer backpacks are not built; no candidate runs a backpack ability.
+  // MINIMAL: the multiplayer modes subsystem: the backpacks; no candidate runs a backpack ability.
   g_assist.strength = s.best != OBJECT_HANDLE_NONE ? s.strength : 0.0f;
   const float dist = tw().aim_assist_dist;
   g_assist.range_factor = dist > 0.0f ? std::clamp(1.0f - g_assist.distance / dist, 0.0f, 1.0f) : 0.0f;
@@ -228,8 +228,7 @@ vector3 player_camera_forward() {
   return f * (1.0f / length);
 }
 
-// MINIMAL: the pose's chest bone is not read; the point stands at the chest height of a standing
-// human.
+// missing: the pose's chest bone; the point stands at the chest height of a standing human.
 vector3 human_aim_point(const human* h) {
   return h ? h->position + vector3{0.0f, AIM_HUMAN_POINT_HEIGHT, 0.0f} : vector3{};
 }
@@ -241,8 +240,8 @@ bool aim_assist_is_valid_target(const object* obj, const object* shooter) {
     return is_vehicle(obj) && character_vehicle_services_get().vehicle_state(obj, &v) && v.seats > 0;
   }
   const human* h = human_of(const_cast<object*>(obj));
-  // MINIMAL: the NPC flag that makes a human targetable whatever its attitude and the human flag
-  // that keeps it from being targeted are not read.
+  // missing: the NPC flag that makes a human targetable whatever its attitude and the human flag
+  // that keeps it from being targeted; neither is read.
   if (!h || !objects_are_hostile(h, shooter)) return false;
   return h->vehicle_handle == OBJECT_HANDLE_NONE && rig_ready(h) && h->hit_points > 0.0f;
 }
@@ -311,14 +310,14 @@ void player_apply_aim_assist() {
   player* p = player_from_handle(local_player_handle());
   if (!p || !interface_services_get().assist_option()) return;
   const human* target = human_from_handle(g_assist.target);
-  // MINIMAL: the multiplayer backpacks are not built; none switches the assist off.
+  // MINIMAL: the multiplayer modes subsystem: the backpacks; none switches the assist off.
   if (!target || (p->player_flags & PLAYER_F_SPRINTING)) return;
   player_aim_look look;
   g_hooks.look_get(&look);
   if (tw().aim_assist_slow)
     look.speed_pitch = look.speed_yaw = 1.0f - g_assist.strength * (1.0f - tw().aim_assist_slow_amount);
   if (tw().aim_assist_steer) {
-    // MINIMAL: the match's rubber-band factor is not built (1.0).
+    // MINIMAL: the multiplayer lobby subsystem: the match's rubber-band factor (1.0).
     float gain = p->zoom_mode == AIM_ZOOM_FINE ? AIM_SCOPE_STEER_GAIN : 1.0f;
     if (human_get_weapon(p)) gain *= g_hooks.weapon_aim_assist(p);
     steer(p, target, look, gain);
@@ -332,7 +331,7 @@ bool player_fire_input(bool pressed, bool secondary) {
   if (human_weapon_is_charging(p, secondary) || human_action_is_playing(p, AIM_ACTION_NO_FIRE)) return false;
   if (p->movement_state == HUMAN_ACTION_STATE_COVER && !player_cover_allows_fire(p)) return false;
   if (p->held_object != OBJECT_HANDLE_NONE || player_fire_locked_out()) return false;
-  // MINIMAL: the entering-cover flag belongs to the player's cover; it is not read.
+  // missing: the entering-cover flag of the player's cover; it is not read.
   if (secondary) {
     if (!human_get_operated_turret(p)) return false;
     human_fire_turret_secondary(p, pressed);

@@ -366,7 +366,7 @@ void dive_update(player* p) {
   } else {
     c.flags &= ~COVER_F_DIVING;
   }
-  // MINIMAL: the character controller keeps no dive mark; the diving flag stands for it.
+  // missing: the character controller's dive mark; the diving flag stands for it.
 }
 
 // ---- wall checks ----
@@ -534,7 +534,7 @@ void aim_or_relax(player* p) {
         p->move_kind = right ? COVER_MOVE_WALL_A : COVER_MOVE_WALL_B;
     }
   }
-  // MINIMAL: the facial action "facial cover" is not played; the face channel has no cover line.
+  // missing: the facial action "facial cover"; the face channel has no cover line.
   static constexpr int BACK[4] = {COVER_MOVE_EDGE_POS, COVER_MOVE_EDGE_NEG, COVER_MOVE_WALL_A, COVER_MOVE_WALL_B};
   if (p->move_kind >= COVER_MOVE_BLIND_EDGE_POS && p->move_kind <= COVER_MOVE_BLIND_TOP_B)
     p->move_kind = BACK[p->move_kind - COVER_MOVE_BLIND_EDGE_POS];

@@ -31,7 +31,7 @@ constexpr int STAT_DISTANCE_IN_VEHICLE = 97;
 
 // What the finds ask of the subsystems above the characters; every default does nothing. The HUD
 // and the mission scripts answer through their services tables.
-// MINIMAL: the content settings do not install theirs: crates stay crates.
+// missing: the content setting "Replace_crates_with_totems"; crates stay crates.
 struct finds_hooks {
   // The content setting "Replace_crates_with_totems".
   bool (*crates_are_totems)();

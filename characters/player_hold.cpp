@@ -65,7 +65,8 @@ object* grab_candidate(player* p) {
   if (!obj || obj == p || obj->type == OBJECT_TYPE_HUMAN || obj->type == HOLD_REFUSED_TYPE ||
       obj->subtype == HOLD_REFUSED_SUBTYPE)
     return nullptr;
-  // MINIMAL: the match's replicated-object test is not built; every object passes it.
+  // MINIMAL: the multiplayer networking subsystem: the match's replicated-object test; every object
+  // passes it.
   // Any mass may be held; fixed and keyframed bodies may not.
   if (obj->body == BODY_NONE || !physkit_body_is_valid(obj->body) || !physkit_body_is_movable(obj->body))
     return nullptr;

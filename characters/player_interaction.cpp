@@ -93,7 +93,7 @@ bool score_item(player* p, object* item, bool group_989, float* score, float* di
     if (!inventory_has_free_slot(p) && *score < 0.99f) *score = 0.0f;
     return true;
   }
-  if (!*ammo_box) return false;  // MINIMAL: plain items other than ammo boxes offer nothing
+  if (!*ammo_box) return false;  // plain items other than ammo boxes offer nothing
   *score = interaction_facing(p->orientation.forward, p->position, item->position);
   if (!ammo_box_reach_test(p, item, *entry) || *score < facing_min() || group_989) {
     *score = -1.0f;
@@ -174,7 +174,7 @@ void update_slot(player* p) {
     interaction_candidate c;
     if (slot.action != player_enter_vehicle && character_vehicle_services_get().vehicle_switch_candidate(p, &c))
       slot = c;
-    // MINIMAL: the pick-up-from-vehicle upgrade is not built; nothing is picked up from a vehicle.
+    // missing: the pick-up-from-vehicle upgrade; nothing is picked up from a vehicle.
     return;
   }
   interaction_candidate item;
@@ -188,7 +188,7 @@ void update_slot(player* p) {
   }
   const bool group_989 = !game_is_multiplayer() && human_action_is_playing(p, ACTION_GROUP_NO_VEHICLES);
   if (has_item) offer(p, item);
-  // MINIMAL: the multiplayer modes' own finder is not built.
+  // MINIMAL: the multiplayer modes subsystem: the modes' own finder.
   player_climb_ladder_check(p);  // offers nothing: a climb starts at once
   run_finder(p, player_find_mission_start);
   run_finder(p, player_find_safehouse);
@@ -243,7 +243,8 @@ ladder* player_find_ladder(player* p) {
   if (vector3_length(p->desired_velocity) < LADDER_FIND_SPEED || p->movement_state == HUMAN_ACTION_COVER)
     return nullptr;
   if (ladder_finder_busy(p)) return nullptr;
-  // MINIMAL: the object a human stands on is not kept; the probe always takes the smaller radius.
+  // missing: the object the player stands on in this probe (its standing object is not asked); the
+  // probe always takes the smaller radius.
   object_handle found = OBJECT_HANDLE_NONE;
   if (!find_ladder_near(p->position + p->orientation.forward * LADDER_FIND_AHEAD, LADDER_FIND_RADIUS, &found))
     return nullptr;
@@ -256,7 +257,7 @@ ladder* player_find_ladder(player* p) {
 
 bool player_climb_ladder_check(player* p) {
   if (!p || (p->human_flags[1] & HUMAN_F1_ON_LADDER)) return false;
-  // MINIMAL: heavy weapons are not built; no player holds one.
+  // missing: heavy weapons; no player holds one.
   ladder* l = player_find_ladder(p);
   if (!l || (!game_is_multiplayer() && l->users > 0)) return false;
   human_ladder_mount(p, l);
@@ -387,7 +388,7 @@ bool player_find_action_node(player* p, interaction_candidate* out) {
     if (!node || !action_node_allows_player(node)) continue;
     const float d2 = vector3_distance_squared(node->position, p->position);
     if (d2 > INTERACTION_NODE_RANGE * INTERACTION_NODE_RANGE || d2 >= NODE_ENTRY_SQ) continue;
-    // MINIMAL: nodes give no direction and no entry point of their own: the node's position is both.
+    // missing: the nodes' own direction and entry point; the node's position is both.
     const float score = interaction_facing(p->orientation.forward, p->position, node->position);
     if (score > best_score) {
       best = node;
@@ -404,7 +405,7 @@ bool player_pickup_weapon(player* p, bool execute) {
   object* item = target_of(p);
   if (!item || item->type != OBJECT_TYPE_ITEM || !player_can_pick_up(p, item)) return false;
   if (!execute) return true;
-  if (item->subtype != ITEM_SUBTYPE_WEAPON) return false;  // MINIMAL: inventory items are not built
+  if (item->subtype != ITEM_SUBTYPE_WEAPON) return false;  // missing: the pick-up of other inventory items
   // A weapon that finds a free slot is taken by the item's own pick-up on touch; here a full
   // inventory swaps the held weapon's slot.
   if (inventory_has_free_slot(p)) return false;

@@ -161,7 +161,8 @@ bool player_select_weapon(player* p, inventory_entry* entry) {
   if (in_match()) {
     inventory_entry* equipped = p->equipped_entry;
     object* weapon = equipped ? weapon_object_from_handle(equipped->held) : nullptr;
-    // MINIMAL: the match code is not built; a client uses up the empty record as the host does.
+    // MINIMAL: the multiplayer networking subsystem: the match code; a client uses up the empty
+    // record as the host does.
     if (weapon && !svc().weapon_has_ammo(weapon)) inventory_use_ammo(p, equipped, equipped->count);
   }
   if (multi_match_active()) p->multi_slot_in_use = entry ? entry->slot : PLAYER_MULTI_SLOT_NONE;
@@ -188,7 +189,8 @@ bool inventory_has_free_slot(const human* h) {
 
 bool inventory_entry_is_swappable(const inventory_entry* entry) {
   if (!entry || !entry->info) return false;
-  // MINIMAL: the match's classes are not built; in a match only the sledgehammer stays fixed.
+  // MINIMAL: the multiplayer lobby subsystem: the match's classes; in a match only the sledgehammer
+  // stays fixed.
   if (in_match()) return row_view_of(entry).weapon_class != PLAYER_WEAPON_CLASS_MELEE_SLEDGEHAMMER;
   return entry->slot != INVENTORY_PLAYER_SLOTS - 1;
 }

@@ -122,7 +122,8 @@ bool zoom_allowed(player* p, int mode) {
   object* weapon = human_get_weapon(p);
   if (!weapon || !human_get_weapon_info(p)) return false;
   if (timestamp_valid(p->busy_timer) && !timestamp_elapsed(p->busy_timer)) return false;
-  // MINIMAL: the player's cover moves, the inventory overlay and the backpacks are not read.
+  // missing: the player's cover moves and the inventory overlay in this test; neither is read.
+  // MINIMAL: the multiplayer modes subsystem: the backpacks; none is read.
   if (p->current_strike || human_action_is_playing(p, PLAYER_ZOOM_BLOCKING_ACTION)) return false;
   if (mode == PLAYER_ZOOM_SCOPE) {
     const weapon_rounds rounds = equipment_services_get().weapon_get_rounds(weapon);
@@ -140,8 +141,8 @@ void local_zoom_change(player* p, int previous, int mode, int argument) {
     g_scope_view = false;
   } else if (mode == PLAYER_ZOOM_SCOPE && previous != PLAYER_ZOOM_SCOPE) {
     interface_services_get().weapons_fade(p, 0.0f);
-    // MINIMAL: the rail driver's view and the humans' render refresh of penetrating weapons are not
-    // built; every scope sets the scope view.
+    // MINIMAL: the activities subsystem: the rail driver's view; every scope sets the scope view.
+    // missing: the humans' render refresh of penetrating weapons.
     g_hooks.scope_view(true);
     if (!g_scope_view) ++g_scope_views;
     g_scope_view = true;
@@ -168,7 +169,8 @@ void player_life_hooks_reset() { g_hooks = HOOK_DEFAULTS; }
 // ---- the jetpack ----
 
 bool player_has_jetpack(const player* p) {
-  // MINIMAL: the multiplayer backpacks are not built; the jetpack upgrade (upgrade 0) or the cheat.
+  // MINIMAL: the multiplayer modes subsystem: the backpacks; the jetpack is the jetpack upgrade
+  // (upgrade 0) or the cheat.
   return p && (p->meta.upgrades[0].level > 0 || g_hooks.super_jetpack_cheat());
 }
 
@@ -248,7 +250,8 @@ int32_t player_scope_view_count() { return g_scope_views; }
 // ---- queries ----
 
 float player_nearest_distance_squared(const vector3& point) {
-  // MINIMAL: the match's participants are not built; the local player is the only one.
+  // MINIMAL: the multiplayer lobby subsystem: the match's participants; the local player is the
+  // only one.
   const player* p = local();
   return p ? vector3_distance_squared(point, p->position) : 1e30f;
 }

@@ -55,8 +55,8 @@ struct progress_saved {
 
 // What the progress block asks of the subsystems above the characters. Every default is the
 // neutral answer. The mission scripts and the voice lines answer through their services tables.
-// MINIMAL: the weapon cabinet, the armour and jetpack items and the material effects do not install
-// theirs yet: nothing is unlocked, created or shown.
+// missing: the safehouse's weapon cabinet, the armour and jetpack-strap items created by name in a
+// slot and the material effects of the upgraded hammers; nothing is unlocked, created or shown.
 struct progress_hooks {
   // The weapon cabinet: whether a weapon row is unlocked there, and its unlock.
   bool (*cabinet_has)(int weapon_row);

@@ -58,8 +58,8 @@ void player_on_death_local(player* p) {
     p->meta.play_time_at_death = p->meta.play_time_ms;
   }
   player_life_hooks_get().camera_shake("player_died", 1.0f);
-  // MINIMAL: the upgrades' special material effects, the human's active bit and the mission's
-  // player-died flag are not built.
+  // missing: the upgrades' special material effects and the human's active bit.
+  // MINIMAL: the mission scripts subsystem: the mission's player-died flag.
 }
 
 void player_respawn_reset(player* p, const vector3& position, const matrix33& orientation) {
@@ -69,7 +69,8 @@ void player_respawn_reset(player* p, const vector3& position, const matrix33& or
   const matrix33 facing = here ? p->orientation : orientation;
   player_update_jetpack(p, 0);
   player_leave_zoom(p);
-  // MINIMAL: the vehicles are not built; a player in a vehicle is only taken out of its seat record.
+  // missing: the vehicle's own release of a respawning player; a player in a vehicle is only taken
+  // out of its seat record.
   p->vehicle_handle = OBJECT_HANDLE_NONE;
   if (game_is_multiplayer()) {
     p->set_transform(to, facing, true);

@@ -18,10 +18,11 @@ void player_start_death(player* p);
 void player_on_death_local(player* p);
 // A zero position keeps the player where it is.
 void player_respawn_reset(player* p, const vector3& position, const matrix33& orientation);
-// MINIMAL: the match's participants are not built; index 0 names the local player.
+// MINIMAL: the multiplayer lobby subsystem: the match's participants; index 0 names the local
+// player.
 void player_spawn_at(int spawn_index);
 void player_reset_inventory(player* p);
-// MINIMAL: the game flow's death sequence (its fade, the choice of the place to come back, the
-// mission's failure) is not built: once the local player's death timer has run out in single
-// player, it is reset at the nearest player start (where it lies without one). True when it was.
+// missing: the game flow's death sequence (its fade, the choice of the place to come back, the
+// mission's failure); once the local player's death timer has run out in single player, it is reset
+// at the nearest player start (where it lies without one). True when it was.
 bool player_respawn_step(player* p);

@@ -108,14 +108,14 @@ bool player_use_ammo_box(player* p, bool execute) {
       p->movement_state == HUMAN_ACTION_AIRBORNE)
     return false;
   if (!execute) return true;
-  // MINIMAL: the inventory overlay is not built; there is none to close.
+  // MINIMAL: the HUD subsystem: the close of the inventory overlay; there is none to close.
   p->resupply_target = box->handle;
   const vector3 at = approach_point(box);
   if (vector3_distance_xz(at, p->position) >= APPROACH_REACH || std::fabs(at.y - p->position.y) > APPROACH_HEIGHT) {
     timestamp_set(p->move_lock_timer, RESUPPLY_APPROACH_MS);
     if (human_start_path_move(p, at, PATH_STATE_WALK, 1, 0, 0)) return true;
   }
-  // MINIMAL: the weapon loadout of the metrics is not recorded.
+  // missing: the weapon loadout in the metrics record; it is not recorded.
   player_start_resupply(p, box);
   player_metrics_event_7(p, METRICS_RESUPPLY_AMMO_BOX);
   return true;
@@ -123,8 +123,8 @@ bool player_use_ammo_box(player* p, bool execute) {
 
 void player_start_resupply(player* p, object* box) {
   if (!p || !box || p->movement_state == PLAYER_ACTION_RESUPPLY) return;
-  // MINIMAL: the animation controller's alignment and the box's own controller are not driven: the
-  // player plays the restock action and turns to face the box.
+  // missing: the animation controller's alignment and the box's own controller; the player plays
+  // the restock action and turns to face the box.
   human_anim_play_action(p, "ammo box restock", HUMAN_GROUP_HELD_ACTION);
   p->heading_request.action_group = HUMAN_GROUP_HELD_ACTION;
   p->heading_request.direction = -box->orientation.forward;
@@ -168,7 +168,7 @@ int player_resupply_restock(player* p) {
       script_services_get().script_event_5(e);
       const int32_t max_rounds = g_hooks.max_rounds(e);
       const weapon_rounds rounds = equipment_services_get().weapon_get_rounds(weapon);
-      // MINIMAL: projectiles: a thrown weapon's rounds out in the world are not counted.
+      // missing: a thrown weapon's rounds out in the world; they are not counted.
       const int32_t room = std::max(0, max_rounds - rounds.loaded - rounds.reserve);
       const int32_t amount = resupply_amount(difficulty, factor, max_rounds, restock, g_hooks.row_max_rounds(e), room);
       if (amount > 0) {
@@ -198,9 +198,9 @@ void player_resupply_update(player* p) {
     player_end_resupply(p);
     return;
   }
-  // MINIMAL: the restock action's trigger marker is not read: the weapons are restocked on the
-  // first update of the state, and the state ends with it. They are restocked even when the
-  // character's set has no restock action to play, so a used-up box always gave its rounds.
+  // missing: the restock action's trigger marker; the weapons are restocked on the first update of
+  // the state, and the state ends with it. They are restocked even when the character's set has no
+  // restock action to play, so a used-up box always gave its rounds.
   if (!game_is_multiplayer()) player_resupply_restock(p);
   p->resupply_target = OBJECT_HANDLE_NONE;
   if (!human_anim_action_is(p, "ammo box restock") && human_anim_controller(p)) {
@@ -232,7 +232,7 @@ bool player_use_action_node(player* p, bool execute) {
 void player_action_node_update(player* p) {
   if (!p) return;
   if (p->player_flags2 & PLAYER_F2_DROP_PENDING) {
-    // MINIMAL: the drop action 905 is never reported playing: a pending drop ends at once.
+    // missing: the report of the drop action 905 as playing; a pending drop ends at once.
     back_to_previous_weapon(p);
     p->player_flags2 &= ~PLAYER_F2_DROP_PENDING;
   }
@@ -251,20 +251,20 @@ void player_action_node_update(player* p) {
   }
   const bool holds = (node->node_flags & ACTION_NODE_HOLD) != 0;
   if (holds) return;
-  // MINIMAL: the node's finishing (its work and chain) is not built: a node whose use time is over
-  // is released with itself as argument.
+  // missing: the node's finishing (its work and chain); a node whose use time is over is released
+  // with itself as argument.
   player_release_action_node(p, node);
 }
 
 void player_release_action_node(player* p, object* node) {
   if (!p) return;
-  // MINIMAL: the node props are not built; the player carries none to give back.
+  // missing: the node props; the player carries none to give back.
   for (int i = p->action_node_count - 1; i >= 0; --i) human_release_action_node(p, p->action_node_list[i]);
   human_reset_action_nodes(p);
   p->player_flags &= ~PLAYER_F_NODE_IN_USE;
   p->human_flags[2] &= ~0x8u;
-  // MINIMAL: no node carries the definition flag bit 13 (the weapon locker): every release that
-  // finds the player in state 15 ends it.
+  // missing: the nodes' definition flag bit 13 (the weapon locker); every release that finds the
+  // player in state 15 ends it.
   if (p->movement_state == PLAYER_ACTION_NODE) back_to_previous_weapon(p);
   (void)node;
   p->player_flags &= ~PLAYER_F_WEAPONS_HOLSTERED;

@@ -127,7 +127,7 @@ bool player_create_local() {
   // A new game hands the player its character's inventory, as a respawn does.
   if (!w->save_file && !game_is_multiplayer()) player_reset_inventory(p);
   if (!game_is_multiplayer()) player_create_ally_squads();
-  // MINIMAL: the match's participant records are not built.
+  // MINIMAL: the multiplayer lobby subsystem: the match's participant records.
   p->message_district = district_handle_at(p->position);
   if (!game_is_multiplayer()) progress_block_track_district(&p->meta);
   p->desired_speed = -1.0f;

@@ -251,7 +251,7 @@ void player_ally_squads_replan(player*) {
     if (object_squad* s = player_ally_squad(which)) squad_request_member_replan(s);
 }
 
-// MINIMAL: the character entries carry no display name; a VIP is named by its entry's name.
+// missing: the character entries' display name; a VIP is named by its entry's name.
 const char* ally_format_message(const npc* member, const char* format, const char* default_name) {
   const char* name = is_vip(member) && member->info->name && member->info->name[0] ? member->info->name : default_name;
   // The formats hold one "%s": the text around it is kept as it stands.

@@ -47,8 +47,8 @@ float animation_rate(float speed, const player_move_speeds& caps) {
 player_move_speeds player_get_move_speeds(const player* p) {
   player_move_speeds out;
   if (!p || !p->info) return out;
-  // MINIMAL: the match's class values, rubber-band factor and speed percentages are not built: a
-  // match takes the character's walk speed as single player does.
+  // MINIMAL: the multiplayer lobby subsystem: the match's class values, rubber-band factor and
+  // speed percentages; a match takes the character's walk speed as single player does.
   const float base = p->info->max_speed;
   out.maximum = dash_maximum(p, base);
   out.walk = base;
@@ -83,8 +83,8 @@ float player_steer_step(float seconds, float delta_length, float acceleration, b
 void player_steer_to(player* p, const vector3& target, float amount) {
   if (!p) return;
   const player_move_speeds caps = player_get_move_speeds(p);
-  // MINIMAL: the action table's movement lock and the mode-1 actions' direction are not read: no
-  // playing action holds the steering.
+  // missing: the action table's movement lock and the mode-1 actions' direction; no playing action
+  // holds the steering.
   const vector3 direction = target - p->position;
   vector3 desired{};
   if (amount > AMOUNT_EPSILON && !vector3_is_zero(direction))

@@ -84,13 +84,14 @@ void end_zoom(player* p, bool smooth) {
   p->previous_zoom_mode = p->zoom_mode;
   player_leave_zoom(p);
   p->zoom_mode = 0;
-  (void)smooth;  // MINIMAL: the camera views do not blend; "normal" is applied at once either way.
+  (void)smooth;  // missing: the camera views' blend; "normal" is applied at once either way.
   if (p->is_local_player) human_movement_hooks_get().camera_view_normal();
 }
 
 void radiation_update(player* p) {
   if (!(p->player_flags & PLAYER_F_RADIATED) || p->radiation_level <= 0.0f) return;
-  // MINIMAL: the radiation protection upgrade and the looping sound are not built.
+  // missing: the radiation protection upgrade.
+  // MINIMAL: the audio subsystem: the radiation's looping sound.
   if (p->is_dead()) {
     p->player_flags &= ~PLAYER_F_RADIATED;
     p->radiation_timer = timestamp{};
@@ -112,13 +113,13 @@ void attached_effects_update(player* p) {
     player_attached_effect& e = p->attached_ring[(p->attached_head + i) % PLAYER_ATTACHED_EFFECTS];
     if (e.effect == OBJECT_HANDLE_NONE) continue;
     e.alpha -= PLAYER_EFFECT_FADE_PER_FRAME;
-    // MINIMAL: the effect objects are not told their colour; a faded entry only lets its effect go.
+    // missing: the effect objects' colour from the fade; a faded entry only lets its effect go.
     if (e.alpha <= 0.0f) e = {};
   }
 }
 
 // The side-seat blend runs in while the player sits on a vehicle's left side and out otherwise.
-// MINIMAL: the rail activity is not built; riding it never blends in.
+// MINIMAL: the activities subsystem: the rail activity; riding it never blends in.
 void side_seat_update(player* p) {
   const bool side = human_vehicle_seat_on_left_side(p);
   if (side && !player_side_seat_blend_is_in()) player_side_seat_blend_in();
@@ -271,7 +272,7 @@ void player_zoom_update(player* p) {
 
 void player_idle_action_update(player* p) {
   if (timestamp_valid(p->idle_action_timer) && !timestamp_elapsed(p->idle_action_timer)) return;
-  // MINIMAL: the front end's full-screen videos are not built; none is ever playing.
+  // MINIMAL: the front end and menus subsystem: the full-screen videos; none is ever playing.
   anim_controller* c = human_anim_controller(p);
   if (c && !human_action_group_playing(p, PLAYER_IDLE_ACTION_GROUP))
     anim_play_action(c, PLAYER_IDLE_ACTION, PLAYER_IDLE_ACTION_GROUP, 0, 1.0f, 1.0f);

@@ -25,7 +25,9 @@ float no_weapon_radius(const weapon_info*) { return 0.0f; }
 float no_object_radius(object*) { return 0.0f; }
 float no_stress(object*) { return 0.0f; }
 
-// MINIMAL: the characters, weapons and destruction install the facts; until then nobody knows them.
+// The game installs the characters' and the weapons' facts.
+// missing: the stress value a building reports to its listeners; the default of
+// building_stress_value knows none.
 constexpr stimulus_hooks DEFAULT_HOOKS{.human_uses_vehicle = uses_no_vehicle,
                                        .weapon_sound_radius = no_weapon_radius,
                                        .projectile_flinch_radius = no_object_radius,

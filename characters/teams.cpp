@@ -116,8 +116,8 @@ int object_get_team(const object* obj) {
       return h ? h->team : -1;
     }
     case TYPE_ITEM:
-      // MINIMAL: the items subsystem keeps no carrier, owner or team on its objects yet: a
-      // backpack is carried and owned by nobody (neutral), every other item has no team.
+      // missing: the items' carrier, owner and team; a backpack is carried and owned by nobody
+      // (neutral), every other item has no team.
       return obj->subtype == SUBTYPE_MULTI_BACKPACK ? TEAM_CIVILIAN : -1;
     case TYPE_MOVER:
       if (obj->subtype != SUBTYPE_BUILDING_MOVER) return -1;
@@ -131,7 +131,8 @@ int object_get_team(const object* obj) {
     case SQUAD_SPAWN_NODE_TYPE: return squad_spawn_node_team(squad_spawn_node_from_object(const_cast<object*>(obj)));
     case SPAWN_REGION_TYPE: return spawn_region_team(obj);
     default:
-      // MINIMAL: the multiplayer markers (type 33) keep a team of their own but are not built yet.
+      // MINIMAL: the multiplayer modes subsystem: the multiplayer markers (type 33), which keep a
+      // team of their own.
       return -1;
   }
 }

@@ -27,18 +27,18 @@ struct human_vehicle_fade {
 
 struct character_vehicle_services {
   // ---- seats ----
-  // MINIMAL: no vehicle has a seat for the human (-1), an occupant (null) or a driver (null), and
+  // By default no vehicle has a seat for the human (-1), an occupant (null) or a driver (null), and
   // no seat is on the left side.
   int (*vehicle_get_seat_index)(const object* vehicle, const human* h);
   human* (*vehicle_get_occupant)(const object* vehicle, int seat);
   human* (*vehicle_get_driver)(const object* vehicle);
   bool (*human_vehicle_seat_is_left_side)(const human* h);
-  // MINIMAL: every seat is of kind 0 and type 0, and no vehicle is active.
+  // missing: the vehicle rows' seat kinds and seat types; every seat is of kind 0 and type 0. By
+  // default no vehicle is active.
   int (*vehicle_seat_kind)(const object* vehicle, int seat);
   int (*vehicle_seat_type)(const object* vehicle, int seat);
   bool (*vehicle_is_active)(const object* vehicle);
-  // MINIMAL: knocking a human out of its seat gives the seat back and clears the human's vehicle (the
-  // characters' stand-in).
+  // By default knocking a human out of its seat gives the seat back and clears the human's vehicle.
   void (*human_vehicle_knock_down)(human* h, int cause);
   // Gives back the seat the human holds (nothing to give back by default).
   void (*human_release_vehicle_seat)(human* h);
@@ -46,14 +46,14 @@ struct character_vehicle_services {
   int (*vehicle_seat_count)(object* vehicle);
   // Whether the human rides in a real seat (no by default).
   bool (*rides_real_seat)(const human* h);
-  // MINIMAL: no seat shows its rider (seat flag 0x80).
+  // Whether the seat shows its rider (seat flag 0x80); no by default.
   bool (*seat_shows_rider)(const human* h);
-  // MINIMAL: getting out (exit mode 3) only forgets the vehicle (the characters' stand-in).
+  // By default getting out (exit mode 3) only forgets the vehicle.
   void (*exit_vehicle)(human* h, int mode);
   // ---- a vehicle that hits or carries a human ----
-  // MINIMAL: the vehicle's body velocity (none), the wheel's contact below its frame (never), whether
-  // it has wheels (no), the last driver (the current one, the characters' stand-in), its class and
-  // armour and its no-push flag (0 and no).
+  // By default the vehicle's body velocity is none, the wheel's contact below its frame never, it
+  // has no wheels, its last driver is the current one and its no-push flag is off.
+  // missing: the vehicle rows' passenger class and armour flag; 0 and no.
   vector3 (*vehicle_velocity)(object* vehicle);
   bool (*vehicle_wheel_contact_low)(object* vehicle, int wheel);
   bool (*vehicle_has_wheels)(object* vehicle);
@@ -67,7 +67,7 @@ struct character_vehicle_services {
   uint32_t (*vehicle_main_body)(const object* vehicle);
   bool (*vehicle_wheel_speeds)(const object* vehicle, float* first, float* second);
   uint32_t (*vehicle_shape_property)(const object* vehicle, uint32_t shape_key);
-  // MINIMAL: a human caught under a vehicle is not freed (false: it stays).
+  // missing: the release of a human caught under a vehicle; it stays (false).
   bool (*escape_from_under_vehicle)(human* h, object* vehicle);
   // The team of a vehicle's table row, what a damage stimulus compares (-1 by default).
   int (*vehicle_team)(object* vehicle);
@@ -83,11 +83,11 @@ struct character_vehicle_services {
   // ---- the player ----
   // The vehicle's seats, state and occupants for the aim (false: not a vehicle).
   bool (*vehicle_state)(const object* vehicle, player_aim_vehicle* out);
-  // MINIMAL: no vehicle is near (none); entering, pushing and switching seats are refused.
+  // By default no vehicle is near (none); entering, pushing and switching seats are refused.
   object_handle (*vehicle_near)(player* p, bool* may_enter);
   bool (*vehicle_enter)(player* p, object_handle vehicle, bool push, bool execute);
   bool (*vehicle_switch_candidate)(player* p, interaction_candidate* out);
-  // MINIMAL: no vehicle fades its riders (false).
+  // By default no vehicle fades its riders (false).
   bool (*vehicle_fade)(object_handle vehicle, human_vehicle_fade* out);
 };
 character_vehicle_services& character_vehicle_services_get();

@@ -47,10 +47,7 @@ int32_t no_smoke(const vector3&) { return -1; }
 void no_stimulus(zvk_mover*, const vector3&, object_handle, float) {}
 int32_t no_play_time(int) { return -1; }  // no local player
 
-// MINIMAL: the defaults of override_active, activity_state4, activity_damage (the activities
-// subsystem); nav_drop (the AI subsystem); smoke_create (the effects subsystem); objective_member (the
-// script subsystem); attacker_counts_vehicle_hit (the vehicles subsystem); tracker_update (the world state subsystem:
-// its default reports to the world's building-tracker stand-in) stand in until those install theirs.
+// missing: the effects' smoke of a damaged building; the default of smoke_create makes none.
 building_damage_hooks defaults() {
   return {no_event, telemetry, hud_propaganda, player_report, no_smoke, no_stimulus, no_play_time};
 }

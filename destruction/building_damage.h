@@ -73,8 +73,6 @@ bool building_take_hit(zvk_mover* mover, object_handle attacker, float damage, c
 
 // What the damage state reports elsewhere; every entry has a do-nothing default (false for the
 // predicates, -1 for the smoke effect).
-// MINIMAL: the interface installs the HUD's destroyed message and the network layer the match's
-// mass report.
 struct building_damage_hooks {
   void (*mover_event)(zvk_mover* mover,
                       int event);  // object_mover hooks: 0 destroyed, 1 death, 2 post-damage, 3 fully destroyed

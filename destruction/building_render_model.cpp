@@ -607,7 +607,8 @@ void pending_render_pass() {
   for (int i = 0; i < s.pending_count; ++i) {
     zvk_mover* mover = mover_from_handle(s.pending[i]);
     if (!mover) continue;
-    // MINIMAL: movers keep no donor yet; a model asked for from a donor is left as it is.
+    // missing: the movers' donor of a render model; a model asked for from a donor is left as it
+    // is.
     if (mover->mover_flags & MOVER_RENDER_PIECE_CHANGES) building_piece_changes(mover);
     mover->mover_flags &= ~(MOVER_RENDER_PIECE_CHANGES | MOVER_RENDER_FROM_DONOR);
   }

@@ -39,8 +39,6 @@ constexpr uint8_t LINK_JOINS_PARTS = 0x01;
 
 // joined has no default: the walk of the building's link lists (building_pieces_joined) answers
 // unless a hook is installed.
-// MINIMAL: the defaults of vehicle_marked, vehicle_contact_ok, vehicle_part_excluded (the vehicles
-// subsystem) stand in until those install theirs.
 const collision_request_hooks DEFAULT_HOOKS{};
 collision_request_hooks g_hooks = DEFAULT_HOOKS;
 
@@ -300,7 +298,7 @@ bool collision_shatter_request(object* mover, uint32_t piece, const vector3& pos
   r->raw_position = local_position;
   r->raw_direction = local_direction;
   r->cause = collision_damage_hooks_get().resolve(cause_owner) ? cause_owner : OBJECT_HANDLE_NONE;
-  // MINIMAL: the network layer's quantisation of destruction events is not built.
+  // MINIMAL: the multiplayer networking subsystem: the quantisation of destruction events.
   return true;
 }
 

@@ -30,8 +30,6 @@ struct collision_request_hooks {
   // A human's velocity at a contact point.
   vector3 (*human_velocity)(object* human, const vector3& at) = nullptr;
 };
-// MINIMAL: the vehicles carry no vehicle data yet and install none of their entries: no vehicle is
-// marked for building damage, passes the networked contact test or has a part excluded.
 void collision_request_hooks_install(const collision_request_hooks* hooks);
 collision_request_hooks& collision_request_hooks_get();
 

@@ -311,7 +311,7 @@ void teardown(zvk_destroyable_shape* shape) {
         ring_unlink(shape, &shape->piece_head, piece);
         continue;
       }
-      if (p.flags & PIECE_STATE_DYNAMIC_LINK) p.dynamic_link = PIECE_NONE;  // MINIMAL: the link itself is not kept
+      if (p.flags & PIECE_STATE_DYNAMIC_LINK) p.dynamic_link = PIECE_NONE;  // its record is freed with the mover
       destroyable_shape_set_piece(shape, piece, false);
       p.flags = 0;
     }

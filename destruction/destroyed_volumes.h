@@ -65,5 +65,6 @@ void destroyed_volumes_clear();
 int destroyed_volume_count();
 
 // The breach code's blocking test for a building mover: heavy (mass 500 or more) and at least 0.5
-// high. MINIMAL: the materials carry no list of those that block movement; every material counts.
+// high.
+// missing: the materials' list of those that block movement; every material counts.
 bool mover_blocks_breach(object* mover);

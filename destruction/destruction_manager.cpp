@@ -37,9 +37,8 @@ void blocker_refresh(void* b, const rubble_area& r) {
 }
 void blocker_free(void* b) { nav_hooks_get().blocker_free(b); }
 
-// MINIMAL: the defaults of override_active (the activities subsystem); settle_check, settle_clear (the
-// building render model's out-of-view settle, not built: no building is armed for it) stand in
-// until those install theirs.
+// missing: the building render model's out-of-view settle (no building is armed for it); the
+// defaults of settle_check and settle_clear stand in.
 destruction_manager_hooks defaults() {
   return {no_slice, no_settle, no_mover, no_mover, blocker_create, blocker_refresh, blocker_free};
 }
@@ -359,7 +358,8 @@ uint32_t link_other_piece(const destroyable_link& link, uint32_t piece) {
 namespace {
 
 bool hit_hook(zvk_mover* mover, object_handle attacker, float damage, const vector3* point, int kind, int piece) {
-  // MINIMAL: the zvk_mover hook passes no direction yet; a zero direction is used.
+  // missing: the direction of a hit through the zvk_mover hook; none is passed, so a zero direction
+  // is used.
   return building_take_hit(mover, attacker, damage, point, nullptr, kind, piece);
 }
 

@@ -17,7 +17,6 @@
 namespace {
 
 destruction_queue_storage g_queue;
-// MINIMAL: the defaults of report (the network layer) stand in until those install theirs.
 const destruction_queue_hooks DEFAULT_HOOKS{};
 destruction_queue_hooks g_hooks = DEFAULT_HOOKS;
 destruction_handler g_handlers[DESTRUCTION_KIND_COUNT] = {};

@@ -20,8 +20,8 @@ const std::thread::id MAIN_THREAD = std::this_thread::get_id();
 
 bool on_main_thread() { return std::this_thread::get_id() == MAIN_THREAD; }
 
-// The game installs the gauss-rifle test and the first effect; MINIMAL: the multiplayer subsystem
-// installs the spectator note (nothing until then).
+// The game installs the gauss-rifle test and the first effect (the match's spectator note is the
+// multiplayer services').
 bool not_gauss(int32_t) { return false; }
 void no_effect(const explosion_info*, const vector3&, const matrix33&) {}
 

@@ -69,8 +69,8 @@ void trail_parameter_none(uint32_t, int, float) {}
 void trail_stop_none(uint32_t) {}
 object* resolve_default(object_handle h) { return object_from_handle(h); }
 
-// The game installs the weapons' salvage and the effects' trails over these defaults. MINIMAL: the
-// default of crumble_piece (the effects' crumble of a building piece, not built) stands in.
+// The game installs the weapons' salvage and the effects' trails over these defaults.
+// missing: the effects' crumble of a building piece; the default of crumble_piece stands in.
 fracture_hooks defaults() {
   return {take_default,          anchors_default,         levels_default,
           set_level_default,     building_level_default,  building_set_level_default,
@@ -223,7 +223,7 @@ uint32_t fracture_flags_of(zvk_mover* b) {
 }
 
 bool break_effects_allowed() {
-  return !multi_match_active();  // MINIMAL: the match's round state is not kept; effects play off-match only
+  return !multi_match_active();  // MINIMAL: the multiplayer modes subsystem: the round state; effects play off-match
 }
 
 }  // namespace

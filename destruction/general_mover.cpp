@@ -44,9 +44,8 @@ void mover_none(general_mover*) {}
 void body_setup_none(general_mover*, physkit_body_create_info*) {}
 void destroy_in_world(object* obj) { object_destroy(obj, &world_main(), false); }
 
-// MINIMAL: the defaults of script_point_damage (the script subsystem) and destroyed (the activities
-// subsystem) stand in until those install theirs. The defaults of effect_play, effect_stop and
-// explosion_request play nothing; the game installs its effect objects and explosion requests.
+// The defaults of effect_play, effect_stop and explosion_request play nothing; the game installs
+// its effect objects and explosion requests.
 const general_mover_hooks DEFAULT_HOOKS = {.render_model_build = model_none,
                                            .render_model_release = model_release_none,
                                            .render_model_update = mover_none,
@@ -347,7 +346,8 @@ bool general_mover::serialize_prop_block(prop_block* block, bool read) {
     prop_block_get_value(pk_sh_ptr.hash, block, &piece_shape_key, sizeof piece_shape_key);
     prop_block_get_value(pk_idx.hash, block, &piece, sizeof piece);
     prop_block_get_value(pk_mtype.hash, block, &ctype, sizeof ctype);
-    // MINIMAL: a motion type above 2 would refresh the spatial entry; the spatial flags do not use it yet.
+    // missing: the spatial entry's refresh for a motion type above 2 (the spatial flags do not use
+    // it).
     state->hitpoints = GENERAL_MOVER_DEBRIS_HITPOINTS;
     state->dislodge_hitpoints = GENERAL_MOVER_DEBRIS_DISLODGE_HITPOINTS;
   } else {

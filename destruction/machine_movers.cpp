@@ -42,7 +42,7 @@ handler_store& store() {
   return instance;
 }
 
-// MINIMAL: the mover base does not keep its handlers yet: a table keyed by the mover's address.
+// The handlers of a mover live in a table keyed by the mover's address (the mover base keeps none).
 machine_mover_handler* stored_handlers(object_mover* mover) {
   handler_store& s = store();
   handler_row* free_row = nullptr;
@@ -88,9 +88,9 @@ void no_impulse(human_actor*, const vector3&) {}
 void no_point_impulse(human_actor*, const vector3&, const vector3&) {}
 void no_impact(const vector3&) {}
 
-// MINIMAL: the defaults of effect_intensity, grinder_impact (the effects subsystem) and
-// speaker_event (the audio subsystem) stand in until those install theirs. The game installs the
-// human side (window, damage, ragdoll and its impulses) from the characters.
+// missing: the effects' intensity parameter of a machine's effect and the effects' grinder impact
+// on a character; the defaults of effect_intensity and grinder_impact stand in. The game installs
+// the human side (window, damage, ragdoll and its impulses) from the characters.
 constexpr machine_mover_hooks DEFAULT_HOOKS{
     stored_handlers,  no_state,        chunk_tags_of,   no_group_loss,   create_effect,    stop_effect,
     destroy_effect,   no_intensity,    parent_attached, linear_velocity, angular_velocity, activate,

@@ -29,8 +29,8 @@ bool never_fast(object_mover*, const vector3&, float) { return false; }
 // By the time of day: night while the night factor is above one half.
 bool night_by_clock() { return tod_night_factor(tod_clock_hours) > 0.5f; }
 
-// MINIMAL: the default of explosion_lost (the effects subsystem) stands in until it installs its
-// own.
+// missing: the effects' explosion of a mover that loses its last piece; the default of
+// explosion_lost does nothing.
 const object_mover_hooks DEFAULT_HOOKS = {
     .fader_start = mover_nothing, .explosion_lost = mover_nothing, .is_fast = never_fast, .is_night = night_by_clock};
 object_mover_hooks g_hooks = DEFAULT_HOOKS;
@@ -113,14 +113,14 @@ void object_mover_apply_explosion(object_mover* mover, object_handle attacker, c
   const bool reached = script_point_explosion_damage(mover, explosion, position, attacker);
   if (is_building(mover) && !(explosion->flags & EXPLOSION_NO_DESTRUCTION)) {
     if (copy_not_host() || mover->is_being_destroyed()) return;
-    // MINIMAL: multiplayer backpacks are not built: the damage multiplier is 1.
+    // MINIMAL: the multiplayer modes subsystem: the backpacks' damage multiplier; it is 1.
     destruction_queue_add_explosion(mover->handle, attacker, explosion->id, 1.0f, position, direction, false);
     return;
   }
   if (!reached)
     mover->take_hit(attacker, explosion->damage, &position, &direction, OBJECT_HANDLE_NONE, HIT_KIND_EXPLOSION, -1);
   if (mover->body == BODY_NONE || mover->get_mass() <= 0.0f) return;
-  // MINIMAL: a debris piece's material impulse factor is not built: the strength is 0.3 for all.
+  // missing: a debris piece's material impulse factor; the strength is 0.3 for all.
   const vector3 impulse =
       explosion_impulse_at(explosion, position, mover->position, MOVER_EXPLOSION_STRENGTH, MOVER_EXPLOSION_RANGE);
   if (object_mover_hooks_get().is_fast(mover, impulse, MOVER_FAST_FACTOR)) {
@@ -154,6 +154,6 @@ void object_mover_destroyed_bookkeeping(object_mover* mover) {
   if (mover->control <= 0.0f && mode < 2) return;
   w.credited_movers.insert(mover->handle);
   if (mover->control <= 0.0f) return;
-  // MINIMAL: the salvage telemetry record of modes 2 and 3 is not written (telemetry is not built).
+  // missing: the salvage telemetry record of modes 2 and 3; it is not written.
   activity_services_get().district_control_lose(district_handle_at(mover->position), mover->control, mode < 2);
 }

@@ -41,7 +41,7 @@ timestamp& timer_of(script_point_state* sp) { return *reinterpret_cast<timestamp
 void set_destroyer(object_mover* mover, object_handle attacker) {
   if (attacker == OBJECT_HANDLE_NONE) return;
   const object* who = object_from_handle(attacker);
-  // MINIMAL: vehicles are not built here: a vehicle's driver is not looked up (none).
+  // missing: the look-up of a vehicle's driver as the destroyer; a vehicle counts as none.
   mover->destroyer = who && who->type == 0 ? attacker : OBJECT_HANDLE_NONE;
 }
 

@@ -50,8 +50,9 @@ uint32_t g_frame = 0;
 uint32_t frame_default() { return g_frame; }
 
 // The game installs the effects', the camera's and the destruction history's slots over these
-// defaults. MINIMAL: the default of impulse_reference_mass stands in (the effect materials carry no
-// reference mass yet).
+// defaults.
+// missing: the effects' reference mass of a blast's push on pieces; the default of
+// impulse_reference_mass stands in.
 destruction_handler_hooks defaults() {
   return {resolve_default, protected_default, toggle_default,  link_damage_default,    link_break_default,
           blast_default,   shake_default,     crumble_default, effect_default,         explosion_default,

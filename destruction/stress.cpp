@@ -85,7 +85,6 @@ void default_shake(float strength) { camera_hooks_get().shake_start_by_name("bui
 int all_sizes(uint8_t, float) { return 2; }
 void no_effect(zvk_mover*, uint32_t, int, int) {}
 
-// MINIMAL: the defaults of forbidden (the activities subsystem) stand in until those install theirs.
 const stress_hooks DEFAULT_HOOKS{no_stimulus, default_shake, all_sizes, no_effect, random_int_range};
 stress_hooks g_hooks = DEFAULT_HOOKS;
 

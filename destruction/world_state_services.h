@@ -12,7 +12,7 @@ struct destruction_world_state_services {
   // A building's damage recorded (or its record removed).
   void (*tracker_update)(zvk_mover* mover, float damage, bool remove);
   // A building made from its properties, with its gameplay importance: the index of its alert
-  // record (the mover's objective_index), -1 for none. MINIMAL: no record is kept (-1).
+  // record (the mover's objective_index), -1 for none. No record is kept by default (-1).
   int32_t (*structure_register)(zvk_mover* mover, int32_t importance);
 };
 destruction_world_state_services& destruction_world_state_services_get();

@@ -60,9 +60,9 @@ bool keeps_play_time(zvk_mover* mover) {
   return !mover->is_dead() && !(mover->zvk_flags & ZVK_UNTOUCHED) && mover->team == 1;
 }
 
-// The game installs the effects' glass and the destruction passes over these defaults. MINIMAL:
-// the default of attachment_release stands in (the building render model's parent-tag
-// attachments are not built: no slot is ever taken).
+// The game installs the effects' glass and the destruction passes over these defaults.
+// missing: the building render model's parent-tag attachments (no slot is ever taken); the default
+// of attachment_release stands in.
 const zvk_mover_hooks DEFAULT_HOOKS = {.take_hit = hit_nothing,
                                        .render_model_build = model_build_nothing,
                                        .render_model_release = model_release_nothing,
@@ -356,7 +356,8 @@ void zvk_mover::detach_all() {
   zvk_mover_hooks_get().stress_leave(this);
   zvk_mover_hooks_get().dynamic_links_free(this);
   for (int slot = 0; slot < STATE_SLOT_COUNT; ++slot) state_block_clear_slot(&state_block, slot);
-  // MINIMAL: the match's replication registration is not built: there is none to release.
+  // MINIMAL: the multiplayer networking subsystem: the match's replication registration; there is
+  // none to release.
   if (objective_index >= 0) destruction_world_state_services_get().tracker_update(this, 0.0f, true);
   objective_index = -1;
   object_mover_remove(this);

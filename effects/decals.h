@@ -78,11 +78,12 @@ void glass_decals_init();
 
 // What the decals ask of the subsystems above them; the game installs them.
 struct decal_hooks {
-  // A protected character takes no decal. MINIMAL: the characters install it; default false.
+  // A protected character takes no decal.
+  // missing: the characters' list of characters that take no decals; default false.
   bool (*is_protected_character)(object* obj);
   // Places the request on a human's bone, a vehicle's part, a debris piece or the zone's terrain;
-  // the decal handle or -1. MINIMAL: the characters, vehicles and terrain install theirs; the
-  // default places none.
+  // the decal handle or -1. The game installs the characters', the vehicles' and the terrain's
+  // placement; the default places none.
   int32_t (*place_on_other)(object* obj, const decal_request* request, int piece);
   // The camera's distance to a point. Default: the world camera's position.
   float (*camera_distance)(const vector3& point);

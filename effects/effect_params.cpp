@@ -219,6 +219,6 @@ int32_t particle_packfile_load(const char* name) {
   return count > 0 ? indices[0] : -1;
 }
 
-// MINIMAL: the shape registry keeps registered shapes for the program's life; releasing a
-// packfile's slot leaves its shapes registered.
+// missing: the release of a packfile's shapes from the shape registry; it keeps registered shapes
+// for the program's life, so releasing a packfile's slot leaves its shapes registered.
 void particle_packfile_release(int32_t) {}

@@ -3,9 +3,9 @@
 // (destruction's effect record hooks, the items' services), and the override material maps of
 // render instances. The material effects on render instances are effects/material_effects.h.
 //
-// MINIMAL: the owners that call these (mover faders, items) have no renderable instance the
-// material effects can draw on yet; a material effect made here is a record (owner, row) that
-// callers and tests count. The owner pointer is never read.
+// missing: the material effects of these owners (mover faders, items) on their render instances; a
+// material effect made here is a record (owner, row) that callers and tests count. The owner
+// pointer is never read.
 
 #include <cstdint>
 

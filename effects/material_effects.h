@@ -60,8 +60,8 @@ int material_effect_tracker_count();
 rl_material_map* material_effect_shown_map(const void* instance);
 
 // The effect tint the effects drive for an instance: colour and alpha.
-// MINIMAL: the renderer has no effect tint constant yet (its instances carry only their own tint
-// and opacity); the tint is kept here until the scene renderer reads it.
+// missing: the renderer's effect tint constant (its instances carry only their own tint and
+// opacity); the tint is kept here until the scene renderer reads it.
 struct material_effect_tint {
   float color[3];
   float alpha;

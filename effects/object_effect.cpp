@@ -46,7 +46,7 @@ constexpr float TIME_EPSILON = 1e-4f;
 constexpr float START_TIME_NUDGE = 1e-7f;
 constexpr int SOUND_FADE_MS = 1000;
 constexpr int ALR_RELEASE_MS = 100;
-// MINIMAL: the sky's orbital effects sit this far from the camera until the sky places them itself.
+// missing: the sky's own placement of its orbital effects; they sit this far from the camera.
 constexpr float SKY_ELEMENT_DISTANCE = 1000.0f;
 constexpr float SKY_OPACITY_HEIGHT = 0.02f;
 
@@ -83,7 +83,7 @@ vector3 g_sun_offset;
 object_handle g_blur_owner = OBJECT_HANDLE_NONE;
 
 int renderables_available() { return rl_particles_instance_available(); }
-// MINIMAL: multiplayer matches are not built; no machine is a dedicated host.
+// MINIMAL: the multiplayer networking subsystem: the dedicated host; no machine is one.
 bool never_dedicated() { return false; }
 effect_renderables_fn g_renderables = renderables_available;
 effect_dedicated_fn g_dedicated = never_dedicated;
@@ -205,7 +205,7 @@ void district_tint(object_effect* e) {
   uint32_t district = district_handle_at(e->position);
   if (!district_is_district(district)) district = district_default_handle();
   if (!district_is_district(district)) return;
-  // MINIMAL: district objects carry no colour yet; a covered effect takes plain white.
+  // missing: the district objects' colour; a covered effect takes plain white.
   const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   object_effect_set_tint(e, white);
 }
@@ -670,8 +670,8 @@ object_handle effect_create_on_mover_piece(int row, object_handle mover, int pie
   matrix33 frame;
   matrix33_multiply(frame, group, obj->orientation);
   const vector3 at = obj->position + vector3_rotated(p.position, obj->orientation);
-  // MINIMAL: pieces carry no names for the "<piece>_parent" attach point (a kind-5 constraint
-  // could tie the effect to its piece once they do): the effect follows the whole building.
+  // missing: the pieces' names for the "<piece>_parent" attach point (a kind-5 constraint could
+  // then tie the effect to its piece); the effect follows the whole building.
   return effect_create_by_index(row, position ? *position : at, orientation ? *orientation : frame, looping, mover, -1,
                                 OBJECT_HANDLE_NONE, 1.0f, false, 0);
 }

@@ -15,9 +15,9 @@ void control_lost(uint32_t district, float amount, bool with_message) {
 
 }  // namespace
 
-// MINIMAL: the activities are not built; the other slots of activity_services keep their defaults
-// (each named in its header) until they land and install theirs here. The district's control loss
-// is the world state's answer already.
+// MINIMAL: the activities subsystem: the other slots of activity_services keep their defaults (each
+// named in its header) until it lands and installs its own here. The district's control loss is the
+// world state's answer already.
 bool activity_services_wiring_install() {
   activity_services_get().district_control_lose = control_lost;
   return true;

@@ -72,7 +72,7 @@ bool lock_on_owned(const player*) { return upgrade_lock_on_enabled(); }
 
 void shake_by_name(const char* name, float intensity) { camera_shake_start_by_name(name, intensity); }
 void camera_zoom(int mode, int) { camera_view_for_zoom(mode, false); }
-// MINIMAL: camera mode 6 is not on the camera's stack while the player dies; only the view changes.
+// missing: camera mode 6 on the camera's stack while the player dies; only the view changes.
 void camera_death() { camera_view_apply_named("normal"); }
 bool local_scoped() { return player_is_zoomed_scope(player_from_handle(local_player_handle())); }
 

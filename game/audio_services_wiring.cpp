@@ -62,7 +62,7 @@ int loop_play(int sound, const vector3& position) { return audio_alr_play(sound,
 
 void loop_release(int instance) { audio_sound_stop(instance, 100); }
 
-// MINIMAL: the audio library plays a cue at once: the door cues' start delays are not kept.
+// MINIMAL: the audio subsystem: the door cues' start delays; the audio library plays a cue at once.
 int sound_play(int sound, const vector3& position, int32_t) { return audio_sound_play(sound, position, 1.0f); }
 
 int32_t sound_length(int sound) {
@@ -87,8 +87,8 @@ void flyby_sound(const vector3& point) {
 
 }  // namespace
 
-// MINIMAL: audio is not built; the other slots of audio_services keep their defaults
-// (each named in its header) until they land and install theirs here.
+// MINIMAL: the audio subsystem: the other slots of audio_services keep their defaults (each named
+// in its header) until it lands and installs its own here.
 bool audio_services_wiring_install() {
   audio_services_get().foley_find = audiolib_foley_find;
   audio_services_get().foley_get_id = audiolib_foley_get_id;
@@ -118,8 +118,8 @@ bool audio_services_wiring_install() {
   // The vehicle tables' sound names, as the foley sounds that play them know them (interned ids);
   // their engine sounds and wave banks wait for the audio.
   audio_services_get().vehicle_foley_get_id = vehicle_foley_id;
-  // MINIMAL: the camera's questions (the shake foley, the satellite view's sounds) have no answers
-  // yet; their slots of audio_services keep their silent defaults.
+  // MINIMAL: the audio subsystem: the answers to the camera's questions (the shake foley, the
+  // satellite view's sounds); their slots of audio_services keep their silent defaults.
   audio_services_get().horn_play = horn_play;
   audio_services_get().horn_set_position = horn_set_position;
   audio_services_get().horn_release = horn_release;

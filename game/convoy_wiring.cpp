@@ -45,7 +45,9 @@ bool area_character_info(object_handle handle, level_area_character* out) {
 
 bool timer_passed(const timestamp& t) { return !timestamp_valid(t) || timestamp_elapsed(t); }
 
-// MINIMAL: the vehicle rows carry no abandon hit points yet: the abandon test is off.
+// missing: the abandon fields of a convoy's vehicle view (area_vehicle_info below leaves
+// abandon_check and abandon_hitpoints unset, though the vehicle rows carry abandon hit points); the
+// abandon test is off.
 // The entry test as a convoy asks it: no boarder, no force, no overturned allowance, no request.
 bool area_vehicle_can_be_entered(object_handle handle) {
   vehicle* v = vehicle_from_handle(handle);

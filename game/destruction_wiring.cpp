@@ -151,8 +151,6 @@ void slice_building(zvk_mover* building, const vector3& local_point) {
   building_slice(building, vector3_to_world(local_point, building->position, building->orientation), false);
 }
 
-// ---- shape cutters ----
-
 // ---- the queue and the shapes ----
 
 // Repairs wait for the last physics substep of the frame.

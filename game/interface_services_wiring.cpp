@@ -21,7 +21,8 @@ namespace {
 // The HUD shows narrow text: a wide message is narrowed into this many bytes.
 constexpr int NARROW_MESSAGE_CAPACITY = 256;
 
-// MINIMAL: the localised texts are not built; the message is the text's key and the count.
+// MINIMAL: the user-interface subsystem: the localised texts; the message is the text's key and the
+// count.
 void hud_count_message(const char* key, int32_t count) {
   char text[96];
   snprintf(text, sizeof text, "%s %d", key, static_cast<int>(count));
@@ -34,7 +35,8 @@ void inventory_open(int form) { ovl_inventory_open(form, 1.0f); }
 
 void remove_icon(object_handle owner) { map_icon_remove(owner); }
 
-// MINIMAL: the HUD shows narrow text: the wide message is narrowed for it.
+// MINIMAL: the HUD subsystem: wide text on the HUD, which shows narrow text; the wide message is
+// narrowed for it.
 void text_message(const char16_t* text) {
   char narrow[NARROW_MESSAGE_CAPACITY];
   wide_to_ansi(narrow, NARROW_MESSAGE_CAPACITY, text);
@@ -57,8 +59,8 @@ void tool_tip(const char* name, int32_t) { hud_tool_tip(name); }
 
 }  // namespace
 
-// MINIMAL: the user interface is not built; the other slots of interface_services keep their
-// defaults (each named in its header) until they land and install theirs here.
+// MINIMAL: the user-interface subsystem: the other slots of interface_services keep their defaults
+// (each named in its header) until it lands and installs its own here.
 bool interface_services_wiring_install() {
   interface_services_get().hud_count_message = hud_count_message;
   interface_services_get().character_tool_tip_show = tool_tip_show;

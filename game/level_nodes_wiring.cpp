@@ -43,9 +43,9 @@ void release_node(object_handle human_handle, object_handle node) {
   human_release_action_node(human_from_handle(human_handle), node);
 }
 
-// MINIMAL: the human record keeps no female flag, ambient action type, locomotion state of the
-// node rules or weapon range yet: a human reads as male, without ambient action, in state 0 and
-// without a usable weapon.
+// missing: the human's female flag (the character row's CHARACTER_FEMALE), ambient action type,
+// locomotion state of the node rules and weapon range in this view; a human reads as male, without
+// ambient action, in state 0 and without a usable weapon.
 bool info_of(object_handle handle, node_human_info* out) {
   human* h = human_from_handle(handle);
   if (!h) return false;

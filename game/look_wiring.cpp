@@ -85,7 +85,8 @@ void stop_use(object* obj) {
   if (weapon* w = weapon_from_object(obj)) weapon_stop_looping_effects(w, true);
 }
 
-// MINIMAL: the game modes' weapon rules are not built: every weapon may be fired.
+// MINIMAL: the multiplayer modes subsystem: the game modes' weapon rules; every weapon may be
+// fired.
 bool use_allowed(human*, object*, bool) { return true; }
 
 void drop(object* obj, human* holder, bool place, bool keep) {

@@ -29,8 +29,9 @@ uint32_t next_client_serial() { return static_cast<uint32_t>(multi_next_client_s
 
 }  // namespace
 
-// MINIMAL: multiplayer matches are not built; the other slots of multiplayer_services keep their
-// defaults (each named in its header) until they land and install theirs here.
+// MINIMAL: the multiplayer modes subsystem: the matches; the other slots of multiplayer_services
+// keep their defaults (each named in its header) until the multiplayer subsystems land and install
+// theirs here.
 bool multiplayer_services_wiring_install() {
   multiplayer_services_get().send_to_all = multi_send_reliable_to_all;
   multiplayer_services_get().send_self_damage = multi_send_self_damage;

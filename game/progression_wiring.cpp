@@ -107,8 +107,9 @@ int g_loadouts_given = 0;
 void equip(npc* n, int32_t loadout) { g_loadouts_given += loadout_equip(loadout, n); }
 
 // mission_start NAME: the mission runs (added to the table when it is not there) and the spawn
-// type sets lock to its spawn resource. MINIMAL: the mission table and its "resource_reservation"
-// are not built: a mission's resource is the one of its own name, else "Default".
+// type sets lock to its spawn resource.
+// MINIMAL: the mission scripts subsystem: the mission table and its "resource_reservation"; a
+// mission's resource is the one of its own name, else "Default".
 void mission_start_command() {
   const char* name = console_arg(0);
   if (console_current_mode() != console_mode::run || !name) {

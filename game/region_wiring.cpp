@@ -18,7 +18,7 @@
 
 namespace {
 
-// MINIMAL: the characters keep no flag that protects from kill regions yet: none is protected.
+// missing: the characters' flag that protects from kill regions; none is protected.
 bool region_human_view(object_handle handle, region_human* out) {
   human* h = human_from_handle(handle);
   if (!h) return false;
@@ -33,7 +33,7 @@ bool region_human_view(object_handle handle, region_human* out) {
   return true;
 }
 
-// MINIMAL: the characters' killed-by-region flag is not kept: the death alone.
+// missing: the characters' killed-by-region flag; the death alone.
 void region_human_kill(object_handle handle, int32_t weapon) {
   if (human* h = human_from_handle(handle))
     human_apply_damage(h, nullptr, -1.0f, 0, weapon_info_get(weapon), nullptr, false, false);

@@ -95,8 +95,8 @@ void apply_window_size(rl_display_settings& settings) {
   settings.aspect = float(width) / float(height);
 }
 
-// MINIMAL: the player's saved display options are not read yet; the record keeps the initial
-// values and the command-line switches the shell applied.
+// missing: the read of the player's saved display options; the record keeps the initial values and
+// the command-line switches the shell applied.
 // Runs before the window step: a run with a display opens its window GL-capable for the
 // hardware device (the window step turns that off again when it falls back to headless).
 bool display_options_step() {
@@ -139,8 +139,8 @@ bool renderer_step() {
   // container fills from here on become device textures.
   rl_bitmap_install_texture_hooks(true);
   bitmap_init();
-  // MINIMAL: no stream type loads the chunks' and zones' texture containers yet, so the demo's
-  // textures come from one container loaded here.
+  // missing: the streaming of the chunks' and zones' texture containers; the demo's textures come
+  // from one container loaded here.
   if (!peg_load(DEMO_TEXTURES, nullptr, 0))
     debug_printf("*** Warning: no demo textures: %s ***\n", thread_scratch_text());
   return true;

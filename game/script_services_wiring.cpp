@@ -10,8 +10,9 @@ namespace {
 
 void object_event(int event, object_handle object) { script_raise_event(event, object, OBJECT_HANDLE_NONE); }
 
-// A mission runs (the bodies of the dead stay while one does). MINIMAL: the activities are not built:
-// only the mission flow's running mission answers.
+// A mission runs (the bodies of the dead stay while one does).
+// MINIMAL: the activities subsystem: the running activities; only the mission flow's running
+// mission answers.
 bool mission_or_activity_running() { return mission_flow.running_mission >= 0; }
 
 void script_event(int event, object_handle a, object_handle b, float) { script_raise_event(event, a, b); }
@@ -23,8 +24,8 @@ void script_event(int event, float a, float b) {
 
 }  // namespace
 
-// MINIMAL: the mission scripts are not built; every slot of script_services keeps its default (each
-// named in its header) until they land and install theirs here.
+// MINIMAL: the mission scripts subsystem: the other slots of script_services keep their defaults
+// (each named in its header) until it lands and installs its own here.
 bool script_services_wiring_install() {
   script_services_get().raise_event = script_raise_event;
   script_services_get().mission_or_activity_running = mission_or_activity_running;

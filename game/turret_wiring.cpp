@@ -54,8 +54,9 @@ void camera_leave(object* obj, bool free_standing) {
 object_handle turret_near(player* p) { return turret_find_for_player(p); }
 bool turret_mount(player* p, object_handle target, bool execute) {
   if (!p) return false;
-  // MINIMAL: no match runs: a client's mount and dismount requests are never recorded, and the
-  // weapon classes keep no held-while-mounted flag.
+  // MINIMAL: the multiplayer networking subsystem: a client's mount and dismount requests; no match
+  // runs, so they are never recorded.
+  // missing: the weapon classes' held-while-mounted flag.
   if (human_get_operated_turret(p)) {
     if (execute) human_dismount_turret(p);
     return true;

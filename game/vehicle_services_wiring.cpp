@@ -143,7 +143,8 @@ bool wheel_speeds(const object* v, float* first, float* second) {
 }
 
 // The walker's mount is the one offer to a seated player.
-// MINIMAL: missions offer no switch target vehicle yet, so there is never a vehicle to switch to.
+// MINIMAL: the mission scripts subsystem: the switch target vehicle a mission offers; there is
+// never a vehicle to switch to.
 bool player_vehicle_switch_candidate(player* p, interaction_candidate* out) { return walker_mount_candidate(p, out); }
 
 void human_exit(human* h, int mode) {

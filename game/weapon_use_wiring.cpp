@@ -16,8 +16,9 @@
 
 namespace {
 
-// Single player's unlimited-ammunition cheat. MINIMAL: a match's and the party mode's
-// unlimited-ammunition options are not built; they are off.
+// Single player's unlimited-ammunition cheat.
+// MINIMAL: the multiplayer lobby subsystem: a match's and the party mode's unlimited-ammunition
+// options; they are off.
 bool unlimited_ammo_setting() { return game_is_plain_single_player() && cheat_is_on(CHEAT_UNLIMITED_AMMO); }
 
 void player_weapon_used(object* holder, weapon* w) {

@@ -74,7 +74,7 @@ float building_damage(object* building) { return static_cast<zvk_mover*>(buildin
 bool building_moves(object* building) { return static_cast<zvk_mover*>(building)->mtype != 0; }
 
 // The render world's re-origin follows the zone under the camera.
-// MINIMAL: the zone's bounds stand for its terrain's until zones keep their terrain's box.
+// missing: the terrain's box kept by a zone; the zone's bounds stand for it.
 bool zone_centre(const vector3& position, vector3* centre) {
   const world_zone* zone = zone_from_position(&world_main(), position);
   if (zone == nullptr || zone->state != ZONE_STATE_OBJECTS_CREATED) return false;

@@ -2,8 +2,8 @@
 // A bit stream over a caller's buffer, most significant bit first, and the quantisers messages
 // write vectors and positions with.
 //
-// MINIMAL: the multiplayer layer's message table and its bit stream are not built; this stream
-// and its quantisers stand in for them until the network layer installs its own.
+// MINIMAL: the multiplayer networking subsystem: the message table and its bit stream; this stream
+// and its quantisers stand in for them.
 
 #include <cstdint>
 

@@ -13,8 +13,8 @@ class object;
 
 constexpr int DESTRUCTION_FRAME_RECORD_CAPACITY = 1024;
 
-// MINIMAL: the network layer is not built. Frames are recorded here (tests read them) and never
-// sent; the received side answers from the fields a test sets.
+// MINIMAL: the multiplayer networking subsystem: the network layer; frames are recorded here (tests
+// read them) and never sent, and the received side answers from the fields a test sets.
 struct destruction_frames_state {
   uint16_t frame_number = 0;
   bool frame_open = false;
@@ -51,13 +51,15 @@ void multi_destruction_frame_lists_clear();
 bool multi_destruction_frame_due();
 void multi_destruction_frame_finish_received();
 
-// MINIMAL: the quantisers copy the raw value to the used one.
+// MINIMAL: the multiplayer networking subsystem: the quantisers; they copy the raw value to the
+// used one.
 void multi_destruction_quantize_event(const vector3& raw, vector3* used);
 
 int multi_round_state();
 bool multi_sender_is_host();
 bool multi_vehicle_damage_allowed();
-// MINIMAL: objects have no 16-bit network handles yet (0 none).
+// MINIMAL: the multiplayer networking subsystem: the objects' 16-bit network handles; 0 (none).
 uint16_t multi_network_handle(const object* obj);
-// MINIMAL: nothing takes the transforms of a contact's two objects into the frame.
+// MINIMAL: the multiplayer networking subsystem: the transforms of a contact's two objects in the
+// frame; nothing takes them.
 void multi_destruction_frame_transforms(const object* a, const object* b);

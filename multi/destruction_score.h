@@ -3,7 +3,8 @@
 
 #include "world/object_handle.h"
 
-// MINIMAL: the game modes are not built; the mass is summed and the credited buildings counted.
+// MINIMAL: the multiplayer modes subsystem: the game modes; the mass is summed and the credited
+// buildings counted.
 void multi_destruction_score_add(object_handle building, float delta_mass);
 void multi_mode_destruction_credit(object_handle building);
 float multi_destruction_score();

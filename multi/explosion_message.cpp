@@ -20,8 +20,9 @@ struct outbox {
 };
 outbox g_outbox;
 
-// MINIMAL: object replication is not built: no object has a network handle, so a message names
-// none, and a received handle other than "none" never resolves (it is refused as stale).
+// MINIMAL: the multiplayer networking subsystem: object replication; no object has a network
+// handle, so a message names none, and a received handle other than "none" never resolves (it is
+// refused as stale).
 uint16_t network_handle_of(const object*) { return NETWORK_HANDLE_NONE; }
 bool resolve_network_handle(uint16_t handle, object** out) {
   *out = nullptr;

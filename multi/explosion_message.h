@@ -41,8 +41,8 @@ void explosion_send(const explosion_info* info, object* source, object* owner, c
 // A received message: false, with a reason, when it is refused (nothing is applied).
 bool explosion_receive(const uint8_t* data, int size, bool from_host);
 
-// MINIMAL: the network layer is not built: sent messages wait in a loopback outbox (the oldest
-// go when it is full) that the network layer will drain.
+// MINIMAL: the multiplayer networking subsystem: the network layer; sent messages wait in a
+// loopback outbox (the oldest go when it is full) that it will drain.
 int explosion_outbox_count();
 const uint8_t* explosion_outbox_at(int index);
 void explosion_outbox_clear();

@@ -1,12 +1,12 @@
 #include "multi/match_draw.h"
 
 match_draw_state_record& match_draw_state() {
-  static match_draw_state_record state;  // MINIMAL: no match flow yet
+  static match_draw_state_record state;  // MINIMAL: the multiplayer lobby subsystem: the match flow
   return state;
 }
 
 game_mode_draw_fn& game_mode_draw_callback() {
-  static game_mode_draw_fn callback = nullptr;  // MINIMAL: no game modes yet
+  static game_mode_draw_fn callback = nullptr;  // MINIMAL: the multiplayer modes subsystem: the game modes
   return callback;
 }
 

@@ -9,9 +9,9 @@ struct match_draw_state_record {
   bool flags[2] = {false, false};
   void (*draw_step)() = nullptr;
 };
-// MINIMAL: the match flow is not built; never in a match.
+// MINIMAL: the multiplayer lobby subsystem: the match flow; never in a match.
 match_draw_state_record& match_draw_state();
-// MINIMAL: the game modes are not built; null (no draw callback).
+// MINIMAL: the multiplayer modes subsystem: the game modes; null (no draw callback).
 using game_mode_draw_fn = void (*)();
 game_mode_draw_fn& game_mode_draw_callback();
 

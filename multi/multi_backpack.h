@@ -4,10 +4,10 @@
 
 class human;
 
-// MINIMAL: the multiplayer backpacks are not built: no backpack is worn, so the jump factor of the
+// MINIMAL: the multiplayer modes subsystem: the backpacks; none is worn, so the jump factor of the
 // active ability is 1.0.
 float backpack_jump_factor(const human* h);
 
-// MINIMAL: the match messages are not built: a client's report of damage it did to itself (cause
-// 2 a fall) goes nowhere until the replication sends it to the host.
+// MINIMAL: the multiplayer networking subsystem: the match messages; a client's report of damage it
+// did to itself (cause 2 a fall) goes nowhere until the replication sends it to the host.
 void multi_send_self_damage(human* h, float damage, int cause);

@@ -3,6 +3,6 @@
 
 #include <cstdint>
 
-// MINIMAL: the network sessions are not built: a reliable message to every other machine goes
-// nowhere.
+// MINIMAL: the multiplayer networking subsystem: the network sessions; a reliable message to every
+// other machine goes nowhere.
 void multi_send_reliable_to_all(const uint8_t* bytes, int count);

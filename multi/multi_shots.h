@@ -2,8 +2,8 @@
 // The weapons' side of a match: shot and bullet-hit messages, the match's weapon-restriction word
 // and the client serials of objects a client creates.
 //
-// MINIMAL: the match's messages are not built: single player sends nothing; a message goes to the
-// installed sender (tests install a recording one).
+// MINIMAL: the multiplayer networking subsystem: the match's messages; single player sends nothing,
+// and a message goes to the installed sender (tests install a recording one).
 
 #include <cstdint>
 
@@ -25,8 +25,9 @@ uint16_t multi_weapon_restriction_word();
 // The next serial of an object this client creates: the local client's number in the low byte and
 // a running counter above it; -1 in single player and on the host.
 int32_t multi_next_client_serial();
-// The local client's number in a match. MINIMAL: the lobby that numbers the clients is not built;
-// it is the number set here (0 unless a test sets another).
+// The local client's number in a match.
+// MINIMAL: the multiplayer lobby subsystem: the lobby that numbers the clients; the number is the
+// one set here (0 unless a test sets another).
 int multi_local_client_number();
 void multi_local_client_number_set(int number);
 // Whether the shooter's own machine creates a launched or thrown projectile of the weapon row (the

@@ -182,8 +182,8 @@ bool react_to_impact(human_record* h, object* me, int kind, float strength, cons
                                        (kind > 5 && strength > t.character_collision_stumble_min);
   bool approach = true;
   if (ragdoll) {
-    // MINIMAL: ragdoll bodies are not built, so the hit impulse at the contact and the general
-    // impulse that follow the ragdoll's entry are not given.
+    // missing: the hit impulse at the contact and the general impulse that follow a ragdoll's entry
+    // from a collision.
     character_hooks_get().enter_ragdoll(h);
     approach = false;
   } else {

@@ -8,7 +8,7 @@
 // set the fields directly.
 //
 // The characters' reactions also count in this part that they happened (counts and the last
-// values). MINIMAL: the human-side ragdoll test answers what the part says.
+// values). The human-side ragdoll test answers what the part says.
 
 #include <cstdint>
 

@@ -111,7 +111,8 @@ void count_points(ragdoll_slot* slot, int index, const human_record* h, const ra
     if (slot->vehicle_contacts > RAGDOLL_VEHICLE_CONTACT_LIMIT) {
       slot->vehicle_contacts = 0;
       ragdoll_set_ignored_object(index, c.other->handle);
-      // MINIMAL: the owner (an npc outside a match) would be told here; humans are not built.
+      // missing: the notice to the owner (an npc outside a match) that its ragdoll now ignores the
+      // vehicle.
       (void)h;
     }
   }
@@ -347,7 +348,7 @@ void ragdoll_contact_after_step(const ragdoll_contact& c) {
     fastest = p.separating_speed > fastest ? p.separating_speed : fastest;
     if (c.other && c.other->type != OBJECT_TYPE_VEHICLE &&
         (!timestamp_valid(slot->effect_timer) || timestamp_elapsed(slot->effect_timer))) {
-      // MINIMAL: the impact effect itself belongs to the effects side; it is counted here.
+      // missing: the effects' impact effect of a ragdoll's contact (it is only counted here).
       ++slot->impact_effects;
       timestamp_set(slot->effect_timer, EFFECT_INTERVAL_MS);
     }
@@ -358,7 +359,8 @@ void ragdoll_contact_after_step(const ragdoll_contact& c) {
     character_hooks_get().take_impact(h, c.points[0].position, c.points[0].normal,
                                       fastest + 0.5f * static_cast<float>(points), c.other);
   } else if ((c.other->type == 2 || c.other->type == 5) && c.other_raises_event) {
-    // MINIMAL: the hit-by-object handling of the human is not built; the script hears of it.
+    // missing: the human's own handling of a ragdoll hit by a moving object (only the script hears
+    // of it).
     script_services_get().raise_event(RAGDOLL_SCRIPT_EVENT_HIT_BY_MOVER, slot->owner, c.other->handle);
   }
 }

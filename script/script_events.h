@@ -4,8 +4,9 @@
 #include <cstdint>
 
 // Every listener of the event (world/script_listeners.h) is called with its object, its second
-// handle and its value. MINIMAL: mission scripts are not built: no script hears the event; it is
-// counted, with the last event's id, handles and value, for the callers' tests.
+// handle and its value.
+// MINIMAL: the mission scripts subsystem: the scripts; none hears the event, which is counted, with
+// the last event's id, handles and value, for the callers' tests.
 void script_raise_event(int event, uint32_t handle_a, uint32_t handle_b);
 int script_event_count();
 // How many times one event id was raised since the last clear (0 for ids beyond the table).

@@ -67,11 +67,11 @@ void control_nothing(uint32_t, float, bool) {}
 
 bool no_raid_effects(const explosion_info*, const vector3&) { return false; }
 
-// MINIMAL: missions and modal activities are not built: none runs.
+// MINIMAL: the activities subsystem: the missions and modal activities; none runs.
 bool nothing_running() { return false; }
 
-// MINIMAL: the convoy activity is not built: every convoy counts as its current one; notices are
-// counted.
+// MINIMAL: the activities subsystem: the convoy activity; every convoy counts as its current one,
+// and notices are counted.
 bool every_current(object_handle) { return true; }
 
 void notify_none(object*, object*, int, int) {}

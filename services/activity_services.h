@@ -23,11 +23,11 @@ class zvk_mover;
 
 struct activity_services {
   // ---- asked by the AI ----
-  // MINIMAL: no activity runs, so none claims a position (the answer is left as it is).
-  // Asks every activity whether it claims the position for the owner; when one does, *answer
-  // (its verdict) decides for the caller.
+  // MINIMAL: the activities subsystem: no activity runs, so none claims a position (the answer is
+  // left as it is). Asks every activity whether it claims the position for the owner; when one
+  // does, *answer (its verdict) decides for the caller.
   bool (*activity_any_claims)(const npc* owner, const vector3& position, bool* answer, float margin);
-  // MINIMAL: the activities are not built: no raid runs (no building piece, no demolition area,
+  // MINIMAL: the activities subsystem: the raids; none runs (no building piece, no demolition area,
   // no listed squad, member, target or defender).
   object* (*raid_building_piece)();
   bool (*raid_demolition_area_contains)(const vector3& position);
@@ -35,30 +35,32 @@ struct activity_services {
   bool (*raid_member_npc)(const npc* n);
   bool (*raid_target_query)(object* obj);
   bool (*defensive_raid_defender)(const npc* n);
-  // MINIMAL: no house arrest runs: it lists no npc.
+  // MINIMAL: the activities subsystem: the house arrest; none runs, so it lists no npc.
   bool (*house_arrest_lists_npc)(const npc* n);
-  // MINIMAL: no courier chase runs: no courier vehicle, speed 0, no target.
+  // MINIMAL: the activities subsystem: the courier chase; none runs (no courier vehicle, speed 0,
+  // no target).
   bool (*courier_chase_active)();
   bool (*courier_chase_is_courier_vehicle)(const human* h);
   float (*courier_chase_speed)();
   object* (*courier_chase_target)();
-  // MINIMAL: no rail runs: state -1, no squad, vehicle, rider or start position.
+  // MINIMAL: the activities subsystem: the vehicle rail; none runs (state -1, no squad, vehicle,
+  // rider or start position).
   bool (*vrail_running)();
   int (*vrail_state)();
   bool (*vrail_squad_handle)(object_handle* out);
   bool (*vrail_vehicle_handle)(object_handle* out);
   bool (*vrail_is_ride_squad_member)(const human* h);
   bool (*vrail_start_position)(vector3* out);
-  // MINIMAL: the activity framework's alert test for a character is not built: no activity
-  // counts the NPC as alerted (false).
+  // MINIMAL: the activities subsystem: the activity framework's alert test for a character; no
+  // activity counts the NPC as alerted (false).
   bool (*activity_npc_alerted)(const npc* n);
-  // MINIMAL: the activities are not built: no running raid lists a building among its targets.
+  // MINIMAL: the activities subsystem: the raids; no running raid lists a building among its
+  // targets.
   bool (*raid_targets_building)(object* building);
   // An activity of kind 8 or 9 (a raid) is current: the spawners stop.
   bool (*raid_activity_current)();
-  // MINIMAL: the activities are not built: no demolition runs (no target, radius 0, no centre,
-  // no exit point) until they install theirs.
-  // The target building of the running demolition activity, or null.
+  // MINIMAL: the activities subsystem: the demolition; none runs (no target, radius 0, no centre,
+  // no exit point). The target building of the running demolition activity, or null.
   object* (*demolition_activity_target)();
   // The radius of its area (0 when none runs), and the object at the area's centre (or null).
   float (*demolition_area_radius)();
@@ -66,42 +68,46 @@ struct activity_services {
   // A point in the cell of the activity's escape point nearest the position (horizontally); false
   // when no demolition runs or its escape point has no cell.
   bool (*demolition_area_exit_point)(vector3* out, const vector3& position);
-  // MINIMAL: the activities are not built: no raid is current, nobody defends one and it has no
+  // MINIMAL: the activities subsystem: the raids; none is current, nobody defends one and it has no
   // object (a test installs its own).
   bool (*activity_is_current)(int activity);
   bool (*raid_npc_is_defender)(const npc* n);
   bool (*raid_get_object_position)(vector3* out);
-  // MINIMAL: the activities are not built: none is active (true) until they install theirs.
-  // No modal activity is current and neither raid nor house arrest is in its states 1 to 3.
+  // MINIMAL: the activities subsystem: none is active (true). No modal activity is current and
+  // neither raid nor house arrest is in its states 1 to 3.
   bool (*activity_none_active)();
-  // MINIMAL: the activities are not built: none holds or ratchets the alert, none of the raid
-  // (types 8, 9) or house-arrest (type 10) activities runs.
+  // MINIMAL: the activities subsystem: none holds or ratchets the alert, none of the raid (types 8,
+  // 9) or house-arrest (type 10) activities runs.
   bool (*activities_hold_alert)();
   bool (*activity_ratchet_alert)();
   bool (*activity_type_running)(int type);
   // The nearest bodyguard of a protected NPC (assassination activities), null when none.
-  // MINIMAL: the assassination activities are not built: nobody has a bodyguard.
+  // MINIMAL: the activities subsystem: the assassination activities; nobody has a bodyguard.
   object* (*nearest_bodyguard)(npc* n);
   // ---- asked by the camera and controls ----
-  // MINIMAL: the activities' suspension and resumption for a reason do nothing.
+  // MINIMAL: the activities subsystem: the activities' suspension and resumption for a reason; they
+  // do nothing.
   void (*activities_suspend)(int reason);
   void (*activities_resume)(int reason);
   // ---- asked by the characters ----
-  // MINIMAL: the running activity is not told of a human's damage or death.
+  // MINIMAL: the activities subsystem: the running activity's notices of a human's damage or death;
+  // it is told of neither.
   void (*character_activity_notify_damage)(human* h, object* by, float damage, int32_t previous_hit_points);
   void (*character_activity_notify_kill)(human* h, object* by);
-  // MINIMAL: no vehicle is the running activity's vehicle, counts for its scoring or for its
-  // stance, and no building is its target.
+  // MINIMAL: the activities subsystem: no vehicle is the running activity's vehicle, counts for its
+  // scoring or for its stance, and no building is its target.
   bool (*vehicle_is_activity_vehicle)(object* vehicle);
   bool (*activity_relevant_object)(object* vehicle);
   bool (*vehicle_counts_for_activity)(const object* vehicle);
   bool (*is_activity_target)(object* building);
-  // MINIMAL: no running activity keeps the player's hit timer from expiring, keeps the inventory
-  // aside (its snapshot saved instead) or excuses a death (no morale change).
+  // MINIMAL: the activities subsystem: no running activity keeps the player's hit timer from
+  // expiring, keeps the inventory aside (its snapshot saved instead) or excuses a death (no morale
+  // change).
   bool (*activity_vetoes_hit_timer)(const player* p);
   bool (*inventory_aside)();
   bool (*activity_excuses_death)();
-  // MINIMAL: no activity of a kind (13, 14, 15, 16, 18) offers a candidate; none starts.
+  // MINIMAL: the activities subsystem: no activity of a kind (13, 14, 15, 16, 18) offers a
+  // candidate; none starts.
   bool (*activity_candidate)(player* p, int32_t kind, interaction_candidate* out);
   bool (*activity_start)(player* p, int32_t kind, object_handle target, bool execute);
   // ---- asked by destruction ----
@@ -130,7 +136,7 @@ struct activity_services {
   // ---- asked by the physics world ----
   void (*physics_activity_notify_damage)(object* vehicle, object* other, int amount, int hit_points);
   // ---- asked by the vehicles ----
-  // MINIMAL: the activities' car-bomb record on seating is not built: nothing is recorded.
+  // MINIMAL: the activities subsystem: the car-bomb record on seating; nothing is recorded.
   void (*car_bomb_seated)(vehicle* v, human* h);
   void (*vehicle_activity_notify_damage)(vehicle* v, int32_t amount, int32_t hit_points_before);
   void (*vehicle_activity_notify_kill)(vehicle* v);
@@ -140,16 +146,20 @@ struct activity_services {
   // The destruction value the statistics add for the vehicle.
   float (*destruction_value)(vehicle* v);
   // ---- asked by the weapons ----
-  // Whether an activity runs (an arc welder's third arc). MINIMAL: none.
+  // Whether an activity runs (an arc welder's third arc).
+  // MINIMAL: the activities subsystem: none.
   bool (*activity_running)();
-  // Whether an air-bombing run is active. MINIMAL: none runs.
+  // Whether an air-bombing run is active.
+  // MINIMAL: the activities subsystem: none runs.
   bool (*air_strike_run_active)();
-  // The type of the running activity, -1 none. MINIMAL: none runs.
+  // The type of the running activity, -1 none.
+  // MINIMAL: the activities subsystem: none runs.
   int (*activity_type)();
-  // An item's damage, told to the activities. MINIMAL: ignored.
+  // An item's damage, told to the activities.
+  // MINIMAL: the activities subsystem: ignored.
   void (*weapons_activity_damage)(object* obj, object_handle attacker, float amount);
-  // An activity that suppresses salvage, the player riding in the vehicle-rail activity. MINIMAL:
-  // neither.
+  // An activity that suppresses salvage, the player riding in the vehicle-rail activity.
+  // MINIMAL: the activities subsystem: neither.
   bool (*activity_suppresses)();
   bool (*vehicle_rail_riding)();
   // ---- asked by the world and its level objects ----

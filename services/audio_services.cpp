@@ -4,14 +4,14 @@
 
 namespace {
 
-// MINIMAL: foley sounds are the audio subsystem's: dropped.
+// MINIMAL: the audio subsystem: the foley sounds; dropped.
 void no_foley(const char*) {}
 
 object* no_loudspeaker() { return nullptr; }
 
 void no_op_music(bool) {}
 
-// MINIMAL: the radio voice-line queue of the audio is not built: no line is queued.
+// MINIMAL: the audio subsystem: the radio voice-line queue; no line is queued.
 void no_voice_line(object*, int) {}
 
 bool foley_not_playing(int) { return false; }
@@ -82,7 +82,7 @@ int no_personas_loaded() { return 0; }
 
 void no_persona_request(voice_persona*) {}
 
-// MINIMAL: the audio subsystem's impact foleys are not built: a debris impact plays nothing.
+// MINIMAL: the audio subsystem: the impact foleys; a debris impact plays nothing.
 void no_foley_debris(int32_t, const vector3&, float) {}
 
 void no_speaker(object_mover*, int, float) {}
@@ -102,9 +102,9 @@ int waiting_engine_start(int, const vector3*) { return 0; }
 void waiting_engine_set_params(int, float, float, float, float) {}
 int no_shake_foley(const char*, float) { return -1; }
 void no_vehicle_hit_sound(human*, const vector3&, float, bool) {}
-// MINIMAL: the audio library's listener is installed by the game; without it there is none.
+// The default until the game installs the audio library's listener: none.
 bool listener_position(vector3*) { return false; }
-// MINIMAL: the audio's attack-loop-release sounds are installed by the game; without them the horn
+// The defaults until the game installs the audio library's attack-loop-release sounds: the horn
 // plays nothing but keeps its time and flags.
 int no_horn_play(int, const vector3&, const vector3&) { return -1; }
 void no_horn_release(int, int32_t) {}

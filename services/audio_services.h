@@ -41,9 +41,9 @@ enum audio_sound_state : int {
 
 struct audio_services {
   // ---- asked by the AI ----
-  // MINIMAL: the public address draws no line yet: no loudspeaker plays one.
+  // MINIMAL: the audio subsystem: the public address's lines; no loudspeaker plays one.
   object* (*pa_loudspeaker)();
-  // MINIMAL: the audio subsystem's foley table is not built: the foley is recorded by name.
+  // MINIMAL: the audio subsystem: the foley table; the foley is recorded by name.
   void (*foley_play)(const char* name);
   // ---- asked by the application shell ----
   void (*sounds_pause)(bool music);
@@ -75,7 +75,8 @@ struct audio_services {
   void (*foley_set_volume)(int sound, float volume, int32_t ramp_ms);
   // Stops a playing sound by its handle.
   void (*sound_stop)(int32_t sound);
-  // MINIMAL: stops the ladder's foley at a death; no foley plays (false: no state reported).
+  // MINIMAL: the audio subsystem: the stop of the ladder's foley at a death; no foley plays (false:
+  // no state reported).
   bool (*ladder_foley_stop)(int32_t foley);
   // The length of a playing sound in ms, -1 when the library cannot tell.
   int32_t (*sound_length_ms)(int sound);
@@ -89,7 +90,8 @@ struct audio_services {
   void (*vehicle_hit_sound)(human* h, const vector3& position, float intensity, bool run_over);
   // A human's landing sound (none by default).
   void (*play_landing_sound)(human* h);
-  // MINIMAL: the music's stop with its fade and hold-off at the local player's death does nothing.
+  // MINIMAL: the audio subsystem: the music's stop with its fade and hold-off at the local player's
+  // death; it does nothing.
   void (*music_stop_for_death)(int fade_ms, int hold_off_ms);
   // The voice line id of a name (bit 0x8000 for a package's line), -1 for none.
   int (*voice_line_find)(const char* name);
@@ -109,14 +111,15 @@ struct audio_services {
                     bool flag_a, bool flag_b, object* emitter, uint16_t* out_radio_message, int* out_mouth);
   // Queues a radio line spoken by the human with the priority.
   void (*radio_line_request)(int line, human* speaker, int priority);
-  // MINIMAL: a voice line spoken by the first ally with a story-character flag (unless one is
-  // playing); nobody speaks.
+  // MINIMAL: the audio subsystem: a voice line spoken by the first ally with a story-character flag
+  // (unless one is playing); nobody speaks.
   void (*ally_voice_line)(int line);
   // The lip-sync record of the line id in the persona's line data; false for none.
   bool (*lip_sync_data)(const voice_persona* persona, int32_t id, lip_sync_record* out);
   // The speaker's persona kind (0-2), -1 without a persona.
   int (*voice_persona_kind)(const human* speaker);
-  // MINIMAL: none is found, none has flags or data, none is loaded, a request goes nowhere.
+  // MINIMAL: the audio subsystem: the voice personas; none is found, none has flags or data, none
+  // is loaded, a request goes nowhere.
   voice_persona* (*voice_persona_find)(const char* name);
   uint32_t (*voice_persona_flags)(const voice_persona* persona);
   bool (*voice_persona_data_ready)(const voice_persona* persona);

@@ -8,7 +8,7 @@ namespace {
 
 constexpr int LOC_TEXT_STAND_IN_CAPACITY = 128;
 
-// MINIMAL: the localised texts are not built: a text is its own name.
+// MINIMAL: the user-interface subsystem: the localised texts; a text is its own name.
 const char* text_is_name(const char* name, const char* fallback) { return fallback ? fallback : name; }
 
 void no_op() {}
@@ -65,13 +65,14 @@ bool no_cutscene_time(float*) { return false; }
 
 float plain_gain() { return 1.0f; }
 
-// MINIMAL: the HUD's target markers are not built: no node gets a marker.
+// MINIMAL: the HUD subsystem: the HUD's target markers; no node gets a marker.
 object_handle no_marker(object_handle, const vector3&) { return OBJECT_HANDLE_NONE; }
 
-// MINIMAL: the HUD's messages with fades: recorded only.
+// MINIMAL: the HUD subsystem: the HUD's messages with fades; recorded only.
 bool messages_allowed() { return true; }
 
-// MINIMAL: the localised strings: the hash as text, as the character services answer.
+// MINIMAL: the user-interface subsystem: the localised strings; the hash as text, as the character
+// services answer.
 const char* hash_text(uint32_t hash) {
   static char text[16];
   snprintf(text, sizeof text, "%08x", hash);
@@ -80,7 +81,8 @@ const char* hash_text(uint32_t hash) {
 
 void objective_remove(object_handle, int32_t) {}
 
-// MINIMAL: the interface's target markers are not built: no marker is placed or removed.
+// MINIMAL: the user-interface subsystem: the interface's target markers; no marker is placed or
+// removed.
 void no_marker_vehicle(object_handle, int, const vector3&, float) {}
 
 void no_indicator(float) {}

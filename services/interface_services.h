@@ -24,38 +24,43 @@ struct interface_services {
   bool (*tool_tip_is_active)(const char* name);
   void (*hud_morale_meter)(uint32_t district, float new_fraction, float old_fraction, float amount);
   void (*hud_control_display)(int32_t whole, float ratio, int32_t amount, float change, uint32_t district);
-  // MINIMAL: the map is not built: an object's map icon is recorded (counted), none is drawn.
+  // MINIMAL: the map subsystem: the map; an object's map icon is recorded (counted), none is drawn.
   void (*map_icon_append)(uint32_t owner);
   // ---- asked by the application shell ----
   void (*videos_update)();
   // ---- asked by the camera and controls ----
-  // The interface's control mode (0, normal play, by default). MINIMAL: no modal screen is open.
+  // The interface's control mode (0, normal play, by default).
+  // MINIMAL: the user-interface subsystem: the modal screens; none is open.
   int (*ui_control_mode)();
   int (*modal_screen_count)();
   // A game-pausing confirmation box with two buttons; `result` gets the pressed button's result.
   // False when no box could be opened (the default).
   bool (*confirm_box)(const char* title, const char* text, const char* button0, const char* button1,
                       void (*result)(int));
-  // MINIMAL: the localised text of a string id: the id itself stands for its text.
+  // MINIMAL: the user-interface subsystem: the localised text of a string id; the id itself stands
+  // for its text.
   const char* (*localized)(const char* id);
   // Opens the inventory overlay: 0 its button form, 52 its scroll form.
   void (*inventory_open)(int form);
   // The refresh of the context action's key name (nothing by default).
   void (*context_key_name_refresh)();
-  // MINIMAL: the overlay mode and the removal of the highlights, for the satellite view.
+  // MINIMAL: the HUD subsystem: the overlay mode and the removal of the highlights, for the
+  // satellite view.
   void (*hud_set_overlay_mode)(int mode);
   void (*hud_remove_highlights)();
-  // MINIMAL: no cinematic plays, and none has a camera frame.
+  // MINIMAL: the front end and menus subsystem: the cinematics; none plays, and none has a camera
+  // frame.
   bool (*cinematic_playing)();
   bool (*cinematic_frame)(camera_track_frame* out);
   // ---- asked by the characters ----
-  // MINIMAL: by name the stand-in answers the id itself (widened); by hash it knows no text
-  // (false), as a hash cannot be read back as its id.
+  // MINIMAL: the user-interface subsystem: the localised texts; by name the stand-in answers the id
+  // itself (widened), by hash it knows no text (false), as a hash cannot be read back as its id.
   bool (*character_loc_text_by_hash)(uint32_t hash, const char16_t** out);
   const char16_t* (*character_loc_text_by_name)(const char* name, const char16_t* fallback);
   // A HUD message without time limit: the localised text `key` formatted with the count.
   void (*hud_count_message)(const char* key, int32_t count);
-  // MINIMAL: the HUD message of a district the player enters ("HM_NEW_SECTOR" with its name).
+  // MINIMAL: the HUD subsystem: the HUD message of a district the player enters ("HM_NEW_SECTOR"
+  // with its name).
   void (*district_message)(uint32_t district);
   // The tool tip of that name.
   void (*character_tool_tip_show)(const char* name);
@@ -63,12 +68,13 @@ struct interface_services {
   void (*prompt)(int32_t style, object_handle target);
   // The local player's weapon sight (0 none, 1 zoom, 2 rail driver, 3 sniper).
   void (*hud_sight_set_mode)(int mode);
-  // MINIMAL: the weapon-changed flag, the weapons' fade and the restock icons (up to three weapons
-  // and amounts) are not shown.
+  // MINIMAL: the HUD subsystem: the weapon-changed flag, the weapons' fade and the restock icons
+  // (up to three weapons and amounts); they are not shown.
   void (*weapon_changed)();
   void (*weapons_fade)(player* p, float fade);
   void (*restock_shown)(const inventory_entry* const* entries, const int32_t* amounts, int count);
-  // MINIMAL: the radio messages: none plays, ending one does nothing, none has a sound (-1).
+  // MINIMAL: the HUD subsystem: the radio messages; none plays, ending one does nothing, none has a
+  // sound (-1).
   bool (*radio_message_playing)(uint16_t message);
   void (*radio_message_end)(uint16_t message);
   int (*radio_message_sound)(uint16_t message);
@@ -76,21 +82,23 @@ struct interface_services {
   void (*ovl_inventory_open)(int mode, float value);
   bool (*ovl_inventory_is_open)();
   void (*ovl_inventory_refresh)();
-  // MINIMAL: the safehouse screen is not opened (false).
+  // MINIMAL: the HUD subsystem: the safehouse screen; it is not opened (false).
   bool (*safehouse_open)();
   // Removes a non-player character's icon.
   void (*map_icon_remove)(object_handle owner);
-  // MINIMAL: a squad member's icon is not requested or removed.
+  // MINIMAL: the map subsystem: a squad member's icon; it is not requested or removed.
   void (*squad_icon_request)(object_handle member);
   void (*squad_icon_remove)(object_handle member);
-  // MINIMAL: no cutscene plays (or is being set up), and none gives the frame's time (false).
+  // MINIMAL: the front end and menus subsystem: the cutscenes; none plays (or is being set up), and
+  // none gives the frame's time (false).
   bool (*cutscene_playing)();
   bool (*cutscene_frame_time)(float* out);
-  // MINIMAL: the options menu's aim assist (on) and "MENU_DISABLE_COVER" (off).
+  // MINIMAL: the front end and menus subsystem: the options menu's aim assist (on) and
+  // "MENU_DISABLE_COVER" (off).
   bool (*assist_option)();
   bool (*cover_disabled)();
-  // MINIMAL: the current difficulty's regeneration gain factor (1.0) and instant regeneration
-  // (off).
+  // MINIMAL: the front end and menus subsystem: the current difficulty's regeneration gain factor
+  // (1.0) and instant regeneration (off).
   float (*difficulty_regen_gain_factor)();
   bool (*instant_regen)();
   void (*vehicle_map_icon_remove)(object_handle vehicle);
@@ -98,18 +106,22 @@ struct interface_services {
   // Step 23: the entities of the HUD layers inside the overlay rectangles.
   void (*overlay_entities)(rl_scene_renderer* renderer, rl_scene_frame& frame);
   // ---- asked by the vehicles ----
-  // MINIMAL: the interface's tool tips are not built: the hint name is only recorded.
+  // MINIMAL: the user-interface subsystem: the interface's tool tips; the hint name is only
+  // recorded.
   void (*show_tool_tip)(const char* name);
-  // MINIMAL: the HUD's vehicle flags are not built: they are only recorded.
+  // MINIMAL: the HUD subsystem: the HUD's vehicle flags; they are only recorded.
   void (*hud_vehicle_flags_clear)();
   // A target marker of the size at a waypoint of the vehicle (its index), and their removal.
   void (*vehicle_target_marker_add)(object_handle vehicle, int waypoint, const vector3& position, float size);
   // ---- asked by the weapons ----
-  // The local player's HUD hit indicator of a strength. MINIMAL: nothing.
+  // The local player's HUD hit indicator of a strength.
+  // MINIMAL: the HUD subsystem: nothing.
   void (*hud_hit_indicator)(float strength);
-  // An item's map icon of a kind, and its removal. MINIMAL: the map shows none.
+  // An item's map icon of a kind, and its removal.
+  // MINIMAL: the map subsystem: the map shows none.
   void (*weapons_map_icon_add)(object_handle handle, int kind);
-  // The options menu's scope sway option. MINIMAL: off.
+  // The options menu's scope sway option.
+  // MINIMAL: the front end and menus subsystem: off.
   bool (*scope_sway_option)();
   // ---- asked by the world and its level objects ----
   // The localised text of a string id; the fallback (or the name) when none.
@@ -160,13 +172,13 @@ struct interface_services {
   // Removes a squad member's map icon.
   void (*squad_map_icon_remove)(object_handle object);
   // ---- asked by the AI, answered today by a stand-in ----
-  // MINIMAL: the map: no icon is removed until the map installs its removal.
+  // MINIMAL: the map subsystem: the removal of an icon; none is removed.
   void (*ai_map_icon_remove)(object_handle owner);
   // Ends the subtitle of the speaker's voice line (default: none is shown).
   void (*hud_message_end)(uint32_t speaker);
-  // MINIMAL: the HUD's tool tips are not built: a request is recorded, none is ever showing.
+  // MINIMAL: the HUD subsystem: the HUD's tool tips; a request is recorded, none is ever showing.
   void (*tool_tip_request)(const char* name, int32_t delay_ms);
-  // MINIMAL: the HUD is not built: the message, the morale meter and the control display are
+  // MINIMAL: the HUD subsystem: the message, the morale meter and the control display; they are
   // recorded with their values.
   void (*hud_message)(const char* name, const char* icon);
   // A HUD message of ready wide text for the default duration (recorded narrowed by default).

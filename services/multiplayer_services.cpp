@@ -4,11 +4,12 @@
 
 namespace {
 
-// MINIMAL: the multiplayer networking subsystem is not built: nothing registers for replication.
+// MINIMAL: the multiplayer networking subsystem: the registration for replication; nothing
+// registers.
 void no_registration(object*, int) {}
 
-// MINIMAL: the multiplayer networking subsystem is not built: no automobile is stepped for a match,
-// no driver is remote and no replicated input is applied.
+// MINIMAL: the multiplayer networking subsystem: no automobile is stepped for a match, no driver is
+// remote and no replicated input is applied.
 void no_multi_step(automobile*) {}
 
 bool no_remote_driver(automobile*) { return false; }
@@ -67,22 +68,24 @@ void mover_nothing(object_mover*) {}
 
 float no_backpack_effects(object*) { return 1.0f; }
 
-// MINIMAL: the multiplayer game modes: no team mode.
+// MINIMAL: the multiplayer modes subsystem: the game modes; no team mode.
 bool no_team_mode() { return false; }
 
-// MINIMAL: the multiplayer subsystem's spectator camera is not built: nothing is noted.
+// MINIMAL: the multiplayer lobby subsystem: the spectator camera; nothing is noted.
 void spectator_note_explosion(const vector3&, float) {}
 
-// MINIMAL: the multiplayer modes subsystem is not built: no mode spares player vehicles.
+// MINIMAL: the multiplayer modes subsystem: the modes; none spares player vehicles.
 bool mode_spares_player_vehicles() { return false; }
 
-// MINIMAL: the multiplayer networking subsystem is not built: a walker is never registered.
+// MINIMAL: the multiplayer networking subsystem: the registration of a walker; it is never
+// registered.
 void no_registration_walker(object*, int) {}
 
-// MINIMAL: the multiplayer networking subsystem is not built: single player exchanges nothing.
+// MINIMAL: the multiplayer networking subsystem: the exchange of a walker's state; single player
+// exchanges nothing.
 void no_exchange(walker*) {}
 
-// MINIMAL: the multiplayer networking subsystem is not built: the attack counts go nowhere.
+// MINIMAL: the multiplayer networking subsystem: the attack counts; they go nowhere.
 void no_attack_counts(walker*) {}
 
 bool always(object*, object*) { return true; }
@@ -116,12 +119,8 @@ void nothing() {}
 void copy_raw(const vector3& raw, vector3* used) { *used = raw; }
 uint16_t no_network_handle(const object*) { return 0; }
 void no_transforms(const object*, const object*) {}
-// MINIMAL: the multiplayer subsystem installs the backpack factor (the game installs the
-// sending of message 84), the activities subsystem their notice and raid claims, the vehicles
-// subsystem the vehicle hit and the local player's seat, the level objects the debris hit, the
-// characters subsystem the human explosion hit, the AI subsystem the startle reaction, the world's
-// undergrowth the disturbance, the weapon table the nano rifle; until then each default records
-// its call and does nothing more. The game installs the blast decal; its default only records.
+// MINIMAL: the multiplayer networking subsystem: the match host's sending of an applied explosion
+// to the other players; nothing is sent.
 void no_send(const explosion_info*, object*, object*, const vector3&, const matrix33&, int32_t) {}
 bool host_creates(const weapon_info*) { return false; }
 uint32_t no_serial() { return 0xffffffffu; }

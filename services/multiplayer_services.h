@@ -39,14 +39,15 @@ struct human_regen_match_options {
 
 struct multiplayer_services {
   // ---- asked by the AI ----
-  // MINIMAL: the multiplayer session: no session simulates non-player characters (false), so in a
-  // match their AI does not run.
+  // MINIMAL: the multiplayer networking subsystem: the multiplayer session; no session simulates
+  // non-player characters (false), so in a match their AI does not run.
   bool (*session_npc_flag)();
   // ---- asked by the camera and controls ----
   // The match flow's state; 2 (the match runs) by default.
   int (*match_state)();
-  // Whether the match stalls (the match layer's; by default none does). MINIMAL: no match locks the
-  // camera or puts the local player in team 3.
+  // Whether the match stalls (the match layer's; by default none does).
+  // MINIMAL: the multiplayer networking subsystem: no match locks the camera or puts the local
+  // player in team 3.
   bool (*match_stalled)();
   bool (*multi_camera_locked)();
   bool (*multi_local_team3)();
@@ -56,10 +57,11 @@ struct multiplayer_services {
   // remembered player or the local player (the local player by default).
   object_handle (*next_teammate)();
   object_handle (*prev_teammate)();
-  // MINIMAL: no full-screen element takes the input.
+  // MINIMAL: the multiplayer shell subsystem: a full-screen element that takes the input; none
+  // does.
   bool (*hud_modal_active)();
-  // MINIMAL: no backpack is worn: none locks the controls or the look, forces the run or allows a
-  // thrust, and an activation does nothing.
+  // MINIMAL: the multiplayer modes subsystem: the backpacks; none is worn, so none locks the
+  // controls or the look, forces the run or allows a thrust, and an activation does nothing.
   bool (*backpack_locks_controls)(const player* p);
   bool (*backpack_locks_look)(const player* p);
   bool (*backpack_forces_run)(const player* p);
@@ -85,12 +87,12 @@ struct multiplayer_services {
   // Match state 2 (in play by default), and the match's friendly-fire option.
   bool (*match_in_play)();
   bool (*friendly_fire)();
-  // MINIMAL: the class records: none is known (false), so the table's own values are the ones
-  // tested.
+  // MINIMAL: the multiplayer lobby subsystem: the class records; none is known (false), so the
+  // table's own values are the ones tested.
   bool (*multi_class_values)(const char* class_name, int32_t* hit_points, int32_t* knock_down_hits);
   // The default primary weapon row of a match participant's class, null for none.
   const weapon_info* (*multi_class_default_weapon)(uint32_t participant);
-  // MINIMAL: no handicap (1.0).
+  // MINIMAL: the multiplayer lobby subsystem: the handicap; none (1.0).
   float (*multi_rubberband_factor)(int statistic, int multi_id);
   // The speed limit of the online tweak table, for a long fall in a match.
   float (*online_speed_limit)();
@@ -111,8 +113,9 @@ struct multiplayer_services {
   void (*multi_mode_on_player_killed)(player* victim, player* attacker);
   // The experience award for good timing.
   void (*xp_award_good_timing)(player* p);
-  // MINIMAL: nobody wears a backpack: no ability runs, every factor is 1.0, none has the "rhino"
-  // ability, none is told of its owner's death or of a knock-down, none prevents a knock-down.
+  // MINIMAL: the multiplayer modes subsystem: the backpacks; nobody wears one, so no ability runs,
+  // every factor is 1.0, none has the "rhino" ability, none is told of its owner's death or of a
+  // knock-down, none prevents a knock-down.
   bool (*multi_backpack_ability_active)(const human* h);
   float (*backpack_ammo_factor)(const human* h);
   float (*backpack_jump_factor)(const human* h);
@@ -162,30 +165,37 @@ struct multiplayer_services {
   void (*exchange_attack_counts)(walker* w);
   // ---- asked by the weapons ----
   // Whether this machine is a match's client, whether a match runs, whether the party mode runs.
-  // MINIMAL: no (single player).
+  // MINIMAL: the multiplayer networking subsystem: no (single player).
   bool (*is_client)();
   bool (*is_multiplayer)();
   bool (*party_mode)();
-  // The match's friendly-fire setting. MINIMAL: off.
+  // The match's friendly-fire setting.
+  // MINIMAL: the multiplayer lobby subsystem: off.
   bool (*match_friendly_fire)();
-  // Players within a sphere, at most `max`; the count. MINIMAL: the default walks the world's list
-  // of characters for players.
+  // Players within a sphere, at most `max`; the count.
+  // MINIMAL: the multiplayer modes subsystem: the default walks the world's list of characters for
+  // players.
   int (*players_in_sphere)(const vector3& centre, float radius, object** out, int max);
-  // Whether the match's friendly-fire rule lets the attacker damage the victim. MINIMAL: always.
+  // Whether the match's friendly-fire rule lets the attacker damage the victim.
+  // MINIMAL: the multiplayer modes subsystem: always.
   bool (*team_may_damage)(object* attacker, object* victim);
-  // Registers a projectile for replication on the host. MINIMAL: registers nothing.
+  // Registers a projectile for replication on the host.
+  // MINIMAL: the multiplayer networking subsystem: registers nothing.
   void (*replication_register)(object* projectile);
-  // Whether the match's host owns the object (its hits count on every machine). MINIMAL: none
-  // (only building movers and the terrain count).
+  // Whether the match's host owns the object (its hits count on every machine).
+  // MINIMAL: the multiplayer networking subsystem: none (only building movers and the terrain
+  // count).
   bool (*host_owned)(object* obj);
   // The charge factor of the backpack a player wears (1 without one).
   float (*backpack_charge_factor)(object* human_object);
-  // Whether the match lets characters touch items (state 2). MINIMAL: always.
+  // Whether the match lets characters touch items (state 2).
+  // MINIMAL: the multiplayer lobby subsystem: always.
   bool (*match_allows_touch)();
-  // The match's respawn time of a row's Respawn_Delay, for a weapon or not. MINIMAL: the row's
-  // delay.
+  // The match's respawn time of a row's Respawn_Delay, for a weapon or not.
+  // MINIMAL: the multiplayer lobby subsystem: the row's delay.
   int32_t (*respawn_time)(int32_t row_delay, bool weapon);
-  // The backpack and flag pick-ups: consumed or not. MINIMAL: never consumed.
+  // The backpack and flag pick-ups: consumed or not.
+  // MINIMAL: the multiplayer modes subsystem: never consumed.
   bool (*backpack_pickup)(object* character, item* it);
   bool (*flag_pickup)(object* character, item* it);
   // The ray of a remote player's bullets from its replicated camera; false keeps the muzzle's.
@@ -194,16 +204,21 @@ struct multiplayer_services {
   // damage the target's team); any existing object by default.
   bool (*hit_valid_target)(object* shooter, object* target);
   // The active ability block of a player's worn backpack: its ammunition and refire factors and
-  // its unlimited ammunition. MINIMAL: outside a match none is worn (false).
+  // its unlimited ammunition.
+  // MINIMAL: the multiplayer modes subsystem: outside a match none is worn (false).
   bool (*backpack_factors)(object* holder, float* ammo_factor, float* refire_factor, bool* unlimited);
-  // The length in milliseconds of the holder's reload action (989), 0 when unknown. MINIMAL: 0.
+  // The length in milliseconds of the holder's reload action (989), 0 when unknown.
+  // MINIMAL: the multiplayer modes subsystem: 0.
   int32_t (*holder_reload_length)(object* holder);
   // A player's weapon event (kind 3: a round fired) for the party mode, the backpack and the
-  // match's stealth state. MINIMAL: dropped.
+  // match's stealth state.
+  // MINIMAL: the multiplayer modes subsystem: dropped.
   void (*weapon_event)(const weapon_info* row, int kind, object* player);
-  // The match's count of the local player's rounds. MINIMAL: not counted.
+  // The match's count of the local player's rounds.
+  // MINIMAL: the multiplayer modes subsystem: not counted.
   void (*stats_weapon_fired)(object* player);
-  // A bullet hit sent to the other players, or counted in the statistics. MINIMAL: nothing.
+  // A bullet hit sent to the other players, or counted in the statistics.
+  // MINIMAL: the multiplayer networking subsystem: nothing.
   void (*send_bullet_hit)(object* shooter, const shot_record& hit, float damage);
   void (*stats_hit)(object* shooter, const weapon_info* info);
   // ---- asked by the world and its level objects ----

@@ -26,7 +26,8 @@ bool no_member(zvk_mover*) { return false; }
 
 bool script_points_none(general_mover*, float, int, int) { return false; }
 
-// MINIMAL: the mission scripts subsystem is not built; no script asks to keep the player's vehicles.
+// MINIMAL: the mission scripts subsystem: a script's request to keep the player's vehicles; none
+// asks.
 bool avoid_despawning_requested() { return false; }
 
 void no_event_2(int, uint32_t, uint32_t) {}

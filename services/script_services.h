@@ -21,22 +21,26 @@ struct script_services {
   // ---- asked by the AI ----
   // The running mission counts the character as one of its own.
   bool (*mission_character)(const npc* n);
-  // MINIMAL: the current mission index, -1 outside a mission; no mission runs.
+  // MINIMAL: the mission scripts subsystem: the current mission index, -1 outside a mission; no
+  // mission runs.
   int32_t (*current_mission)();
-  // MINIMAL: script event 5 with a restocked weapon's row, and event 31 with a character that
-  // joined the player's squad, go nowhere.
+  // MINIMAL: the mission scripts subsystem: script event 5 with a restocked weapon's row, and event
+  // 31 with a character that joined the player's squad; they go nowhere.
   void (*script_event_5)(const inventory_entry* e);
   void (*script_event_joined)(object_handle member);
-  // MINIMAL: no mission runs, none with an activity, none is blocked by the alert; the running
-  // mission's flags are 0 and it keeps the non-player characters' combat damage on.
+  // MINIMAL: the mission scripts subsystem: no mission runs, none with an activity, none is blocked
+  // by the alert; the running mission's flags are 0 and it keeps the non-player characters' combat
+  // damage on.
   bool (*mission_running)();
   bool (*mission_or_activity_running)();
   bool (*missions_blocked)();
   int32_t (*current_mission_flags)();
   bool (*npc_combat_damage_enabled)();
-  // MINIMAL: the mission runtime is not built: starting a mission at its start node does nothing.
+  // MINIMAL: the mission scripts subsystem: the mission runtime; starting a mission at its start
+  // node does nothing.
   void (*mission_start)(object* marker);
-  // MINIMAL: whether the mission of a district has become available (and announced); none has.
+  // MINIMAL: the mission scripts subsystem: whether the mission of a district has become available
+  // (and announced); none has.
   bool (*district_mission_available)(const char* district);
   // ---- asked by destruction ----
   // Shown objectives name the building.

@@ -10,7 +10,7 @@ int g_refreshes = 0;
 
 }  // namespace
 
-// MINIMAL: the HUD's prompt images of the key are not drawn yet; only its name is kept.
+// MINIMAL: the HUD subsystem: the HUD's prompt images of the key; only its name is kept.
 void control_context_key_name() {
   ++g_refreshes;
   control_binding codes[2];

@@ -11,8 +11,8 @@ bool (*g_start_level)() = nullptr;
 
 void front_end_enter(int) {
   if (!g_start_level || g_start_level()) return;
-  // MINIMAL: the interface's main menu will take over when nothing can start; until it is built,
-  // the reason is shown and the run ends with a failure.
+  // MINIMAL: the front end and menus subsystem: the main menu, which takes over when nothing can
+  // start; the reason is shown and the run ends with a failure.
   app_message_box("Error", thread_scratch_text());
   app_exit_request(APP_FATAL_EXIT_CODE);
 }

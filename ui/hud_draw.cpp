@@ -1,7 +1,9 @@
 #include "ui/hud_draw.h"
 
-void hud_overlay_rects_refresh(hud_overlay_rects& out) { out = hud_overlay_rects{}; }  // MINIMAL: no HUD documents
+// MINIMAL: the HUD subsystem: the HUD, its documents and the interface overlays (letterbox bars,
+// full-screen effects); the rectangles stay empty and nothing is drawn.
+void hud_overlay_rects_refresh(hud_overlay_rects& out) { out = hud_overlay_rects{}; }
 
-void hud_core_draw() {}          // MINIMAL: no HUD yet
-void hud_render() {}             // MINIMAL: no HUD documents yet
-void ui_overlay_draw_hooks() {}  // MINIMAL: no letterbox bars or full-screen effects yet
+void hud_core_draw() {}
+void hud_render() {}
+void ui_overlay_draw_hooks() {}

@@ -4,11 +4,12 @@
 
 #include "render/scene/hud_render_services.h"
 
-// MINIMAL: the HUD documents are not built; the rectangles stay empty.
+// MINIMAL: the HUD subsystem: the HUD documents; the rectangles stay empty.
 void hud_overlay_rects_refresh(hud_overlay_rects& out);
 
-// MINIMAL: the HUD is not built; both draw nothing.
+// MINIMAL: the HUD subsystem: the HUD; both draw nothing.
 void hud_core_draw();
 void hud_render();
-// MINIMAL: the interface overlays (letterbox bars, full-screen effects) are not built.
+// MINIMAL: the user-interface subsystem: the interface overlays (letterbox bars, full-screen
+// effects).
 void ui_overlay_draw_hooks();

@@ -12,5 +12,5 @@ int hud_sight_mode();
 // same mode again changes nothing.
 void hud_sight_set_mode(int mode);
 
-// MINIMAL: the HUD is not built: the sight documents are neither loaded nor opened; only the
-// mode is kept.
+// MINIMAL: the HUD subsystem: the sight documents, neither loaded nor opened; only the mode is
+// kept.

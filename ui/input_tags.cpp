@@ -19,7 +19,8 @@ ui_prompt_hooks g_hooks = DEFAULT_HOOKS;
 
 HOOK_TABLE_DEFINE(ui_prompt_hooks, g_hooks, DEFAULT_HOOKS);
 
-void text_replace_input_tags(char* /*text*/, size_t /*size*/) {}  // MINIMAL: no glyph codes yet
+// MINIMAL: the user-interface subsystem: the glyph codes; tags are left as they are.
+void text_replace_input_tags(char* /*text*/, size_t /*size*/) {}
 
 ui_prompt_hooks& ui_prompt_hooks_get() { return g_hooks; }
 

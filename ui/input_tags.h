@@ -4,7 +4,8 @@
 #include <cstddef>
 
 // Replaces every input tag of the text (terminated, within `size` bytes) by the glyph of the named
-// control. MINIMAL: the interface's glyph codes are not built: tags are left as they are.
+// control.
+// MINIMAL: the user-interface subsystem: the interface's glyph codes; tags are left as they are.
 void text_replace_input_tags(char* text, size_t size);
 
 // What the interface asks of the controls for its prompts: the image(s) of the action named in a

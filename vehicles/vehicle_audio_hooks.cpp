@@ -29,21 +29,21 @@ vehicle_audio_instance* recorded(int instance) {
   return instance >= 0 && instance < VEHICLE_AUDIO_RECORDED ? &g_record.foley[instance] : nullptr;
 }
 
-// MINIMAL: the audio subsystem's engine sounds are not built; a small list stands in.
+// MINIMAL: the audio subsystem: the engine sounds; a small list stands in.
 int engine_sound_find(const char* name) {
   return name_index(name, VEHICLE_AUDIO_ENGINE_SOUND_NAMES, VEHICLE_AUDIO_ENGINE_SOUNDS);
 }
 
-// MINIMAL: the audio subsystem's engine sounds are not built; each stand-in names its wave bank.
+// MINIMAL: the audio subsystem: the engine sounds; each stand-in names its wave bank.
 int engine_sound_wavebank(int engine_sound) {
   return engine_sound >= 0 && engine_sound < VEHICLE_AUDIO_ENGINE_SOUNDS ? ENGINE_SOUND_WAVEBANK[engine_sound] : -1;
 }
 
-// MINIMAL: the audio subsystem's wave banks are not built; a small list stands in.
+// MINIMAL: the audio subsystem: the wave banks; a small list stands in.
 int wavebank_find(const char* name) { return name_index(name, VEHICLE_AUDIO_WAVEBANK_NAMES, VEHICLE_AUDIO_WAVEBANKS); }
 
-// MINIMAL: the audio subsystem's engine sounds are not built; one recorded engine loop stands in
-// (handle 0) for every vehicle.
+// MINIMAL: the audio subsystem: the engine sounds; one recorded engine loop stands in (handle 0)
+// for every vehicle.
 int engine_start(int sound, const vector3*) {
   if (sound < 0) return -1;
   g_record.engine_sound = sound;
@@ -76,8 +76,8 @@ void engine_stop(int handle) {
   ++g_record.engine_stops;
 }
 
-// MINIMAL: the audio subsystem's foley table is not built; a name's id is its checksum, as
-// audio/audiolib.h answers today, and an empty name has none.
+// MINIMAL: the audio subsystem: the foley table; a name's id is its checksum, as audio/audiolib.h
+// answers today, and an empty name has none.
 int foley_get_id(const char* name, int* id) {
   if (!name || !*name) {
     if (id) *id = -1;
@@ -87,8 +87,9 @@ int foley_get_id(const char* name, int* id) {
   return 0;
 }
 
-// MINIMAL: the audio library's foley sounds are installed by the game; these stand-ins keep each
-// sound playing until it is stopped or released, and record what they were asked.
+// MINIMAL: the audio subsystem: the foley sounds (the game installs the audio library's where it
+// has them); these stand-ins keep each sound playing until it is stopped or released, and record
+// what they were asked.
 int foley_play(int foley, const vector3* position) {
   if (foley < 0) return -1;
   for (int i = 0; i < VEHICLE_AUDIO_RECORDED; ++i) {

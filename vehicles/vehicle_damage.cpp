@@ -232,7 +232,8 @@ bool vehicle_apply_damage(vehicle* v, object* attacker, const weapon_info* weapo
   if (kind == VEHICLE_DAMAGE_BULLET && v->info) amount = vehicle_damage_scale(amount, v->info->bullet_damage_scale);
   if (player_rides && kind != VEHICLE_DAMAGE_EXPLOSION)
     amount = vehicle_damage_scale(amount, g_vehicle_tweaks.vehicle_player_damage_factor);
-  // 11. Difficulty. MINIMAL: the game-wide reduced-damage switch is not kept by the shell yet.
+  // 11. Difficulty.
+  // missing: the shell's game-wide reduced-damage switch.
   if (player) {
     if (human_get_vehicle(player) == v) {
       amount = vehicle_damage_scale(amount, difficulty_value(DIFFICULTY_PLAYER_VEHICLE_DAMAGE));
@@ -252,8 +253,9 @@ bool vehicle_apply_damage(vehicle* v, object* attacker, const weapon_info* weapo
   }
   // 14. A blast or a shot makes a vehicle moving at 10 m/s or more swerve, unless it is a tank or
   // the attacker is allied to its driver (the driving record decides whether it may).
-  // MINIMAL: the vehicles' lookup of a building mover's linked navpoint under the vehicle and the
-  // vehicle rail's ride are not built: no vehicle is spared for either.
+  // missing: the vehicles' look-up of a building mover's linked navpoint under the vehicle; no
+  // vehicle is spared for it.
+  // MINIMAL: the activities subsystem: the vehicle rail's ride; no vehicle is spared for it.
   if ((kind == VEHICLE_DAMAGE_EXPLOSION || kind == VEHICLE_DAMAGE_BULLET) && !(v->info && vehicle_is_tank(v->info))) {
     const human* driver = vehicle_get_occupant(v, 0);
     const bool allied =
@@ -301,7 +303,7 @@ bool vehicle_reduce_hit_points(vehicle* v, object* killer, bool collision, const
   human* culprit = responsible_human(killer);
   if (culprit && !multi_match_active()) alert_report_attack(culprit, v);
   if (culprit == nullptr && weapon && (weapon->flags & WEAPON_CREDITS_PLAYER)) {
-    // MINIMAL: the camera's remote-vehicle mode is not built; the flag changes nothing yet.
+    // missing: the camera's remote-vehicle mode; the flag changes nothing.
   }
   // 16.5 Event 40 with the hit point ratio.
   const float ratio =
@@ -397,8 +399,9 @@ void vehicle_take_explosion_hit(vehicle* v, object* attacker, const explosion_in
     physkit_body_apply_angular_impulse(v->body, angular);
   }
   if (!v->info || v->info->mass <= 0.0f) return;
-  // 5. Occupants: a player inside takes the row's factor. MINIMAL: the explosion's screen effect
-  // for the local player comes with the characters' screen effects.
+  // 5. Occupants: a player inside takes the row's factor.
+  // missing: the explosion's screen effect for the local player (with the characters' screen
+  // effects).
   if (vehicle_has_player_occupant(v) && info) amount = vehicle_damage_scale(amount, info->player_veh_mult);
   const vector3 push = linear * (1.0f / v->info->mass);
   vehicle_apply_damage(v, attacker, weapon, VEHICLE_DAMAGE_EXPLOSION, &position, nullptr, radius, amount, &push, false);
@@ -638,7 +641,8 @@ void vehicle_explode(vehicle* v, object* killer, bool collision, const weapon_in
   v->release_driving();
   v->veh_flags |= VEH_F_DESTROYED;
   ++g_counts.explosions;
-  // 7. The kill is reported. MINIMAL: multiplayer owner objects (type 25) are not built.
+  // 7. The kill is reported.
+  // MINIMAL: the multiplayer modes subsystem: the multiplayer owner objects (type 25).
   human* culprit = responsible_human(killer);
   if (!multi_match_active() && culprit) alert_report_kill(culprit, v);
   // 8 and 9.
@@ -653,8 +657,8 @@ void vehicle_explode(vehicle* v, object* killer, bool collision, const weapon_in
   hooks.stats_note_destroyed(v);
   // 12.
   if (explode && v->model_present) blow_up(v, killer, weapon);
-  // 13. The wreck's body. MINIMAL: the kit keeps no per-body friction or centre of mass change
-  // here; the body is woken.
+  // 13. The wreck's body.
+  // missing: the kit's per-body friction and centre of mass change here; the body is woken.
   if (v->body != BODY_NONE) physkit_body_activate(v->body);
   // 14.
   activity_services_get().vehicle_activity_notify_kill(v);
@@ -680,8 +684,7 @@ void vehicle_explode_now(vehicle* v) {
 }
 
 void vehicle_nano_hit(vehicle* v, bool fatal, object*, const vector3&) {
-  // MINIMAL: the weapon class's material effect on the vehicle and its parts comes with the
-  // render instances' material effects.
+  // missing: the weapon class's material effect on the vehicle and its parts.
   if (!v || !fatal) return;
   for (int i = 0; i < VEHICLE_OCCUPANTS_MAX; ++i)
     if (v->interaction.occupants[i].human != OBJECT_HANDLE_NONE) vehicle_occupant_release(&v->interaction, i);
@@ -797,7 +800,7 @@ void vehicle_set_max_hit_points(object_handle handle, int32_t value) {
 }
 
 void vehicle_set_bomb_armed(vehicle* v, bool on) {
-  // MINIMAL: the car-bomb activity is not built: nothing accepts the bomb vehicle yet.
+  // MINIMAL: the activities subsystem: the car-bomb activity; nothing accepts the bomb vehicle.
   if (v) v->bomb_armed = on ? 1 : 0;
 }
 

@@ -17,19 +17,19 @@ void part_apply_damage(vehicle*, int, object*, int32_t, int, const vector3&, con
 void part_leave(vehicle*, int, bool, bool, bool) {}
 // The default until the game installs the dents: no dent.
 void add_dent(int, vehicle*, const int*, int, const vector3&, float, int32_t) {}
-// MINIMAL: the AI record's vehicle flags (bail out, vehicle destroyed, exempt from the entry test)
-// are not built: bail-outs and destroyed notices are counted and nobody is exempt. Without the AI
-// no squad has orders (kind 0).
+// missing: the AI record's vehicle flags (bail out, vehicle destroyed, exempt from the entry test);
+// bail-outs and destroyed notices are counted and nobody is exempt. Until the game installs the
+// AI's answer no squad has orders (kind 0).
 void ai_bail_out(object*) { ++g_notes.bail_outs; }
 void ai_vehicle_destroyed(object*) { ++g_notes.destroyed_notices; }
 bool ai_entry_exempt(object*) { return false; }
 void ai_entry_exempt_clear(object*) {}
 int npc_squad_orders_kind(object*) { return 0; }
-// MINIMAL: the statistics of the application shell are not built: destroyed vehicles are counted.
+// missing: the application shell's statistics of vehicles; destroyed vehicles are counted.
 void stats_note_damage(vehicle*, int32_t) {}
 void stats_note_destroyed(vehicle*) { ++g_notes.destroyed_counted; }
 
-// MINIMAL: the AI record's "attacked" timer of a flyer's pilot is not kept: attacks are counted.
+// missing: the AI record's "attacked" timer of a flyer's pilot; attacks are counted.
 void ai_pilot_attacked(object*) { ++g_notes.pilot_attacks; }
 
 constexpr vehicle_damage_hooks DEFAULTS{part_apply_damage,
@@ -48,11 +48,11 @@ vehicle_damage_hooks g_hooks = DEFAULTS;
 constexpr vehicle_wreck_view VIEW_DEFAULTS{camera_lod_distance, camera_frustum_test_box};
 vehicle_wreck_view g_view = VIEW_DEFAULTS;
 
-// MINIMAL: the interface subsystem's hit indicator is not built: hits are counted.
+// MINIMAL: the HUD subsystem: the hit indicator; hits are counted.
 void hud_hit_indicator_add(const vector3&, float) { ++g_notes.hud_hits; }
 
-// MINIMAL: the activities subsystem is not built: damage and kills are counted; nobody runs a
-// courier chase and no vehicle has a destruction value.
+// MINIMAL: the activities subsystem: damage and kills are counted; nobody runs a courier chase and
+// no vehicle has a destruction value.
 void activity_notify_damage(vehicle*, int32_t, int32_t) { ++g_notes.activity_damage; }
 
 void activity_notify_kill(vehicle*) { ++g_notes.activity_kills; }

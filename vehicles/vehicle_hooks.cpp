@@ -27,12 +27,12 @@ void nav_obstacle_unregister(int32_t) {}
 bool ai_follows_player(object_handle) { return false; }
 void drive_follow_path(vehicle*) {}
 void no_swerve(vehicle*) {}
-// MINIMAL: the driving record's blocked check, its position on its road path and its road claims
-// are not built: nothing is checked or moved and the claims hold.
+// missing: the driving record's blocked check, its position on its road path and its road claims
+// and their release; nothing is checked or moved and the claims hold.
 void drive_check_blocked(vehicle*) {}
 void drive_update_road_position(vehicle*) {}
 bool drive_update_claims(vehicle*) { return true; }
-// MINIMAL: the vehicles keep no remembered navigation cell: nothing to refresh when one moves.
+// missing: the vehicles' remembered navigation cell; nothing to refresh when one moves.
 void nav_refresh_moved(vehicle*) {}
 
 constexpr vehicle_ai_hooks AI_DEFAULTS{drive_init,

@@ -154,8 +154,8 @@ bool vehicle_has_armed_turret(const vehicle* v) {
 }
 
 void vehicle_unlock_turret_limits(vehicle* v) {
-  // MINIMAL: the turret keeps one yaw pair and its two enable bytes; the weapon's own limit pair
-  // of the turret rig is not kept apart yet.
+  // missing: the weapon's own limit pair of the turret rig, kept apart from the turret's; the
+  // turret keeps one yaw pair and its two enable bytes.
   for (int i = 0; v && i < v->attachment_count && i < VEHICLE_ATTACHMENTS; ++i) {
     turret* t = turret_from_handle(v->attachments[i].turret);
     if (!t) continue;
@@ -193,8 +193,7 @@ bool occupants_allow_player(vehicle* v, human* player) {
     if (objects_are_unfriendly(player, h) && !hooks.ai_entry_exempt(h)) return false;
     if ((o.seat == 0 || o.claimed_seat == 0) && !rider_is_player(h)) {
       const int orders = hooks.npc_squad_orders_kind(h);
-      // MINIMAL: the character flag that lets a player take the seat comes with the humans' ride
-      // flags; no driver carries it yet.
+      // missing: the character flag that lets a player take the seat; no driver carries it.
       if (orders != ORDERS_NONE && orders != ORDERS_FOLLOW && orders != ORDERS_RIDE) return false;
     }
   }
@@ -205,8 +204,8 @@ bool occupants_allow_player(vehicle* v, human* player) {
 bool player_close_enough(vehicle* v, human* player) {
   const vehicle_interaction_info* info = vehicle_interaction_info_of(v);
   if (!info || !(info->flags & VEHICLE_INTERACTION_PROMPT_AT_ENTRY)) {
-    // MINIMAL: the character controller's ground object is not asked; a player standing on the
-    // vehicle is measured like one beside it (its centre lies inside the grown box).
+    // missing: the test of the player's ground object (its standing object); a player standing on
+    // the vehicle is measured like one beside it (its centre lies inside the grown box).
     vector3 eye;
     human_get_eye_point(player, &eye);
     const vector3 centre = (player->position + eye) * 0.5f;
@@ -247,10 +246,8 @@ bool vehicle_can_be_entered(vehicle* v, human* h, bool force, bool allow_overtur
   if (!rider_is_player(h)) return true;
   if ((v->veh_flags & (VEH_F_PLAYER_LOCKED | VEH_F_FROZEN | VEH_F_BOARDING_LOCKED)) || !v->model_present) return false;
   if (v->subtype == VEHICLE_SUBTYPE_AUTOMOBILE) {
-    // MINIMAL: the automobile's speedometer and wheel contact queries come with its driving input;
-    // the chassis's forward speed stands in for the one and the overturn test for the other.
-    // The speedometer shows whole miles per hour, so a parked car settling on its springs reads 0
-    // and a player standing beside it may still get in.
+    // The speedometer shows whole miles per hour (the chassis's forward speed, rounded), so a
+    // parked car settling on its springs reads 0 and a player standing beside it may still get in.
     float speed = 0.0f;
     vehicle_get_forward_speed(v, &speed);
     const float shown = std::round(std::fabs(speed) / SPEEDOMETER_MPH) * SPEEDOMETER_MPH;
@@ -279,8 +276,8 @@ void vehicle_eject_occupants(vehicle* v, object* killer, const weapon_info* weap
       v->veh_flags &= ~(1ull << 6);
       vehicle_occupant_release(&v->interaction, i);
     } else {
-      // MINIMAL: the ride states that let an occupant survive come with riding; everyone is hurt
-      // by the killer (a negative amount kills) and thrown out.
+      // missing: the ride states that let an occupant survive the vehicle's destruction; everyone
+      // is hurt by the killer (a negative amount kills) and thrown out.
       human_apply_damage(h, killer, -1.0f, 2, weapon, v, false, false);
       vehicle_occupant_release(&v->interaction, i);
     }

@@ -47,8 +47,8 @@ constexpr int32_t FIRE_MIN_MS = 2000;
 constexpr int32_t FIRE_MAX_MS = 10000;
 constexpr uint32_t HEAVY_DEBRIS_PROPERTY = 2;
 constexpr int KIND_MELEE = 5;
-// MINIMAL: the physics layer's table of filter values has no debris or heavy-debris filter yet:
-// both pieces take the debris record's default (the physics layer's own default filter).
+// missing: the debris and heavy-debris filters in the physics layer's table of filter values; both
+// pieces take the debris record's default (the physics layer's own default filter).
 constexpr uint32_t DEBRIS_FILTER = 0;
 constexpr uint32_t HEAVY_DEBRIS_FILTER = 0;
 // The no-collision filter of a part's child shapes in the chassis body.
@@ -162,8 +162,8 @@ void set_lifetime(object_debris* d, bool disintegrate) {
 }
 
 void shards_effect(rl_deformable_mesh_instance* instance, bool disintegrate) {
-  // MINIMAL: the render instances' material effects are not built: the "reconstructor_shards"
-  // row is looked up (and cached by the table) but not drawn on the piece.
+  // missing: the "reconstructor_shards" material effect drawn on the piece; the row is looked up
+  // (and cached by the table) but not drawn.
   if (disintegrate && instance) (void)material_effect_reconstructor_shards();
 }
 

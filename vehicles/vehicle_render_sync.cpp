@@ -85,12 +85,13 @@ void vehicle_render_sync(vehicle* v) {
   if (rl_deformable_mesh_instance* instance = v->model.mesh_instance) {
     instance->set_visible(shown);
     if (shown) {
-      // MINIMAL: the walker's own body frame is not built: a walker's instance follows its object.
+      // missing: the walker's own body frame for its render instance; a walker's instance follows
+      // its object.
       instance->set_position(v->position);
       instance->set_orientation(v->orientation);
       instance->opacity = vehicle_fade_alpha(v);
-      // MINIMAL: the compound instance draws each sub-mesh at one level: the chosen LOD is kept
-      // in `render_lod` for the renderer's level choice when it lands.
+      // missing: the renderer's level choice by the chosen LOD; the compound instance draws each
+      // sub-mesh at one level, and the chosen LOD is kept in `render_lod`.
     }
   }
   lights(v);

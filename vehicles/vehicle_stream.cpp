@@ -357,8 +357,8 @@ bool vehicle::stream_model_in() {
       return false;
     }
   }
-  // MINIMAL: a row naming a rig gets its animation controller with the walker's own behaviour;
-  // until then every part's bone stays -1.
+  // missing: the rig and animation controller of a row other than the walker's that names a rig
+  // (the walker's model makes its own); every part's bone stays -1.
   timestamp_set(mover_damage_time, 0);
   for (uint32_t i = 0; i < model.part_count; ++i) {
     const vehicle_part& part = model.parts[i];

@@ -52,8 +52,7 @@ uint32_t g_frame = 0;
 int g_cover_checkers_now = 0;
 int g_wrecks = 0;
 
-// MINIMAL: the player list of the characters subsystem is not consulted here: the local player's
-// vehicle counts; the game installs the list's answer.
+// missing: the characters' player list; the local player's vehicle counts.
 bool player_has_vehicle(const vehicle* v) {
   const player* p = local_player_get();
   return p && v && p->vehicle_handle == v->handle;
@@ -66,7 +65,7 @@ int npc_count() {
     if (w.objects[i] && w.objects[i]->type == OBJECT_TYPE_HUMAN && w.objects[i]->subtype == OBJECT_SUBTYPE_NPC) ++count;
   return count;
 }
-// MINIMAL: the animation subsystem's vehicle rigs are not built: nothing advances.
+// missing: the animation of vehicle rigs; nothing advances.
 void rig_update(vehicle*, float) {}
 // The defaults until the game installs the light switching, the pass-by sounds and the tyre
 // tracks' fade: the lights keep their state, nothing plays and nothing fades.
@@ -139,8 +138,8 @@ void launch_boost(vehicle* v, vector3* linear, vector3* angular, float frame_tim
       v->saved_damping = damping;
       kit_body_set_damping(v->body, kit_body_linear_damping(v->body), 0.0f);
     }
-    // MINIMAL: the automobile's physics vehicle keeps its spin damping (its velocity damper is
-    // the automobile's own part); only the chassis body's damping is lifted.
+    // The automobile's physics vehicle keeps its spin damping (its velocity damper is the
+    // automobile's own part); only the chassis body's damping is lifted.
     timestamp_set(v->launch_recover, VEHICLE_LAUNCH_RECOVER_MS);
     timestamp_set(v->launch_end, VEHICLE_LAUNCH_END_MS);
   } else if (timestamp_valid(v->launch_recover) && timestamp_elapsed(v->launch_recover)) {
@@ -435,8 +434,8 @@ void vehicle_update(vehicle* v, float frame_time) {
   vehicle_sync_from_body(v);
   vehicle_parts_update_pose(v, false);
   if (v->body != BODY_NONE) v->speed = vector3_dot(physkit_body_get_linear_velocity(v->body), v->orientation.forward);
-  // MINIMAL: the animation subsystem's vehicle rigs are not built: no rig plays, so the transform
-  // stays the body's and no part is bone-driven.
+  // missing: the animation of vehicle rigs; no rig plays, so the transform stays the body's and no
+  // part is bone-driven.
   v->class_post_physics(frame_time);
   vehicle_object_hooks_get().occupants_reseat(v);
   vehicle_tread_wheels_update(v, frame_time);

@@ -31,7 +31,7 @@ constexpr int VEHICLE_LOD_COUNT = 4;
 extern const float VEHICLE_LOD_DISTANCES[VEHICLE_LOD_COUNT];  // 10, 20, 40, 100 m
 
 // What the passes ask of the subsystems above vehicles and of vehicle code still to come. Each
-// slot has a default, `// MINIMAL:` where its subsystem is not built.
+// slot has a default; where it stands in, its note names the later subsystem or the missing piece.
 struct vehicle_update_hooks {
   // Whether any player of the player list sits in the vehicle.
   bool (*player_has_vehicle)(const vehicle* v);

@@ -51,8 +51,8 @@ bool box_meets_sphere(object* o, const vector3& centre, float radius) {
   return vector3_distance_squared(nearest, centre) <= radius * radius;
 }
 
-// MINIMAL: the bones' world positions are not asked; a random point of the character's box stands
-// in for a random one of its 28 bones.
+// missing: the world positions of the character's 28 bones; a random point of the character's box
+// stands in for a random bone.
 vector3 random_body_point(object* o) {
   vector3 lo, hi;
   o->get_world_bbox(&lo, &hi);
@@ -96,7 +96,7 @@ int32_t priority_of(human* wielder, object* hit, bool friendly_fire) {
                         : arc_character_priority(human_get_attitude(wielder, h), friendly_fire);
   }
   if (hit->type == OBJECT_TYPE_VEHICLE) return ARC_PRIORITY_VEHICLE;
-  // MINIMAL: a mover's part flags are not read; its electric parts count as plain surfaces.
+  // missing: a mover's part flags; its electric parts count as plain surfaces.
   return ARC_PRIORITY_SURFACE;
 }
 
@@ -273,7 +273,7 @@ void strike_character(weapon* w, human* wielder, human* h, const weapon_arc& arc
   if (turret && turret->parent_handle == OBJECT_HANDLE_NONE) human_dismount_turret(h);
   if (player || !weapons_ai_services_get().npc_startle(h))
     human_play_hit_reaction(h, arc.end_normal, ARC_HIT_STRENGTH, random_int_range(0, ARC_HIT_REACTIONS - 1));
-  // MINIMAL: the characters' shield drop is not built; a struck character keeps its shield.
+  // missing: the characters' shield drop; a struck character keeps its shield.
 }
 
 void strike_item(weapon* w, human* wielder, object* target, const weapon_arc& arc) {
@@ -373,7 +373,7 @@ void arc_welder_apply_damage(weapon* w, const shot_record*) {
     } else if (target->type == OBJECT_TYPE_ITEM) {
       strike_item(w, wielder, target, arc);
     } else if (target->type == OBJECT_TYPE_MOVER) {
-      // MINIMAL: the movers' registered electric parts are not read; every part takes the plain amount.
+      // missing: the movers' registered electric parts; every part takes the plain amount.
       target->take_hit(wielder->handle, ARC_MOVER_DAMAGE, &arc.end_point, &arc.end_normal, w->handle, ARC_DAMAGE_KIND,
                        arc.part);
     } else if (target->type == OBJECT_TYPE_VEHICLE) {

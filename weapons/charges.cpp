@@ -468,7 +468,7 @@ void singularity_bomb_pull_one(projectile* p, object* x, const vector3& q, float
     pull_human(p, h, q, k);
     return;
   }
-  // MINIMAL: vehicles are not built, so no vehicle's no-impulse flag is read.
+  // missing: the vehicles' no-impulse flag; it is not read.
   pull_object(p, x, q, k, full, initial);
 }
 

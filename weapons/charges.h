@@ -71,10 +71,11 @@ float singularity_mass_factor(float mass, float full, float initial);
 
 // What charges ask of the subsystems above the weapons. Every entry has a default.
 struct charge_services {
-  // How many charges the local player may have placed. MINIMAL: the player's upgrades install it;
-  // 3 until then.
+  // How many charges the local player may have placed.
+  // missing: an upgrade row for the number of placed charges; 3.
   int (*player_max_charges)();
-  // The local player's mine-safety upgrade. MINIMAL: the player's upgrades install it; off.
+  // The local player's mine-safety upgrade.
+  // missing: an upgrade row for mine safety; off.
   bool (*mine_safety)();
 };
 charge_services& charge_services_get();

@@ -77,8 +77,8 @@ bool item_counts(object* o) {
 }
 
 bool allied_without_friendly_fire(object* owner, object* o) {
-  // MINIMAL: the multiplayer modes are not built; a match counts every team mode as one without
-  // friendly fire.
+  // MINIMAL: the multiplayer modes subsystem: the modes' friendly-fire rule; a match counts every
+  // team mode as one without friendly fire.
   return multiplayer() && owner && objects_are_friendly(owner, o);
 }
 
@@ -145,7 +145,7 @@ bool blade_in_human(projectile* p, human* h, float s2, const vector3& point, int
     return true;
   }
   if (human_shield_faces_point(h, p->position, false) || allied_without_friendly_fire(owner, h)) return false;
-  // MINIMAL: the characters' shape-key map is not built: a human's sub key is its bone.
+  // missing: the characters' shape-key map; a human's sub key is its bone.
   const int bone = sub_key;
   const float damage = exotic_round_damage(p, h, s2) * bone_multiplier(p, bone);
   human* attacker = owner && owner->type == OBJECT_TYPE_HUMAN ? human_of(owner) : nullptr;
@@ -203,7 +203,7 @@ void structure_damage(projectile* p, object* o, const contact_point& point, int 
 
 bool may_stick_in(object* o) {
   if (o->type == OBJECT_TYPE_ITEM) return item_counts(o);
-  // MINIMAL: the general movers' mesh flag that takes blades is not read yet; none takes them.
+  // missing: the general movers' mesh flag that takes blades; none takes them.
   return !(o->type == OBJECT_TYPE_MOVER && o->subtype == MOVER_SUBTYPE_GENERAL);
 }
 
@@ -330,8 +330,8 @@ void mass_driver_impact(projectile* p, object* o, const contact_record* c) {
       impact_feedback(p, o, point.position, point.normal, effect, sub_key, IMPACT_STRENGTH_FULL, false);
     }
     if (!projectile_authority()) return;
-    // MINIMAL: vehicles are not built, so no local player sits in the struck vehicle to see the
-    // HUD's hit indicator.
+    // missing: the hit indicator of a local player sitting in the struck vehicle; this hit raises
+    // none.
     if (o->type == OBJECT_TYPE_VEHICLE_ID)
       o->take_hit(p->owner, SLUG_VEHICLE_DAMAGE, &point.position, &point.normal, p->owner, HIT_KIND_BULLET, -1);
     else if (o->type == OBJECT_TYPE_MOVER)

@@ -129,7 +129,8 @@ bool grinder_update(weapon* w, bool pressed, float frame_time) {
     w->charge = 0.0f;
     spin = false;
   }
-  // MINIMAL: the activities' weapon block is not built; a press is never held back by it.
+  // MINIMAL: the activities subsystem: the activities' weapon block; a press is never held back by
+  // it.
   const float before = w->charge;
   if (spin) human_refresh_alert_timer(h, GRINDER_ALERT_MS, true);
   const bool full = grinder_charge_step(&w->charge, &w->glow, spin, frame_time,

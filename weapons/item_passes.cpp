@@ -58,8 +58,8 @@ void spin(item* it) {
   if (it->salvage_material >= 0) {
     matrix33_rotate_about_up(orientation, frame_timer_get().real_frame_seconds * 1000.0f * TWO_PI / spin_time);
   } else {
-    // MINIMAL: only multiplayer pick-ups without salvage spin this way, and the match's ground probe
-    // under them is not built; they turn in place.
+    // MINIMAL: the multiplayer modes subsystem: the match's ground probe under a spinning pick-up
+    // (only multiplayer pick-ups without salvage spin this way); they turn in place.
     orientation = matrix33();
     matrix33_rotate_about_up(orientation, item_spin_angle(it->handle, game_clock_ms(), spin_time));
   }
@@ -144,7 +144,8 @@ void auto_delete(item* it, pass_counts* counts) {
   const weapon* w = weapon_from_object(it);
   if (w && w->winfo && w->winfo->ammo_type == AMMO_MELEE && !multiplayer()) return;
   if (!timestamp_valid(it->deletion_timer)) timestamp_set(it->deletion_timer, 0);
-  // MINIMAL: the match's clean-up of replicated items is not built; single player's rules apply.
+  // MINIMAL: the multiplayer networking subsystem: the match's clean-up of replicated items; single
+  // player's rules apply.
   item_cleanup_state s;
   s.weapon = w != nullptr;
   s.fast_cleanup = (it->info->item_flags & ITEM_INFO_FAST_CLEANUP) != 0;
@@ -227,7 +228,7 @@ void items_post_update_pass(float frame_time) {
 }
 
 // The backpacks' pass waits for the item poses first.
-// MINIMAL: backpacks are the match's; no carried backpack moves its bones.
+// MINIMAL: the multiplayer modes subsystem: the backpacks; no carried backpack moves its bones.
 void backpacks_anim_pass(float) {
   if (!g_jobs_running) return;
   anim_jobs_wait();

@@ -68,8 +68,8 @@ using touch_script_fn = bool (*)(object* character, item* it, touch_out* out);
 bool ask_pickup(object* c, item* it, touch_out* out) {
   human* h = human_of(c);
   if (!h || !is_local(c) || human_holds_non_inventory_item(h)) return false;
-  // MINIMAL: the near-point rule of carried objects and the player condition are not checked; the
-  // prompt is offered.
+  // missing: the near-point rule of carried objects and the player condition; the prompt is
+  // offered.
   out->prompt = true;
   return false;
 }
@@ -116,7 +116,7 @@ bool give_weapon(human* h, item* it, weapon* w, touch_out* out) {
 bool give_item(object* c, item* it, touch_out* out) {
   human* h = human_of(c);
   if (!h || !player_from_handle(h->handle) || human_get_operated_turret(h)) return false;
-  // MINIMAL: the player states and conditions that forbid pick-ups are not checked.
+  // missing: the player states and conditions that forbid pick-ups; they are not checked.
   if (weapon* w = weapon_from_object(it)) return give_weapon(h, it, w, out);
   const inventory_item_info* info = inventory_item_info_from_name(it->info->name);
   if (!info) return false;
@@ -157,7 +157,7 @@ bool give_salvage(object* c, item* it, touch_out*) {
     if (material == SALVAGE_ORE && player_upgrade_enabled("ore_bonus")) ++amount;
   }
   if (material == 0 && random_int_range(0, 3) == 0) ++amount;
-  // MINIMAL: the metrics log is not built; the pick-up is not recorded there.
+  // missing: the pick-up's record in the metrics log.
   interface_services_get().tool_tip("Salvage");
   meta->salvage = std::min(SALVAGE_CAP, meta->salvage + amount);
   interface_services_get().pickup_icon("ui_hud_icon_salvage", amount, meta->salvage, false);
@@ -229,7 +229,8 @@ bool fuel_cell(object* c, item* it, touch_out*) {
     stat_update(stat, int32_t{1});
     const int32_t count = stat_get_value(stat);
     if (count <= FUEL_CELL_MESSAGE_MAX) {
-      // MINIMAL: the localised text table is not built; the text's key carries the count.
+      // MINIMAL: the user-interface subsystem: the localised text table; the text's key carries the
+      // count.
       char text[64];
       str_snprintf(text, sizeof text, "HM_FUEL_CELLS_FOUND %d", count);
       interface_services_get().message(text, 3.0f, false);

@@ -13,7 +13,7 @@ class item;
 struct weapons_level_object_services {
   // The local player's lock-on target held longer than the time, -1 none (none by default).
   object_handle (*lock_on_target)(int32_t held_ms);
-  // The vehicle-bomb pick-up: consumed or not. MINIMAL: never consumed.
+  // The vehicle-bomb pick-up: consumed or not. Never consumed by default.
   bool (*vehicle_bomb)(object* character, item* it);
 };
 weapons_level_object_services& weapons_level_object_services_get();

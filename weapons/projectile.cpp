@@ -39,8 +39,8 @@ constexpr uint16_t PROJECTILE_LAYER = 16;
 
 int one_rocket() { return 1; }
 
-// The game installs the match layer's serials and creation rule over these defaults. MINIMAL: the
-// default of rocket_count stands in (no upgrade row gives rockets per launch).
+// The game installs the match layer's serials and creation rule over these defaults.
+// missing: an upgrade row for rockets per launch; the default of rocket_count stands in.
 const projectile_services DEFAULT_SERVICES{one_rocket};
 projectile_services g_services = DEFAULT_SERVICES;
 

@@ -166,8 +166,8 @@ bool projectile_authority();
 
 // What projectiles ask of the subsystems above the weapons. Every entry has a default.
 struct projectile_services {
-  // The local player's rocket-count upgrade (rockets per launch). MINIMAL: the player's upgrades
-  // install it; one rocket until then.
+  // The local player's rocket-count upgrade (rockets per launch).
+  // missing: an upgrade row for rockets per launch; one rocket.
   int (*rocket_count)();
 };
 projectile_services& projectile_services_get();

@@ -112,7 +112,7 @@ void play_impact_sound(projectile* p, const contact_record& c) {
   const int sound = p->info ? p->info->collision_sound : -1;
   if (sound < 0 || c.point_count <= 0 || std::fabs(c.points[0].separating_speed) <= IMPACT_SOUND_MIN_SPEED) return;
   if (has_flag(p, WEAPON_PROJECTILE_ATTACH_TO_GROUND) && !projectile_is_stuck(p)) return;
-  // MINIMAL: the audio reports whether the last impact sound still plays; until then a new one
+  // MINIMAL: the audio subsystem: the report whether the last impact sound still plays; a new one
   // starts at every hard contact.
   p->spare[0] = audio_services_get().weapon_sound_play(sound, c.points[0].position, 1.0f);
 }

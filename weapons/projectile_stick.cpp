@@ -200,7 +200,7 @@ bool projectile_stick(projectile* p, const contact_record& c, object* o, float o
   if (building || o->type == OBJECT_TYPE_VEHICLE_ID) refine_on_object(p, o, c, travel, &position, &normal, &sub_key);
   if (building) break_touched_glass(p, o, c, travel);
   if (o->type != OBJECT_TYPE_HUMAN) {
-    // MINIMAL: the activities' courier chase is not built; no vehicle counts as the courier's, so
+    // MINIMAL: the activities subsystem: the courier chase; no vehicle counts as the courier's, so
     // a charge on it does not hurt its driver.
     if (!projectile_attach_constraint(p, o, position, normal, sub_key, part, offset, orientation)) return false;
     if (o->type == OBJECT_TYPE_VEHICLE_ID && o->subtype == VEHICLE_SUBTYPE_WALKER) {

@@ -55,8 +55,8 @@ constexpr int SALVAGE_BUILDING_MATERIAL = 0;
 // piece of SALVAGE_BUILDING_MATERIAL at its place, pushed by `impulse` when it has a body.
 void salvage_throw_building_piece(object* at, const vector3& impulse);
 
-// MINIMAL: the items' clean-up pass is not built; salvage removes its own pieces once their
-// deletion timer runs out (once a frame), unless they were picked up or taken by other code.
+// Salvage removes its own pieces once their deletion timer runs out (once a frame), unless they
+// were picked up or taken by other code.
 void salvage_pieces_expire();
 // Level release: the pieces went with the level.
 void salvage_pieces_forget();

@@ -229,7 +229,8 @@ bool turret::create_weapons(const prop_block* block) {
       if (item* it = item_from_object(h == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(h)))
         item_set_owner(it, owner, false);
   }
-  // MINIMAL: no match runs: a turret is never registered for replication.
+  // MINIMAL: the multiplayer networking subsystem: a turret's registration for replication; none is
+  // made.
   return true;
 }
 
@@ -398,7 +399,8 @@ void turret_kill(turret* t, const vector3* push, const vector3*) {
 }
 
 void turret_apply_damage(turret* t, uint32_t amount, const vector3* push, const vector3* second) {
-  // MINIMAL: no match runs, so this program is always the one that applies damage.
+  // MINIMAL: the multiplayer networking subsystem: the authority over a turret's damage; this
+  // program always applies it.
   if (!t || invulnerable(t) || (t->flags & TURRET_F_ON_VEHICLE) || t->is_dead()) return;
   t->hit_points -= amount < t->hit_points ? amount : t->hit_points;
   if (t->hit_points == 0) turret_kill(t, push, second);
@@ -414,8 +416,8 @@ void turret_apply_collision_damage(turret* t, const vector3& direction, float ma
 bool turret_take_bullet_hit(turret* t, object*, float amount, const shot_record& hit) {
   if (!t) return false;
   turret_apply_damage(t, static_cast<uint32_t>(amount > 0.0f ? amount * 0.25f : 0.0f), nullptr, nullptr);
-  // MINIMAL: the nano rifle's reconstructor shards on the turret's weapons and the operator's
-  // nano hit are not built; a nano round does a plain bullet's damage.
+  // missing: the nano rifle's reconstructor shards on the turret's weapons and the operator's nano
+  // hit; a nano round does a plain bullet's damage.
   (void)hit;
   return true;
 }

@@ -592,7 +592,8 @@ void turret_pre_update(turret* t) {
   if (aim) {
     learn_grip_offset(t, primary);
     turret_update_aim(t);
-    // MINIMAL: no match runs: the turret's replication record is not sent.
+    // MINIMAL: the multiplayer networking subsystem: the turret's replication record; it is not
+    // sent.
     turret_rig_apply_angles(rig);
   }
   if (multiplayer_services_get().party_mode())

@@ -104,11 +104,11 @@ struct utility_weapon_services {
   object_handle (*effect_create_at)(int row, const vector3& position, const matrix33& orientation, bool looping);
   void (*effect_move)(object_handle effect, const vector3& position, const matrix33& orientation);
   void (*effect_advance)(object_handle effect, float seconds);
-  // The particle count and size range of an effect's system. MINIMAL: the particle engine takes no
-  // count or size from game code yet; the default keeps the template's.
+  // The particle count and size range of an effect's system.
+  // missing: the particle engine's count and size from game code; the default keeps the template's.
   void (*effect_set_particles)(object_handle effect, int count, float size_min, float size_max);
-  // The local player's camera push by a hit of `damage` coming from `from`. MINIMAL: the
-  // characters' camera push is not built; nothing.
+  // The local player's camera push by a hit of `damage` coming from `from`.
+  // missing: the characters' camera push by a hit; nothing.
   void (*push_camera_by_damage)(const vector3& from, float damage);
 };
 utility_weapon_services& utility_weapon_services_get();

@@ -15,9 +15,9 @@ struct turret_vehicle_part;
 struct turret_vehicle_door;
 
 struct weapons_vehicle_services {
-  // The defaults answer a vehicle without parts, tags, doors or seats. MINIMAL: the vehicles
-  // answer the part and tag slots; part bodies for turrets, doors, seats and wrecking are not
-  // built, and those slots keep their defaults.
+  // The defaults answer a vehicle without parts, tags, doors or seats.
+  // missing: the turrets' door records on a vehicle's door parts; that slot keeps its default, and
+  // the vehicles answer the others.
   int (*part_count)(object* vehicle);
   bool (*part_info)(object* vehicle, int part, turret_vehicle_part* out);
   body_handle (*part_body)(object* vehicle, int part);
@@ -40,15 +40,15 @@ struct weapons_vehicle_services {
   object_handle (*seat_turret)(object* vehicle, int seat);
   // The vehicle is wrecked: 100,000 damage of kind 6 at its position, pushed down its up axis.
   void (*wreck)(object* vehicle);
-  // Whether the target holds the local player (a vehicle's driver or passenger). MINIMAL: false.
+  // Whether the target holds the local player (a vehicle's driver or passenger). False by default.
   bool (*holds_local_player)(object* target);
-  // The occupant of a vehicle's seat, null when empty. MINIMAL: no occupant.
+  // The occupant of a vehicle's seat, null when empty. No occupant by default.
   object* (*vehicle_occupant)(object* vehicle, int seat);
-  // The collision layer of a vehicle's part by its shape key, -1 unknown. MINIMAL: no part is
+  // The collision layer of a vehicle's part by its shape key, -1 unknown. By default no part is
   // known (no armour to glance off).
   int (*vehicle_part_layer)(object* vehicle, uint32_t shape_key);
   // A holder inside a vehicle: the vehicle is pushed by the launch's recoil impulse at its body and
-  // its velocity given; false outside one. MINIMAL: nobody rides one.
+  // its velocity given; false outside one. By default nobody rides one.
   bool (*holder_vehicle_recoil)(object* holder, const vector3& impulse, vector3* vehicle_velocity);
 };
 weapons_vehicle_services& weapons_vehicle_services_get();

@@ -70,8 +70,10 @@ void no_use(object*, weapon*) {}
 int no_zoom() { return 0; }
 
 // Defaults for weapons without their neighbours; the game installs the characters', effects',
-// sounds', stimuli's and match layer's own. MINIMAL: the defaults of unlimited_reserves,
-// ammo_upgrade_enabled and holder_unlimited_ammo stand in (see the table).
+// sounds', stimuli's and match layer's own.
+// missing: the game flow's unlimited reserves and ammunition upgrades and the character rows'
+// unlimited-ammunition flag; the defaults of unlimited_reserves, ammo_upgrade_enabled and
+// holder_unlimited_ammo stand in (see the table).
 const weapon_services_table DEFAULT_SERVICES{no_player,
                                              no,
                                              row_spread,
@@ -675,7 +677,7 @@ void weapon_scale_dropped_ammo_with(weapon* w, float random_factor, float ammo_f
 }
 
 void weapon_scale_dropped_ammo(weapon* w) {
-  // MINIMAL: the difficulty's ammunition factor belongs to the game flow; 1 until it installs it.
+  // missing: the game flow's difficulty factor of dropped ammunition; it is 1.
   weapon_scale_dropped_ammo_with(w, random_float_range(0.5f, 1.5f), 1.0f);
 }
 

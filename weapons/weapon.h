@@ -274,22 +274,22 @@ struct weapon_services_table {
   bool (*is_multiplayer)();
   // Ammunition settings of the game flow: the unlimited-ammunition setting (single player's cheat,
   // a match's or the party's option), the unlimited reserves, a running activity and the local
-  // player's ammunition upgrade of a weapon row; none of them is on by default. MINIMAL: the game
-  // flow's unlimited reserves and ammunition upgrades are not built and stay off.
+  // player's ammunition upgrade of a weapon row; none of them is on by default.
+  // missing: the game flow's unlimited reserves and ammunition upgrades; they stay off.
   bool (*unlimited_ammo_setting)();
   bool (*unlimited_reserves)();
   bool (*activity_running)();
   bool (*ammo_upgrade_enabled)(const weapon_info* row);
-  // A character flagged for unlimited ammunition. MINIMAL: the character rows carry no such flag
-  // yet; nobody is flagged.
+  // A character flagged for unlimited ammunition.
+  // missing: the character rows' unlimited-ammunition flag; nobody is flagged.
   bool (*holder_unlimited_ammo)(object* holder);
   // An animation action on the weapon's own controller at a rate (weapon_controller_play by
   // default); false without one.
   bool (*play_action)(weapon* w, int action, float rate);
   // A player's round: its weapon-use timer restarts; an empty weapon in the scope leaves it.
   void (*player_weapon_used)(object* player, weapon* w);
-  // The local player's zoom mode (0 without a player) and the scope sway option. MINIMAL: the
-  // options menu has no scope sway option yet; off.
+  // The local player's zoom mode (0 without a player) and the scope sway option.
+  // MINIMAL: the front end and menus subsystem: the options menu's scope sway option; off.
   int (*player_zoom_mode)();
 };
 weapon_services_table& weapon_services_table_get();

@@ -367,7 +367,8 @@ void round_events(weapon* w, object* player) {
   const int ammo = w->winfo->ammo_type;
   if (ammo != AMMO_PROJECTILE && ammo != AMMO_THROWN)
     multiplayer_services_get().weapon_event(w->winfo, WEAPON_EVENT_FIRED, player);
-  // MINIMAL: backpacks are the match's: no worn ability ends on a launch or a throw.
+  // MINIMAL: the multiplayer modes subsystem: the backpacks; no worn ability ends on a launch or a
+  // throw.
   if (services.is_multiplayer() && player->handle == local_player())
     multiplayer_services_get().stats_weapon_fired(player);
   script_services_get().raise_object_event(SCRIPT_EVENT_WEAPON_FIRED, player->handle);

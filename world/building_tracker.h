@@ -7,8 +7,8 @@
 #include "world/object_handle.h"
 
 // What the defaults saw: until the game installs the world state's building records the tracker
-// calls are counted and the last one kept. MINIMAL: the HUD's notice of a destroyed propaganda
-// building is not built: it is counted.
+// calls are counted and the last one kept.
+// MINIMAL: the HUD subsystem: the HUD's notice of a destroyed propaganda building; it is counted.
 struct building_tracker_record {
   int updates = 0;
   int removals = 0;

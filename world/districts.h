@@ -2,12 +2,11 @@
 // Districts of the territory as the time of day asks for them: the world's district list, each
 // district's name, the district covering a position, and the territory's default district.
 //
-// MINIMAL: the world's district objects (level objects of type 32, read from the zone files) are
-// not built. The districts are the records handed to
-// district_stand_in_add; a cell may be given one with district_stand_in_set_cell, every other
-// position answers the default district. Each keeps a district record (world/territories.h)
-// whose morale and control start at half of 1000 and at 0 of 100, or, for the districts of the
-// territory table, at the table's values.
+// missing: the world's district objects (level objects of type 32, read from the zone files). The
+// districts are the records handed to district_stand_in_add; a cell may be given one with
+// district_stand_in_set_cell, every other position answers the default district. Each keeps a
+// district record (world/territories.h) whose morale and control start at half of 1000 and at 0 of
+// 100, or, for the districts of the territory table, at the table's values.
 
 #include <cstdint>
 
@@ -43,11 +42,11 @@ bool district_is_district(uint32_t handle);
 // The district's name ("" when it has none); null for a handle that names no district.
 const char* district_name(uint32_t handle);
 uint32_t district_default_handle();
-// The district's "allow_ambient_cough" property (MINIMAL: set on the stand-in's records; off
+// The district's "allow_ambient_cough" property (set on the stand-in's records; off
 // until set, and for a handle that names no district).
 void district_stand_in_set_ambient_cough(uint32_t handle, bool allow);
 bool district_allows_ambient_cough(uint32_t handle);
-// The district's "liberated" property (MINIMAL: set on the stand-in's records; off until set, and
+// The district's "liberated" property (set on the stand-in's records; off until set, and
 // for a handle that names no district) and its "district_flags" byte (the table's flags, 0 for a
 // handle that names no district; DISTRICT_ALLOW_* in world/territories.h).
 void district_stand_in_set_liberated(uint32_t handle, bool liberated);

@@ -1,8 +1,8 @@
 #pragma once
-// MINIMAL: items: ammo boxes (items of the plain class) keep what the player's interactions read in
-// one fixed table by handle, beside their generic world objects ("item"); their own class replaces
-// it. Mission start markers and safehouses are read from their own classes
-// (world/level_objects/start_nodes.h, world/level_objects/safehouse.h).
+// missing: the ammo-box flags of the item class; ammo boxes (items of the plain class) keep what
+// the player's interactions read in one fixed table by handle, beside their item objects. Mission
+// start markers and safehouses are read from their own classes (world/level_objects/start_nodes.h,
+// world/level_objects/safehouse.h).
 
 #include <cstdint>
 

@@ -774,8 +774,8 @@ int impact_type_from_extents(const vector3& box_max, const vector3& box_min) {
 
 int mover_piece_impact_type(object* obj, int piece) {
   if (!obj) return -1;
-  // MINIMAL: the destroyable shape is not built: a building mover's piece has no cached type and
-  // no box yet, as for a mover without a shape.
+  // missing: the cached impact type and box of a building mover's piece from its destroyable shape;
+  // the piece answers as for a mover without a shape.
   if (obj->type == OBJECT_TYPE_MOVER && obj->subtype == 1 && piece != -1) return -1;
   vector3 min, max;
   obj->get_local_bbox(&min, &max);

@@ -245,8 +245,9 @@ int impact_type_index(const char* name);
 // Pole when 5 x the middle extent is below the largest, else Sheet when the smallest is below
 // 0.1 x the middle one, else Solid.
 int impact_type_from_extents(const vector3& box_max, const vector3& box_min);
-// Movers' pieces (MINIMAL: the destroyable shape is not built, so a mover's piece gives -1); for
-// any other object, or piece -1, the type of the object's local box.
+// A building mover's piece gives -1; any other object, or piece -1, the type of the object's local
+// box.
+// missing: the cached impact type of a building mover's piece from its destroyable shape.
 int mover_piece_impact_type(object* obj, int piece);
 
 // The effect material's value for the event (bullet group 255); -1 when the event is above 12 or

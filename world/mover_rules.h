@@ -14,7 +14,7 @@ struct mover_rules {
   bool wall_exempt = false;      // the kind flagged 0x10000: never a wall
 };
 
-// MINIMAL: movers' definitions are not built. One record per mover (type 2) or debris (type 5)
-// object, made on first use, in a table of 64, all allowances off; null for other objects.
+// missing: the movers' definitions. One record per mover (type 2) or debris (type 5) object, made
+// on first use, in a table of 64, all allowances off; null for other objects.
 mover_rules* mover_rules_get(object* obj);
 void mover_rules_clear();

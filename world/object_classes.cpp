@@ -15,12 +15,11 @@
 
 namespace {
 
-// In registration order. MINIMAL: every class here runs over the generic class until its own
-// subsystem replaces it ("obj_zone" and "ladder" have their own here; the
-// destruction subsystem installs the pools of "zvk_mover", "general_mover" and "shape_cutter", the
-// characters those of "npc" and "player", the weapons those of "item", "weapon" and "projectile"):
-// "turret" (weapons) and the level-object classes (level objects). The level objects' frame installs
-// the pools of the classes it has built ("constraint", "object_debris", "obj_zone").
+// In registration order. A class runs over the generic class until its module installs a pool of
+// its own: "obj_zone" and "ladder" have their own here; destruction installs the pools of
+// "zvk_mover", "general_mover" and "shape_cutter", the characters those of "npc" and "player", the
+// weapons those of "item", "weapon", "projectile" and "turret", and the level objects' frame those
+// of the classes it has built ("constraint", "object_debris", "obj_zone").
 constexpr world_class_row ROWS[WORLD_CLASS_COUNT] = {
     {"zvk_mover", 2, 1, 4000, SPATIAL_DYNAMIC},
     {"shape_cutter", 31, OBJECT_SUBTYPE_NONE, 103, SPATIAL_STATIC},

@@ -42,8 +42,9 @@ struct world_class_pool {
 // a name not in the rows, a capacity other than the row's, or once the registration has run.
 bool world_class_pool_install(const char* name, const world_class_pool& pool);
 
-// MINIMAL: the stand-in of every class whose own behaviour is not built yet (items, weapons,
-// characters, movers, level objects): the object base class with its registered name and pool.
+// The class of every row whose module installs no pool of its own, and the base of the world's own
+// classes (the ladder, the human actor, the turret): the object base class with its registered name
+// and pool.
 class generic_world_object : public object {
  public:
   void bind_class(const world_class_row* row, void (*release_fn)(object*)) {

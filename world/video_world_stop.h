@@ -4,5 +4,6 @@
 
 #include <cstdint>
 
-// MINIMAL: the video playback code is not built; nothing sets the byte (tests may).
+// MINIMAL: the front end and menus subsystem: the video playback that sets the byte; nothing sets
+// it (tests may).
 extern uint8_t video_world_stop;

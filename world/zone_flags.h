@@ -2,8 +2,8 @@
 // The zones whose zone file header carries the flag of bit 0: spawners keep out of them, and out
 // of every place outside the 16 x 16 zone grid.
 //
-// MINIMAL: the zone streamer does not keep a zone's header flags; the flagged cells are a table of
-// the grid's cells that the level (or a test) sets.
+// missing: the zone streamer's keeping of a zone's header flags; the flagged cells are a table of
+// the grid's cells that a test sets (nothing else marks one yet).
 
 #include "base/vector.h"
 

@@ -2,8 +2,8 @@
 // What the physics queries need of the loaded zones: each zone cell's terrain body (the navigation
 // meshes are found through world/nav_zones.h).
 //
-// MINIMAL: every zone answers no terrain body until something sets its cell (the zone object and
-// the tests do). The real lookups go through the zone object.
+// Every zone answers no terrain body until something sets its cell (the zone object and the tests
+// do). The real lookups go through the zone object.
 
 #include <cstdint>
 

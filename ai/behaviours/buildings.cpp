@@ -106,7 +106,7 @@ int enter_building_action::plan_cost(ai_step_context& step, ai_world_state&, npc
     if (!building) building = building_at(p);
   }
   if (!building) return -1;
-  // MINIMAL: the navpoint system keeps no entrance test yet: a found entrance is taken as it is.
+  // missing: the navpoint system's entrance test; a found entrance is taken as it is.
   if (!entrance) entrance = object_find_nearest_attached_navpoint(building, n->position, true, nullptr);
   navpoint* door = building_door_of(entrance);
   if (!door) return -1;
@@ -160,8 +160,8 @@ int leave_building_action::base_cost(npc* n, const ai_goal_context& goal) {
   if (ai_object_on_navmesh_ground(n, BUILDING_REACH, nullptr)) return 0;  // already outside
   object* piece = building_in_reach(n);
   if (!piece) return -1;
-  // MINIMAL: the navpoint system keeps no building-interior test yet: a character off the mesh
-  // with its targeted building in reach counts as inside it.
+  // missing: the navpoint system's building-interior test; a character off the mesh with its
+  // targeted building in reach counts as inside it.
   return object_find_nearest_attached_navpoint(piece, n->position, true, nullptr) ? LEAVE_BUILDING_INSIDE_COST : -1;
 }
 
@@ -183,7 +183,7 @@ int leave_building_action::enter(npc* n, const ai_action* previous) {
   return AI_STATUS_DONE;
 }
 
-// MINIMAL: the engagement while moving is not built: the character walks out without aiming.
+// missing: the engagement while moving; the character walks out without aiming.
 int leave_building_action::update(npc* n) {
   npc_ai_info* info = n->ai_info;
   ai_scripted_state& c = info->custom;

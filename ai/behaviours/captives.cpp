@@ -165,7 +165,8 @@ int tied_up_action::enter(npc* n, const ai_action* previous) {
   const player* p = local_player_get();
   if (c.counter == 0 && n->team != TEAM_ZERO && p &&
       vector3_distance_squared(n->position, p->position) > CAPTIVE_HELP_RANGE_SQUARED) {
-    // MINIMAL: no modal activity takes the call over yet: it always waits on its condition.
+    // MINIMAL: the activities subsystem: the modal activity that takes the call over; it always
+    // waits on its condition.
     ++g_help_calls;
     human_play_voice_line(CAPTIVE_HELP_LINE, n, help_call_allowed, nullptr, CAPTIVE_HELP_KIND, false, false);
   }

@@ -45,7 +45,7 @@ bool in_vehicle(const npc* n) { return vehicle_from_handle(n->vehicle_handle) !=
 void clear_alert(npc* n) { human_refresh_alert_timer(n, 0, false); }
 void keep_alert(npc* n) { human_refresh_alert_timer(n, 0, true); }
 
-// MINIMAL: the awareness keeps no panic reason yet: a neutral character never sprints away.
+// missing: the awareness's panic reason; a neutral character never sprints away.
 int walk_speed(const npc*) { return DESPAWN_WALK; }
 
 bool new_step(const ai_action* self, const ai_action* previous) { return previous != self; }
@@ -126,14 +126,14 @@ int replan_flight(npc* n, const vector3& away, int speed) {
   return AI_STATUS_RUNNING;
 }
 
-// MINIMAL: the pedestrian network serves the ambient pedestrians only: a character that is not one
-// has no place on it.
+// The pedestrian network serves the ambient pedestrians only: a character that is not one has no
+// place on it.
 bool ped_network_available(const npc* n) {
   return pedestrian_is_ambient(n) && navpoint_nearest_free(n->position, DESPAWN_PED_NETWORK_REACH) != nullptr;
 }
 
-// MINIMAL: the characters keep no targeted building mover yet: nobody stands inside its building,
-// so the building despawn never applies.
+// missing: the test of a character standing inside its targeted building; nobody does, so the
+// building despawn never applies.
 bool inside_targeted_building(const npc*, const player*) { return false; }
 
 }  // namespace
@@ -160,15 +160,15 @@ bool ai_request_despawn(npc* n, int32_t deadline_ms, object_handle despawn_objec
   else
     n->despawn_deadline = timestamp{};
   n->ai_info->custom.despawn_object = despawn_object;
-  // MINIMAL: nothing marks the rendered characters for the off-screen test yet: a character asked
-  // to leave takes it, so that the despawn test can tell whether the camera sees it.
+  // missing: the marking of rendered characters for the off-screen test; a character asked to leave
+  // takes it, so that the despawn test can tell whether the camera sees it.
   n->on_screen_test = true;
   ai_planner_request_replan(&n->ai_info->planner);
   return true;
 }
 
 bool despawn_threatened(const npc* n) {
-  // MINIMAL: the awareness keeps no threat counters yet: only a current target human threatens.
+  // missing: the awareness's threat counters; only a current target human threatens.
   return ai_npc_target(n) != nullptr;
 }
 
@@ -337,7 +337,7 @@ int retreat_unarmed_despawn_action::update(npc* n) {
 // ---- flee despawn ----
 
 int flee_despawn_action::base_cost(npc* n, const ai_goal_context&) {
-  // MINIMAL: the flee-from-enemies test is not built: only a danger to flee from applies.
+  // missing: the flee-from-enemies test; only a danger to flee from applies.
   return ai_flee_danger_entry(n) ? DESPAWN_FLEE_COST : -1;
 }
 

@@ -62,9 +62,10 @@ void lock_plan(npc* n) {
   if (n->ai_info->planner.plan) ai_planner_set_lock(&n->ai_info->planner, true);
 }
 
-// The idle look. MINIMAL: the gameplay state keeps no mode flag and the relaxed look is not told
-// apart from the alert one (look state 6 turns a character's attention to what it senses, which
-// takes a gunner off its hold): an idler looks at nothing in particular.
+// The idle look.
+// missing: the gameplay state's mode flag, and a relaxed look told apart from the alert one (look
+// state 6 turns a character's attention to what it senses, which takes a gunner off its hold); an
+// idler looks at nothing in particular.
 void idle_look(npc* n) { ai_set_look_state(&n->ai_info->awareness, AI_LOOK_NOTHING, -1, -1); }
 
 // The look state as it is, re-applied with the look-at-target bit (aiming).
@@ -82,7 +83,7 @@ void mark_idled(npc* n) {
   if (!c.idled && timestamp_elapsed(c.timer)) c.idled = true;
 }
 
-// MINIMAL: the human keeps no aim turn rate yet: leaving an idle step has nothing to restore.
+// missing: the human's aim turn rate; leaving an idle step has nothing to restore.
 void end_idle(npc* n) { ai_stop_moving(n->ai_info); }
 
 float play_rate() { return random_float_range(POSTURE_RATE_MIN, POSTURE_RATE_MAX); }
@@ -211,7 +212,7 @@ int idle_vehicle_action::update(npc* n) {
   mark_idled(n);
   vehicle* v = vehicle_from_handle(n->vehicle_handle);
   // Seated in a car: it stands with the handbrake on, off the throttle and fully braked.
-  // MINIMAL: the driving record's special modes (rail, chase) are left as they are.
+  // The driving record's special modes (rail, chase) are left as they are.
   if (v && v->subtype == VEHICLE_SUBTYPE_AUTOMOBILE && n->movement_state == HUMAN_MOVE_SEATED) {
     automobile_set_handbrake(v->handle, true);
     automobile_set_throttle(v->handle, 0.0f);
@@ -271,8 +272,8 @@ int get_up_action::enter(npc* n, const ai_action*) {
   if (!n->ai_info) return AI_STATUS_FAILED;
   ai_stop_moving(n->ai_info);
   keep_look_aiming(n);
-  // MINIMAL: the root bone's world transform is not read: the body's own orientation tells
-  // whether it lies face down.
+  // missing: the root bone's world transform; the body's own orientation tells whether it lies face
+  // down.
   play(n, get_up_animation_for(n->orientation.forward.y), POSTURE_TAG, POSTURE_PLAY_FLAGS, play_rate());
   n->posture = POSTURE_STANDING;
   lock_plan(n);
@@ -333,7 +334,7 @@ int scramble_to_feet_action::enter(npc* n, const ai_action* previous) {
   return AI_STATUS_DONE;
 }
 
-// MINIMAL: the playback's end-of-move marker is not read: the step ends with the playback.
+// missing: the playback's end-of-move marker; the step ends with the playback.
 int scramble_to_feet_action::update(npc* n) {
   timestamp& t = n->ai_info->custom.timer;
   if (timestamp_valid(t)) return timestamp_elapsed(t) ? AI_STATUS_DONE : AI_STATUS_RUNNING;

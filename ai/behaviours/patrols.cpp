@@ -437,7 +437,7 @@ float lead_speed(const object_convoy* c) {
   int count = 0;
   for (int i = 0; i < CONVOY_MEMBER_SQUADS && i < CONVOY_MEMBERS_MAX; ++i)
     if (const object_squad* s = squad_from_handle(c->members[i].squad)) places[count++] = squad_place(s);
-  // MINIMAL: convoys carry no do-not-wait flag: every lead waits for its column.
+  // missing: the convoys' do-not-wait flag; every lead waits for its column.
   return convoy_lead_speed(convoy_speed(c), places, count, false);
 }
 

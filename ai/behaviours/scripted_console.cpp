@@ -69,7 +69,8 @@ void saboteur_command() {
     behaviour_console_answer("spawn_saboteur", false);
     return;
   }
-  // MINIMAL: the map draws no icon for it yet: the character's icon flag is set for its removal.
+  // MINIMAL: the map subsystem: the saboteur's map icon; the character's icon flag is set for its
+  // removal.
   n->npc_flags[2] |= NPC_F2_MAP_ICON;
   scripted_mark(n, SCRIPTED_MARK_SABOTEUR, true);
   behaviour_console_answer("spawn_saboteur", custom_behaviour_assign(n, CUSTOM_KIND_PLANT_BOMB, site->handle, -1, -1));

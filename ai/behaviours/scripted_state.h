@@ -34,7 +34,7 @@ struct ai_scripted_state {
   bool idled = false;                                // it has idled for 10 s (kept once set)
   bool making_way = false;                           // it steps aside for someone
   object_handle road = OBJECT_HANDLE_NONE;           // the road an escape hops along
-  // MINIMAL: the character keeps no despawn object yet: the request that names one stores it here.
+  // missing: the character's own despawn object; the request that names one stores it here.
   object_handle despawn_object = OBJECT_HANDLE_NONE;
   // The captive, story, lookout, saboteur and terrorize actions (ai/behaviours/captives.h,
   // story_characters.h, lookout_saboteur.h, terrorize.h).
@@ -44,7 +44,6 @@ struct ai_scripted_state {
   int32_t bomb_count = 0;                          // its inventory count when the plant began
   object_handle destination = OBJECT_HANDLE_NONE;  // the terrorize destination
   int32_t reroll_ms = 0;                           // milliseconds since the last prefer-enemies roll
-  // MINIMAL: the character flag words do not name these marks yet: SCRIPTED_MARK_*
-  // keeps them here.
+  // missing: these marks in the character flag words; SCRIPTED_MARK_* keeps them here.
   uint8_t marks = 0;
 };

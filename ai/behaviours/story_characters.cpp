@@ -130,7 +130,7 @@ int coot_ramble_action::update(npc* n) {
 
 int coot_ramble_action::exit(npc* n, const ai_action* next) {
   if (next == this) return AI_STATUS_DONE;
-  // MINIMAL: action nodes keep no per-user pose list yet: the story's pose is let go.
+  // missing: the action nodes' per-user pose list; the story's pose is let go.
   scripted_anim_release(n);
   custom_behaviour_clear(n->ai_info);
   stop_line(n, n->ai_info->custom.line);

@@ -163,7 +163,7 @@ void fire(npc* n) {
   combat_target_info_init(n, &info);
   if (!info.weapon) return;
   combat_target_info_begin(info.weapon, &info);
-  // MINIMAL: the human keeps no aim override direction yet: the shot follows the look target.
+  // missing: the human's aim override direction; the shot follows the look target.
   if (combat_target_info_update(&info, true) && n->ai_info->awareness.look.look_state == AI_LOOK_OBJECT_AIMING)
     combat_try_fire(info, false);
 }
@@ -199,8 +199,7 @@ object* terrorize_guard_node(npc* n, object* place) {
 
 human* terrorize_nearest_victim(npc* n) {
   if (!n || !n->ai_info) return nullptr;
-  // MINIMAL: the reaction test is not built: every known living target counts as one it would
-  // not react to.
+  // missing: the reaction test; every known living target counts as one it would not react to.
   human* t = current_target(n);
   if (t && !t->is_dead() && in_awareness(n, t) &&
       ai_awareness_find_entry(&n->ai_info->awareness, t->handle, AI_AW_SHOULD_ENGAGE_ENEMY))

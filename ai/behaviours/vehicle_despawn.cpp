@@ -64,7 +64,7 @@ vector3 getaway_point(vehicle* v, const player* p) {
   return v->position;
 }
 
-// MINIMAL: the vehicle's road filter flag is not kept: the search takes any road but special ones.
+// missing: the vehicle's road filter flag; the search takes any road but special ones.
 object_path_road* road_near(const vector3& at) {
   vector3 nearest;
   float param = -1.0f;
@@ -401,6 +401,6 @@ bureaucrat_escape_rule::bureaucrat_escape_rule()
                          civilian_row_state("bureaucrat_escape_rule", false),
                          civilian_row_state("bureaucrat_escape_rule", true)) {}
 
-// MINIMAL: the character rows keep no bureaucrat flag yet: nobody is one, so the rule always vetoes
-// and an escape never stands for a flight.
+// missing: the character rows' bureaucrat flag; nobody is one, so the rule always vetoes and an
+// escape never stands for a flight.
 int bureaucrat_escape_rule::base_cost(npc*, const ai_goal_context&) { return -1; }

@@ -78,8 +78,8 @@ int drive_on_rail_wait_action::update(npc* n) {
   if (!n || !n->ai_info || !patrol_from_handle(n->ai_info->duty.patrol)) return AI_STATUS_FAILED;
   object* v = own_vehicle(n);
   if (!v) return AI_STATUS_FAILED;
-  // The driver holds the vehicle still until the rail starts. MINIMAL: the AI keeps no flyer
-  // landing flag yet, so a flyer only has its controls released.
+  // The driver holds the vehicle still until the rail starts.
+  // missing: the AI's flyer landing flag; a flyer only has its controls released.
   // (Only a vehicle object of the vehicles' own class has controls to release.)
   if (vehicle* real = dynamic_cast<vehicle*>(v)) vehicle_ai_release_controls(real);
   return AI_STATUS_RUNNING;

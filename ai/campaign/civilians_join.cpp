@@ -99,8 +99,8 @@ bool join(npc* c, human* attacker) {
     ++g_counts.joined;
   }
   interface_services_get().map_icon_append(c->handle);
-  // MINIMAL: the characters keep no fighter appearance, persistent-chase or behaviour bits: the
-  // convert keeps its looks and nothing more is cleared.
+  // missing: the characters' fighter appearance, persistent-chase and behaviour bits; the convert
+  // keeps its looks and nothing more is cleared.
   return true;
 }
 
@@ -193,7 +193,7 @@ struct kill_scan {
 
 void kill_candidate(npc* n, void* user) {
   kill_scan& s = *static_cast<kill_scan*>(user);
-  // MINIMAL: the character table keeps no conversion-forbidden field: every type may convert.
+  // missing: the character table's conversion-forbidden field; every type may convert.
   if (s.count >= KORRID_KILL_CANDIDATES_MAX || n->team != TEAM_CIVILIAN) return;
   if (vector3_distance_squared(n->position, s.centre) <= s.radius_squared) s.found[s.count++] = n;
 }
@@ -300,8 +300,7 @@ bool korrid_can_join(human* c) {
   const npc_ai_info* info = n->ai_info;
   if (!info || info->scripted_mode != 0 || (n->npc_flags[0] & NPC_F0_THOUGHT_DISABLED)) return false;
   if (object_is_player(ai_get_squad_leader_or_player(info, true)) || npc_in_player_ally_squad(n->handle)) return false;
-  // MINIMAL: the characters keep no AI or movement lock bits beyond the disabled thought tested
-  // above.
+  // missing: the characters' AI and movement lock bits beyond the disabled thought tested above.
   return n->vehicle_handle == OBJECT_HANDLE_NONE || human_is_vehicle_driver(n);
 }
 

@@ -299,6 +299,6 @@ void morale_propaganda_destroyed() {
 
 void morale_player_died() {
   if (script_services_get().mission_running()) return;
-  // MINIMAL: the activities do not say whether they excuse deaths: none does.
+  // MINIMAL: the activities subsystem: the activities' word whether they excuse a death; none does.
   morale_change(difficulty_value(DIFFICULTY_MORALE_PLAYER_DEATH), DISTRICT_NONE, nullptr, nullptr);
 }

@@ -23,8 +23,8 @@ constexpr float TANK_SPAWN_MAX_SQ = 122500.0f;  // 350 m
 constexpr float TANK_PLAYER_MIN_SQ = 22500.0f;  // 150 m from the player
 constexpr float TANK_BOX_MARGIN = 100.0f;       // the fallback box grows this much along x and z
 constexpr const char* TANK_VEHICLE_GROUP = "Tanks";
-// MINIMAL: squads are made from a squad definition: a tank squad's crew is this row until the
-// population makes a squad from its vehicle group alone.
+// missing: the population's squad made from a vehicle group alone; a tank squad's crew is this
+// squad definition row.
 constexpr const char* TANK_CREW_DEFINITION = "tank_crew";
 constexpr uint32_t TANK_REQUEST_FLAG = 0x100;
 

@@ -524,7 +524,7 @@ void managers_init() {
   g_managers[REINFORCEMENT_RED].reservation_group = 16;
 }
 
-// MINIMAL: the minimap is not built: a marker is counted.
+// MINIMAL: the map subsystem: the minimap; a marker is counted.
 void count_marker(const vector3&) { ++g_markers; }
 
 }  // namespace

@@ -24,8 +24,7 @@ void update_recorded() {
   ++g_calls.update[N];
 }
 
-// MINIMAL: the activities' squad watch is not built: its step counts its calls until its folder
-// installs it.
+// MINIMAL: the activities subsystem: the activities' squad watch; its step counts its calls.
 constexpr world_state_steps DEFAULT_STEPS = {
     {
         {"squad upkeep", [] { squad_upkeep_reset(); }},

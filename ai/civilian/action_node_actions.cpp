@@ -109,9 +109,9 @@ void set_direct(npc* n, const vector3& direction, float speed) {
   ai_move_direct(direction, n->ai_info, MOVE_WALK, STANCE_STANDING, speed);
 }
 
-// MINIMAL: the node's use and exit animations are not played (the animation tables name their
-// actions by index only): the use attaches the human at once for a time drawn from the anim
-// state, and the exit detaches it; both raise the script event.
+// missing: the node's use and exit animations (the animation tables name their actions by index
+// only); the use attaches the human at once for a time drawn from the anim state, and the exit
+// detaches it; both raise the script event.
 bool begin_use(action_node* node, npc* n) {
   const action_node_anim_state* s = state_of(n, node);
   const int32_t lo = s ? s->min_time : 0;

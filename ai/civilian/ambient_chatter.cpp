@@ -152,7 +152,8 @@ bool recent_speaker(const npc* n) {
   return found;
 }
 
-// MINIMAL: the house-arrest and raid activities keep no squads yet: no escort silences anybody.
+// MINIMAL: the activities subsystem: the squads of the house-arrest and raid activities; no escort
+// silences anybody.
 bool ambient_chatter_allowed() { return true; }
 
 bool ambient_speaking(const npc* n) { return n && n->voice_line_id >= 0 && !timestamp_valid(n->voice.idle_time); }
@@ -291,7 +292,7 @@ int greet_player_action::enter(npc* n, const ai_action* previous) {
   ambient_speaker_add(SPEAKERS_GREET_PLAYER, n->handle);
   ai_awareness_set_target(&info->awareness, p->handle, -1, AI_LOOK_OBJECT, ALERT_MODE_WATCHFUL, -1);
   info->pedestrian.anim = play_greet_anim(n);
-  // MINIMAL: the player's fame is not kept yet: the plain greetings are said.
+  // missing: the player's fame; the plain greetings are said.
   const int id = ambient_morale_line(n, VOICE_LINE_GREET_LOW);
   if (id < 0) return AI_STATUS_FAILED;  // the animation has started: the greeting fails as stated
   info->pedestrian.line = say(n, id);

@@ -200,7 +200,7 @@ bool ai_evade_hazard_sideways(npc* n) {
   }
   ai_threat_estimate estimate;
   threat_estimate(danger, n, &estimate);
-  // MINIMAL: the flyers keep no flight-state flag yet: no flyer counts as flying.
+  // missing: the flyers' flight-state flag; no flyer counts as flying.
   const bool flying_flyer = false;
   vector3 direction;
   if (!evade_sideways_direction(estimate.direction * estimate.speed, danger->position, n->position, flying_flyer,
@@ -298,7 +298,7 @@ int dive_action::base_cost(npc* n, const ai_goal_context& goal) {
     if (driver && driver->is_player && ai_vehicle_forward_speed(danger) < PLAYER_VEHICLE_SLOW &&
         objects_are_friendly(n, driver) && !ai_awareness_head(&n->ai_info->awareness, AI_AW_ENEMY_EXISTS))
       return -1;
-    // MINIMAL: the flyers keep no flight-state flag yet: nobody dives from a flyer.
+    // missing: the flyers' flight-state flag; nobody dives from a flyer.
     if (ai_vehicle_is_flyer(danger)) return -1;
   }
   if (const projectile* p = projectile_from_object(danger)) {
@@ -333,7 +333,7 @@ int dive_action::update(npc* n) {
     if (!timestamp_elapsed(t)) return AI_STATUS_RUNNING;
     if (vector3_dot(n->orientation.forward, n->move_direction) < DIVE_FACING_COS) return AI_STATUS_RUNNING;
     ai_stop_moving(info);
-    // MINIMAL: the named-action player takes no playback speed: the dive plays at its own speed.
+    // missing: the playback speed of the named-action player; the dive plays at its own speed.
     (void)DIVE_SPEED_MIN;
     (void)DIVE_SPEED_MAX;
     play_dive(n);

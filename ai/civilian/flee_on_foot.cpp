@@ -164,7 +164,7 @@ int cower_in_place(npc* n, const vector3& away) {
   n->cowering = true;
   n->cower_reference = OBJECT_HANDLE_NONE;
   human_start_cowering(n, false);
-  // MINIMAL: the heading blend of the animation controller is not built: the turn is a look.
+  // missing: the animation controller's heading blend; the turn is a look.
   (void)slot;
   human_set_look_target(n->position + facing, n, false, 0.0f);
   return -1;
@@ -173,8 +173,8 @@ int cower_in_place(npc* n, const vector3& away) {
 // A new leg over the retreat candidates: 2 while candidates are tried, 0 when the flight fails.
 int new_leg(npc* n, const vector3& away, object* threat) {
   npc_ai_info* info = n->ai_info;
-  // MINIMAL: the vehicles' navigation detours are not released here yet: the path search goes
-  // round a vehicle the NPC flees from.
+  // missing: the release of the vehicles' navigation detours here; the path search goes round a
+  // vehicle the NPC flees from.
   (void)threat;
   vector3 direction, point;
   const int k = info->flee.step_counter;
@@ -271,7 +271,7 @@ int flee_threat_point(npc* n, vector3* point, vector3* away, object** threat) {
 
 navpoint* building_exit_navpoint(const ai_plan_node* node, npc* n, object* building) {
   for (const ai_plan_node* p = node; p; p = p->parent) {
-    // MINIMAL: nothing closes navpoints yet (ai/navigation/navpoint_search.h): every exit is open.
+    // missing: the closing of navpoints (ai/navigation/navpoint_search.h); every exit is open.
     navpoint* np = navpoint_from_handle(p->step.objects[0]);
     if (!np) continue;
     const int kind = np->navpoint_type;
@@ -289,7 +289,7 @@ bool defensive_cover_filter(cover_node* node, const defensive_cover_filter_recor
   // A node reached over building navpoints stands for one inside a building.
   if (node->firing_flags & COVER_BY_NAVPOINTS) return false;
   if (node->state_flags & COVER_NODE_LOW) return false;
-  // MINIMAL: the buildings keep no owning team yet: every node passes the civilians' team test.
+  // missing: the buildings' owning team; every node passes the civilians' team test.
   if (!cover_node_protects(node, r.n->handle, r.threat_point, true)) return false;
   if (r.entry && vector3_distance_squared(node->position, r.entry->position) < r.min_distance_squared) return false;
   if (r.danger) {

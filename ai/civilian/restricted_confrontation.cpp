@@ -198,7 +198,7 @@ bool confront_target_is_hostile(human* target, npc* soldier, bool ignore_closene
   if (target->current_strike) return true;
   if (!ignore_closeness && distance_squared_to(soldier, target) < CONFRONT_CLOSE_SQUARED) return true;
   if (target->vehicle_handle != OBJECT_HANDLE_NONE) return true;
-  // MINIMAL: the buildings keep no link to their restricted area: any enabled area decides.
+  // missing: the buildings' link to their restricted area; any enabled area decides.
   return restricted_area_find_containing(target->position, false) != nullptr;
 }
 

@@ -34,7 +34,7 @@ struct ai_confront_state {
   vector3 circle_point{0.0f, 0.0f, 0.0f};  // zero: none
   float circle_angle = 0.0f;
   int32_t step_counter = 0;  // 1 while lunging or turned toward the target
-  // MINIMAL: the oppression that sets it is not built: the melee always refreshes the alert.
+  // missing: the oppression that sets this flag; the melee always refreshes the alert.
   bool quiet = false;
   bool bash_said = false;   // the bash line was said in this beat-down
   uint8_t block_flags = 0;  // the melee block's stance bits

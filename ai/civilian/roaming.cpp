@@ -107,7 +107,7 @@ object_path_road* start_road(const ai_roam_state* s, const vector3& car, vector3
     if (*p >= 0.0f && vector3_distance_squared(*nearest, car) <= ROAM_ROAD_SEARCH_RADIUS * ROAM_ROAD_SEARCH_RADIUS)
       return linked;
   }
-  // MINIMAL: no NPC carries the may-use-special-roads flag yet.
+  // missing: the NPC's may-use-special-roads flag in this search; special roads are not searched.
   return path_road_find_near(car, false, nearest, p, ROAM_ROAD_SEARCH_RADIUS, false, nullptr, nullptr, false);
 }
 
@@ -198,7 +198,7 @@ bool roam_on_foot_step(npc* n, int pace, int kind) {
       s->navpoint == OBJECT_HANDLE_NONE) {
     if (!roam_next_point(n) && !roam_route_begin(n, kind)) return false;
   }
-  // MINIMAL: the navpoint's navigation cell is not handed on; the path request finds its own.
+  // missing: the hand-on of the navpoint's navigation cell; the path request finds its own.
   return ai_move_to(n->ai_info, s->target, pace, -1, 0, nullptr) < 3;
 }
 
@@ -444,7 +444,7 @@ int look_for_trouble_on_foot_action::enter(npc* n, const ai_action* previous) {
   if (!n || !n->ai_info) return FAILED;
   n->ai_info->move_retry_timer = timestamp{};
   if (previous == this) return DONE;
-  // MINIMAL: the wander movement mode is not built; the stroll walks with plain path requests.
+  // missing: the wander movement mode; the stroll walks with plain path requests.
   return roam_route_begin(n, PED_ROUTE_RANDOM) ? DONE : FAILED;
 }
 

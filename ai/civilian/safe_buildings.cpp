@@ -61,7 +61,7 @@ bool is_building(const object* o) {
   return o && o->type == OBJECT_TYPE_MOVER && o->subtype == OBJECT_SUBTYPE_BUILDING_MOVER;
 }
 
-// MINIMAL: the buildings carry no "excluded from refuge" flag yet: none is excluded.
+// missing: the buildings' "excluded from refuge" flag; none is excluded.
 bool excluded_from_refuge(const object*) { return false; }
 
 bool enterable(object* building) {
@@ -439,8 +439,8 @@ int go_into_safehouse_action::update(npc* n) {
   if (n->team != TEAM_VURUREDO && !npc_refuge_flag(n, AI_REFUGE_THANKED)) {
     audio_services_get().radio_line_from_character(THANKS_LINE, n->handle, 2);
     npc_refuge_flag_set(n, AI_REFUGE_THANKED, true);
-    // MINIMAL: the voice banks keep no per-line hold yet: the greeting and morale lines of the
-    // persona are not held for SAFEHOUSE_LINES_HOLD_MS.
+    // missing: the voice banks' per-line hold; the greeting and morale lines of the persona are not
+    // held for SAFEHOUSE_LINES_HOLD_MS.
   }
   const vector3& to = info->flee.destination;
   if (!ai_move_destination_near(info, to, NEAR_SQUARED, NEAR_HEIGHT) &&

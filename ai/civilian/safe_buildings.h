@@ -32,7 +32,7 @@ constexpr float SAFEHOUSE_ARRIVED_SQUARED = 9.0f;  // 3 m
 constexpr float SAFE_BUILDING_COS = 0.50000184f;   // cos(1.04718): about 60 degrees off straight away
 constexpr int32_t SAFEHOUSE_LINES_HOLD_MS = 10000;
 
-// MINIMAL: the human flag words do not name these yet: they live in the NPC's AI record
+// missing: these flags in the human flag words; they live in the NPC's AI record
 // (ai_flee_state::refuge_flags). Seeking a safehouse is AI_NF_SAFEHOUSE_SEEKER and being in the
 // player's squad the characters' NPC_F0_IN_PLAYER_SQUAD.
 constexpr uint8_t AI_REFUGE_NEVER_FLEES = 0x1;

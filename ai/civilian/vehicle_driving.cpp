@@ -136,8 +136,8 @@ void adopt_route(ai_drive_record& r, route_node* route, const route_request& req
   drive_braking_apply(&r, drive_braking{});
 }
 
-// MINIMAL: the destruction records' stage counts are not read by the AI yet: every building
-// counts one stage, so no known building keeps a route off disabled cells.
+// missing: the destruction records' stage counts as the AI reads them; every building counts one
+// stage, so no known building keeps a route off disabled cells.
 int building_stage_count(const object*) { return 1; }
 bool building_enterable(const object* o) { return o != nullptr; }
 
@@ -291,7 +291,7 @@ int vehicle_ai_plan_path(vehicle* v, const vector3& goal, const int32_t* cells, 
     }
   }
   if (!planning_turn(v)) return DRIVE_PLAN_WAITING;
-  (void)word;  // MINIMAL: the mesh search takes no option word yet
+  (void)word;  // missing: the mesh search's option word
   route_request request;
   int32_t status = 0;
   route_node* route = vehicle_ai_search_route(v, goal, cells, use_road, &request, &status);
@@ -498,7 +498,7 @@ int npc_vehicle_turret_update(npc* n, turret* t, vehicle* v, bool use_point, con
   object* building = object_from_handle(info ? info->awareness.look.target_handle : OBJECT_HANDLE_NONE);
   const bool building_target =
       is_tank_vehicle(v) && !is_artillery(v) && building && !human_of(building) && building_stage_count(building) >= 2;
-  (void)building_target;  // MINIMAL: the mounted fire takes no building flag yet
+  (void)building_target;  // missing: the mounted fire's building flag
   if (e && info && !ai_awareness_find_object(&info->awareness, e, AI_AW_ENEMY_LOCATION) && !fire_at_unseen) {
     vector3 aim = e->position;
     ai_aim_point(&info->awareness, &aim, e, nullptr, nullptr, false);
@@ -532,7 +532,7 @@ int npc_vehicle_turret_update(npc* n, turret* t, vehicle* v, bool use_point, con
   }
   turret_set_aim_target(t, aim);
   if (spraying) return 2;
-  // MINIMAL: the weapon rows carry no minimum range yet: an artillery tank fires at any distance.
+  // missing: the weapon rows' minimum range; an artillery tank fires at any distance.
   if (e)
     combat_try_fire_mounted_weapon(n, t, e, false);
   else

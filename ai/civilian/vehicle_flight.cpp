@@ -79,8 +79,8 @@ struct escape_walk {
 
 bool cell_blocked(const nav_cell* c) { return !c || (c->flags & NAV_CELL_BLOCKED) != 0; }
 
-// MINIMAL: vehicles keep no navigation cell handle pair yet: the vehicle's cell is the vehicle
-// mesh cell holding its position.
+// missing: the vehicles' navigation cell handle pair; the vehicle's cell is the vehicle mesh cell
+// holding its position.
 nav_cell* vehicle_cell(const vehicle* v) {
   nav_handle handle = NAV_HANDLE_NONE;
   return v ? nav_find_nearest_cell(v->position, NAV_MESH_VEHICLE, &handle, false, NAV_ALLOW_ALL, nullptr) : nullptr;
@@ -211,8 +211,7 @@ bool flee_vehicle_pick_destination(object_path_road* road, vehicle* v, vector3* 
 
 void flight_blocked_car_step(vehicle* v) {
   ai_drive_record& r = v->ai_drive;
-  // MINIMAL: the driving record keeps no blocked flag yet: a car counts as blocked while a
-  // blocker is noted.
+  // missing: the driving record's blocked flag; a car counts as blocked while a blocker is noted.
   const bool blocked = r.blockers[0] != OBJECT_HANDLE_NONE || r.blockers[1] != OBJECT_HANDLE_NONE;
   if (!blocked) {
     vehicle_ai_set_max_speed(v, 0.0f);

@@ -44,8 +44,8 @@ bool timer_passed(const timestamp& t) { return !timestamp_valid(t) || timestamp_
 
 bool npc_flag(const npc* n, uint32_t bit) { return n && (n->npc_flags[2] & bit); }
 bool ambient_pedestrian(const npc* n) { return n && (n->npc_flags[0] & NPC_F0_AMBIENT_PEDESTRIAN); }
-// MINIMAL: the ambient roles of the pedestrians and ambient drivers are not kept yet: an ambient
-// pedestrian counts as role 1, anybody else as 0.
+// missing: the ambient roles of the pedestrians and ambient drivers; an ambient pedestrian counts
+// as role 1, anybody else as 0.
 int ambient_role(const npc* n) { return n && (n->npc_flags[0] & NPC_F0_AMBIENT_PEDESTRIAN) ? 1 : 0; }
 bool released_from_squad(const npc* n) { return n && (n->npc_flags[2] & NPC_F2_SQUAD_RELEASED); }
 const npc* as_npc(const human* h) {
@@ -103,8 +103,7 @@ human* leader_or_player(const npc* n) {
 
 object_squad* squad_of(const npc* n) { return n && n->ai_info ? squad_from_handle(n->ai_info->squad) : nullptr; }
 
-// MINIMAL: the squads' vehicle sharing is not built: a squad may use its own vehicle or one that
-// no squad holds.
+// missing: the squads' vehicle sharing; a squad may use its own vehicle or one that no squad holds.
 bool squad_may_use_vehicle(const npc* n, const vehicle* v) {
   object_squad* s = squad_of(n);
   if (!s) return true;

@@ -216,7 +216,7 @@ void set_focus_if_changed(npc* n, human* target, int state) {
 int retreat_walk(npc* n, const combat_target_info& info, const vector3& destination, int gait, int focus) {
   human_leave_cover(n);
   set_focus_if_changed(n, info.target, focus);
-  // MINIMAL: the path request has no walking-style flag: a walking NPC is not told to keep its style.
+  // missing: the path request's walking-style flag; a walking NPC is not told to keep its style.
   ai_move_by_path(n->ai_info, destination, nullptr, gait, STANCE_STAND);
   n->ai_info->combat.retreat_point = destination;
   return AI_STATUS_RUNNING;
@@ -262,7 +262,7 @@ bool is_building(const object* o) {
 object* perimeter_building(object* defended_object) {
   if (is_building(defended_object)) return defended_object;
   if (!defended_object || defended_object->type != BOUNDING_BOX_TYPE) return nullptr;
-  // MINIMAL: a bounding box keeps no link of its own to a building: its parent is taken as that.
+  // missing: a bounding box's own link to a building; its parent is taken as that.
   object* linked = object_from_handle(defended_object->parent_handle);
   return is_building(linked) ? linked : nullptr;
 }
@@ -465,7 +465,7 @@ cover_node* find_advance_cover_node(bool* searched, npc* n, const weapon* w, con
   const int start = count > 0 ? static_cast<int>(random_uint() % static_cast<uint32_t>(count)) : 0;
   for (int k = 0; k < count; ++k) {
     cover_node* c = cover_node_from_handle(nodes[(start + k) % count]);
-    // MINIMAL: cover nodes keep no "disabled" or "usable for combat" flags yet: every node counts.
+    // missing: the cover nodes' "disabled" and "usable for combat" flags; every node counts.
     if (!c || ai_timer_running(c->available_from) || !timestamp_valid(c->available_from)) continue;
     if (outside_defended(n->ai_info, c->position)) continue;
     const int rating = combat_cover_rate_against(c, n, target->position, true, true);
@@ -796,7 +796,7 @@ int advance_using_cover_action::plan_cost(ai_step_context& step, ai_world_state&
     if (searched && partial_current) chosen = partial_current;
   }
   if (!chosen) return -1;
-  // MINIMAL: cover nodes keep no claim bits yet: every node is free of claims.
+  // missing: the cover nodes' claim bits; every node is free of claims.
   const int pose = cover_pose_toward_point(target->position, chosen);
   if (pose < 0) {
     cover_node_block_for(chosen, COVER_BLOCK_MS, COVER_BLOCK_NO_POSE);

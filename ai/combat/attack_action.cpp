@@ -266,7 +266,7 @@ bool attack_try_reposition(combat_target_info& info) {
   vector3 direction{0.0f, 0.0f, 0.0f};
   bool have = false;
   const bool engaged = ai_awareness_find_entry(a, info.target->handle, AI_AW_FIRST_CONTACT) != nullptr;
-  // MINIMAL: the awareness keeps no event timestamp yet: it counts as unset.
+  // missing: the awareness's event timestamp; it counts as unset.
   const int32_t event_age = -1;
   if (engaged && (ai->combat.shot_at || event_age < 0 || event_age > DODGE_EVENT_AGE_MS)) {
     have = dodge_direction(info, &direction);

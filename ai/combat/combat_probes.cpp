@@ -335,8 +335,8 @@ int ai_query_objects_in_sphere(const vector3& centre, float radius, object_handl
                                ai_sphere_filter filter, void* user) {
   world& wm = world_main();
   if (!wm.objects || !out || max <= 0) return 0;
-  // MINIMAL: the walk serves every list length. Above 100 characters the spatial index's sphere
-  // query should serve, but in the combat fire benchmark's scene it finds none of the characters.
+  // missing: the spatial index's sphere query for lists above 100 characters (in the combat fire
+  // benchmark's scene it finds none of the characters); the walk serves every list length.
   const world_object_list& list = wm.type_lists[OBJECT_TYPE_HUMAN];
   int count = 0;
   for (int i = 0; i < list.count && count < max; ++i) {

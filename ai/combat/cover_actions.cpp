@@ -68,8 +68,8 @@ void set_alert(npc* n, int value, int mode) { ai_set_look_state(&n->ai_info->awa
 
 // The awareness lets go of its focus while the human turns into cover.
 void release_focus(npc* n) {
-  // MINIMAL: the focus counter and focus state of the awareness are not kept apart from its look
-  // state: the look target is cleared and the aim lowered.
+  // missing: the awareness's focus counter and focus state, apart from its look state; the look
+  // target is cleared and the aim lowered.
   human_clear_look_target(n);
   ai_set_aim_mode(&n->ai_info->awareness, -1, AI_AIM_LOOK);
 }
@@ -138,8 +138,8 @@ int reload_step(npc* n) {
   if (weapon_is_reloading(w)) return AI_STATUS_RUNNING;
   const int size = weapon_get_magazine_size(w);
   if (size <= 0 || w->magazine_rounds >= size || w->reserve_rounds <= 0) return AI_STATUS_DONE;
-  // MINIMAL: the cover reload starts the weapon's own reload over a second, not the firing core's
-  // combat_start_reload (with its reload animation).
+  // missing: the cover reload through the firing core's combat_start_reload (with its reload
+  // animation); the weapon's own reload starts over a second.
   weapon_begin_reload(w, 1000);
   return AI_STATUS_RUNNING;
 }
@@ -199,7 +199,7 @@ class go_to_cover_action : public ai_action {
         npc* partner = combat_find_nearest_npc(n);
         if (partner && ai_cover_partner_request(ai, partner->ai_info)) {
           ai_say(n, "com_req_cover_fire");
-          // MINIMAL: the answer waits for no line to end: the partner answers at once.
+          // missing: the wait for the request's line to end; the partner answers at once.
           ai_say(partner, "com_req_cover_fire_res_pos");
           ai->cover.move_flag = true;
           alert = ALERT_COVERED_MOVE;
@@ -359,7 +359,8 @@ class cover_step_out_action : public ai_action {
     if (!ai_of(n)) return AI_STATUS_FAILED;
     npc_ai_info* ai = n->ai_info;
     human* threat = focus_human(n);
-    // MINIMAL: raids are not built: no NPC defends in one, so a missing threat fails.
+    // MINIMAL: the activities subsystem: the raids; no NPC defends in one, so a missing threat
+    // fails.
     cover_node* node = node_of(n);
     if (!threat || !node) return AI_STATUS_FAILED;
     if (ai->planner.plan) lock_plan(n);

@@ -181,7 +181,7 @@ bool hold_target_recently_seen(npc* n, const human* target, bool long_window, ve
   const ai_awareness_entry* contact = entry_of(n, target, AI_AW_LAST_CONTACT);
   if (!location || !contact || !timestamp_valid(contact->time)) return false;
   const int32_t age = timestamp_time_since(contact->time);
-  // MINIMAL: the awareness keeps no event time yet, so the window that it extends never applies.
+  // missing: the awareness's event time; the window that it extends never applies.
   const int32_t window = in_cover_state(n) || long_window ? HOLD_LONG_WINDOW_MS : HOLD_SHORT_WINDOW_MS;
   if (age > window) return false;
   if (last_known) *last_known = location->position;
@@ -313,8 +313,8 @@ int hold_position_action::enter(npc* n, const ai_action* previous) {
   human* target = n && n->ai_info ? human_get_target(n) : nullptr;
   if (!entry_of(n, target, AI_AW_ENEMY_LOCATION)) return AI_STATUS_FAILED;
   keep_alert(n);
-  // MINIMAL: the stance stays as it is; the crouch in an allied player's line of fire is the
-  // attack's and is not repeated here.
+  // The stance stays as it is; the crouch in an allied player's line of fire is the attack's and is
+  // not repeated here.
   const int32_t look = human_weapon_penetrates(n) ? AI_LOOK_OBJECT_AIMING : AI_LOOK_FACT_AIMING;
   return hold_enter(n, target, look, this, previous);
 }
@@ -533,7 +533,7 @@ grenade_flushes_out_enemy_rule::grenade_flushes_out_enemy_rule()
                          ai_world_state_of({WS_TARGET_FLUSHED_OUT})) {}
 
 int grenade_flushes_out_enemy_rule::base_cost(npc* n, const ai_goal_context&) {
-  // MINIMAL: the human carries no no-explosives flag yet; only the low stance refuses.
+  // missing: the human's no-explosives flag; only the low stance refuses.
   if (!n || n->posture == STANCE_LOW) return -1;
   const ai_awareness_entry* contact = entry_of(n, human_get_target(n), AI_AW_LAST_CONTACT);
   if (!contact || !timestamp_valid(contact->time) || timestamp_time_since(contact->time) > HOLD_SHORT_WINDOW_MS)

@@ -75,8 +75,8 @@ void fresh_step(npc* n, const ai_action* self, const ai_action* previous) {
   if (previous != self) n->ai_info->planner.step_timer = timestamp{};
 }
 
-// MINIMAL: where a human stands in the navigation graph: on a foot cell, else at its nearest
-// navpoint; false for neither.
+// Where a human stands in the navigation graph: on a foot cell, else at its nearest navpoint; false
+// for neither.
 bool nav_location(const human* h, nav_cell** cell, navpoint** point) {
   *cell = nullptr;
   *point = nullptr;
@@ -222,7 +222,7 @@ int go_to_believed_location_action::update(npc* n) {
   human* target = living_target(n);
   if (!target || !n->ai_info) return AI_STATUS_FAILED;
   npc_ai_info* ai = n->ai_info;
-  // MINIMAL: the human keeps no dodge hold-off time yet; the 3000 ms hold-off is not written.
+  // missing: the human's dodge hold-off time; the 3000 ms hold-off is not written.
   alert_refresh(n);
   if (lost_target_perceived(n, target)) return AI_STATUS_DONE;
   const ai_awareness_entry* e = lost_target_believed_entry(n, target);

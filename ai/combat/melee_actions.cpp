@@ -156,11 +156,11 @@ void lock_plan(npc* n, bool on) {
 }
 bool strike_running(npc* n) {
   if (human_anim_action_running(n, HUMAN_GROUP_MELEE_STRIKE) || n->current_strike) return true;
-  // MINIMAL: a weapon keeps no animation controller of its own: the human's strike decides.
+  // missing: a weapon's own animation controller; the human's strike decides.
   return false;
 }
-// MINIMAL: the planner's reachability query is not built: the target stands within 10 m and 1.2 m
-// above or below.
+// missing: the planner's reachability query; the target stands within 10 m and 1.2 m above or
+// below.
 bool target_reachable_near(const npc* n, const human* t) {
   return vector3_distance(n->position, t->position) <= REACHABLE_DISTANCE &&
          std::fabs(t->position.y - n->position.y) <= MELEE_HEIGHT;
@@ -586,8 +586,8 @@ int melee_stay_in_cover_action::plan_cost(ai_step_context&, ai_world_state&, npc
   if (!info_of(n) || rides(n) || n->carried_object != OBJECT_HANDLE_NONE) return -1;
   human* t = living(human_get_target(n));
   if (!t || !ai_awareness_find_entry(&n->ai_info->awareness, t->handle, AI_AW_ENEMY_LOCATION)) return -1;
-  // MINIMAL: no new cover search here: the action holds the node the NPC already uses while it
-  // still shields it from the attacker.
+  // No new cover search here: the action holds the node the NPC already uses while it still shields
+  // it from the attacker.
   const cover_node* node = cover_node_from_handle(n->status.cover_node);
   if (!node || !cover_node_protects(node, n->handle, human_eye(t), false)) return -1;
   return COST_STAY_IN_COVER;

@@ -357,7 +357,7 @@ int attack_from_turret_action::enter(npc* n, const ai_action* previous) {
   human* target = t ? human_get_target(n) : nullptr;
   if (!target) return AI_STATUS_FAILED;
   make_current(n, target, AI_AW_FIRST_CONTACT, AI_LOOK_OBJECT);
-  // MINIMAL: the human keeps no pending aim handles to clear: a fresh entry only stands up.
+  // missing: the human's pending aim handles; a fresh entry only stands up.
   if (previous != this) set_stance(n, STANCE_STANDING);
   return attack_aim_and_fire(t, n, target) ? AI_STATUS_DONE : AI_STATUS_FAILED;
 }

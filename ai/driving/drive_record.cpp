@@ -305,7 +305,7 @@ void ai_drive_step(vehicle* v, float frame_time) {
   if (r.mode == AI_DRIVE_MODE_OFF) return;
   swerve_decay(&r);
   drive_slot_steer_target(v, &r, s);
-  // MINIMAL: the vehicles' kinematic drive flag is not built: no vehicle rides the rail drive yet.
+  // MINIMAL: the activities subsystem: the vehicle rail's kinematic drive; no vehicle rides it.
   drive_slot_steering(v, &r, s);
   float limit = 0.0f, decel = 0.0f;
   drive_slot_speed_plan(v, &r, s, &limit, &decel);

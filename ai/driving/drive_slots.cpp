@@ -65,7 +65,7 @@ drive_context drive_driver_context(const vehicle* v) {
     }
   }
   // A squad on the orders of an overriding patrol drives on through pedestrians.
-  // MINIMAL: the vehicle rail's ride is the activities': no patrol is the one it tracks.
+  // MINIMAL: the activities subsystem: the vehicle rail's ride; no patrol is the one it tracks.
   if (ai_squad_kind(info) == ORDERS_KIND_PATROL) {
     const object_patrol* p = patrol_from_object(ai_squad_target(info));
     c.ignore_pedestrians = p && (p->patrol_flags & PATROL_OVERRIDE);

@@ -432,8 +432,8 @@ route_node* route_plan(vehicle* v, drive_path_request* path, route_request* requ
   if (ring->next != ring && (ring->next->flags & NAV_POINT_TO_JUMP)) request->flags |= ROUTE_MESH_SECOND_POINT;
   // The start of the path is reworked for a vehicle: legs split, corners relaxed on the mesh.
   vehicle_path_smooth(&ring, path->size_class);
-  // MINIMAL: the navigation's straightening of a mesh path for vehicles (flag 0x10000) is not
-  // built: the path is smoothed as the search left it.
+  // missing: the navigation's straightening of a mesh path for vehicles (flag 0x10000); the path is
+  // smoothed as the search left it.
   route_node* head = route_nodes_from_waypoints(ring, request);
   nav_path_clear(&ring);
   return head;

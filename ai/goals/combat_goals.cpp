@@ -129,7 +129,7 @@ bool both_npcs_without_damage(const npc* n, const human* target) {
   return target->subtype == OBJECT_SUBTYPE_NPC && npc_damage_between_npcs_off();
 }
 
-// MINIMAL: the awareness's pursuit probe is not built: it never finds a way towards the target.
+// missing: the awareness's pursuit probe; it never finds a way towards the target.
 bool pursuit_probe(const npc*, const human*, float, vector3*) { return false; }
 
 // ---- kill enemy ----

@@ -120,7 +120,7 @@ bool on_fire_before(ai_goal_context& c, npc*) {
   c.look_value = 2;
   return true;
 }
-// MINIMAL: the animation sets' moods are not switched (the burning set and the panic mood).
+// missing: the switch of the animation sets' moods (the burning set and the panic mood).
 void on_fire_found(npc* n, const ai_goal_context& c) {
   take_fright(n);
   ai_apply_goal_target(n, c);
@@ -167,7 +167,7 @@ int safehouse_evaluate(npc* n, const ai_world_state&) {
     return 30000;
   return -1;
 }
-// MINIMAL: the player's squad is not told that the character leaves it for the safehouse.
+// missing: the notice to the player's squad that the character leaves it for the safehouse.
 void safehouse_found(npc* n, const ai_goal_context&) { ai_npc_flag_set(n, AI_NF_ENTERING_SAFEHOUSE, true); }
 
 // The building piece of the running raid when the character stands in its demolition area.
@@ -319,7 +319,8 @@ void from_vehicle_found(npc* n, const ai_goal_context& c) {
   take_fright(n);
   request_flee_flag(n);
   ai_apply_goal_target(n, c);
-  // MINIMAL: the personas' voice actions are not indexed yet: the flee-from-vehicle action says nothing.
+  // MINIMAL: the audio subsystem: the personas' voice actions; the flee-from-vehicle action says
+  // nothing.
 }
 
 // ---- projectiles and thrown weapons ----
@@ -558,7 +559,7 @@ bool cower_before(ai_goal_context& c, npc* n) {
   c.aim_mode = 2;
   return true;
 }
-// MINIMAL: the cower animations (1002 and 1003) are not stopped: the animation player is not asked.
+// missing: the stop of the cower animations (1002 and 1003); the animation player is not asked.
 void cower_found(npc* n, const ai_goal_context& c) { ai_apply_goal_target(n, c); }
 
 // ---- flight from enemies and to safety ----
@@ -692,8 +693,8 @@ void safety_found(npc* n, const ai_goal_context& c) {
   if (!e || e->kind != AI_AW_COMBAT_SOUND) return;
   const human* source = human_from_handle(e->handle);
   if (!source) return;
-  // MINIMAL: the camera-frame box test for army soldiers in the player's view is not built: a
-  // player's shot counts as one with no soldier in view.
+  // missing: the camera-frame box test for army soldiers in the player's view; a player's shot
+  // counts as one with no soldier in view.
   if (source->is_player)
     play_line(n, LINE_FLEE_FROM_COMBAT);
   else if (source->team == TEAM_VIZ)

@@ -70,7 +70,7 @@ bool leads_squad(const npc* n) {
 
 int world_alert_level() { return character_world_state_services_get().alert_level_get(); }
 
-// MINIMAL: the character table keeps no no-despawn flag yet: no character entry carries it.
+// missing: the character table's no-despawn flag; no character entry carries it.
 bool character_never_despawns(const npc*) { return false; }
 
 // The despawn services' test: the character may vanish right now (far enough from the local
@@ -369,7 +369,7 @@ void ai_patrol_path_plan_found(npc* n, const ai_goal_context& context) {
   ai_duty_state* d = ai_duty_of(n);
   if (!d || !context.patrol) return;
   d->patrol = context.patrol->handle;
-  // MINIMAL: the courier chase (kind 6) gives no speed of its own while the activities are not built.
+  // MINIMAL: the activities subsystem: the courier chase (kind 6); it gives no speed of its own.
 }
 
 int ai_follow_leader_evaluate(npc* n, const ai_world_state&) {

@@ -28,9 +28,9 @@ int32_t npc_idle_time(const npc* n);
 
 // ---- convoy progress ----
 // The convoy's started flag and each member squad's state (0 to 3) as the convoy followers' route
-// records keep them. MINIMAL: the convoy actions keep no route records of their own; the progress is
-// kept here (a convoy without an entry has not started and its members are in state 0). Null when
-// the table is full.
+// records keep them.
+// missing: the convoy actions' own route records; the progress is kept here (a convoy without an
+// entry has not started and its members are in state 0). Null when the table is full.
 constexpr int AI_CONVOY_STATUS_MAX = 8;
 struct ai_convoy_status {
   object_handle convoy = OBJECT_HANDLE_NONE;

@@ -27,8 +27,8 @@ struct ai_duty_state {
   timestamp salute_timer;
   object_handle saluter = OBJECT_HANDLE_NONE;
   timestamp salute_reply_timer;
-  // The idle timestamp: when the character last became idle (unset: not idle). MINIMAL: the idle
-  // actions of the ambient behaviours are not built; nothing sets it yet.
+  // The idle timestamp: when the character last became idle (unset: not idle).
+  // missing: the idle actions of the ambient behaviours; nothing sets it.
   timestamp idle_since;
   // The action node a script gave the character (its forced node, cleared when the entry starts),
   // the same node kept while the character uses it (cleared when the use ends), and the timer its

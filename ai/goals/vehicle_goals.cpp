@@ -62,7 +62,7 @@ object* assigned_vehicle(const npc* n) {
 
 bool has_fact(const npc* n, int kind) { return ai_awareness_head(&n->ai_info->awareness, kind) != nullptr; }
 
-// MINIMAL: no turret reports its aim-ready flag to the AI yet.
+// missing: the turrets' aim-ready flag as the AI reads it; no turret reports it.
 bool turret_aim_ready(object*) { return false; }
 
 void store_vehicle_in_use(npc* n, const object* vehicle) {
@@ -143,8 +143,8 @@ bool ai_man_flyer_before_planning(ai_goal_context& context, npc* n) {
 
 void ai_man_flyer_plan_found(npc* n, const ai_goal_context& context) {
   if (!n || !context.vehicle) return;
-  // MINIMAL: the seat reservation of the vehicles' entry request is not asked yet; the flyer's
-  // claimer holds it for the pilot.
+  // missing: the seat reservation of the vehicles' entry request here; the flyer's claimer holds it
+  // for the pilot.
   if (ai_vehicle_status* s = ai_vehicle_status_take(context.vehicle->handle)) s->claimer = n->handle;
   store_vehicle_in_use(n, context.vehicle);
 }
@@ -351,8 +351,8 @@ int ai_loiter_flyer_evaluate(npc* n, const ai_world_state&) {
 
 namespace {
 
-// A standing building piece heavier than 2000 among the orders' objects. MINIMAL: the orders keep
-// no list of objects to smash yet; their target stands for the list.
+// A standing building piece heavier than 2000 among the orders' objects.
+// missing: the orders' list of objects to smash; their target stands for the list.
 object* smash_piece(const npc* n) {
   if (squad_kind(n) != ORDERS_KIND_SMASH) return nullptr;
   object* piece = ai_squad_target(n->ai_info);

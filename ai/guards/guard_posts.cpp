@@ -141,8 +141,8 @@ vector3 guard_look_point(npc* n, const object* guarded) {
   vector3 offset = n->position - guarded->position;
   offset.y = 0.0f;
   if (vector3_length_squared(offset) <= 0.0f) offset = n->orientation.forward;
-  // MINIMAL: the building's guard-direction navpoints are not searched: the look point is the
-  // one away from the guarded object.
+  // missing: the search of the building's guard-direction navpoints; the look point is the one away
+  // from the guarded object.
   return n->position + offset + vector3{0.0f, LOOK_RAISE, 0.0f};
 }
 
@@ -230,7 +230,7 @@ bool guard_watch_person(npc* n) {
         ai_awareness_find_entry(&n->ai_info->awareness, p->handle, AI_AW_FIRST_CONTACT))
       seen = p;
   }
-  // MINIMAL: the moving allies a guard glances at are not looked for.
+  // missing: the moving allies a guard glances at; they are not looked for.
   if (!seen) return guard_face_sector(n, true);
   ai_awareness_set_target(&n->ai_info->awareness, seen->handle, -1, AI_LOOK_OBJECT, AI_AIM_LOOK, -1);
   return true;
@@ -242,7 +242,7 @@ bool guard_play_idle(npc* n) {
     s.idle_anim = GUARD_IDLE_ANIMS[random_int_range(0, 4)];
     if (anim_controller* c = human_anim_controller(n))
       anim_play_action(c, s.idle_anim, -1, IDLE_PLAY_FLAGS, 1.0f, 1.0f);
-    // MINIMAL: the animation table's clip lengths are not asked: an idle lasts 4 s.
+    // missing: the animation table's clip lengths; an idle lasts 4 s.
     timestamp_set(s.recheck_timer, IDLE_ANIM_MS);
   }
   return timestamp_elapsed(s.recheck_timer);
@@ -352,7 +352,7 @@ int default_guard_action::plan_cost(ai_step_context& step, ai_world_state&, npc*
     step.position = spot;
     return DEFAULT_GUARD_COST;
   }
-  // MINIMAL: the guard navpoints of buildings and areas are not picked: a point around the object.
+  // missing: the guard navpoints of buildings and areas; a point around the object is taken.
   if (!guard_pick_point_around(guarded, &spot)) return -1;
   step.position = spot;
   return DEFAULT_GUARD_COST;

@@ -110,8 +110,8 @@ bool object_is_self_or_ancestor(object* obj, object* candidate) {
   return false;
 }
 
-// MINIMAL: the destruction code does not yet say which kinds of building movers restricted areas
-// track: none is, so no mover notes an area.
+// missing: destruction's word on which kinds of building movers restricted areas track; none is, so
+// no mover notes an area.
 void mover_update_navigation_host(zvk_mover* mover, bool attached) {
   if (!mover) return;
   if (attached) {

@@ -15,10 +15,9 @@ struct nav_blocker {
   bool in_use = false;
 };
 
-// MINIMAL: the rubble areas' blockers, which the destruction manager asks for: the navigation
-// code that would avoid them is specified nowhere, so they are kept in a fixed table and nothing
-// avoids them (items and turrets are navigation obstacles of their own, ai/navigation/nav_obstacles.h).
-// Create: null when the table is full.
+// missing: the navigation's avoidance of the rubble areas' blockers, which the destruction manager
+// asks for; they are kept in a fixed table and nothing avoids them (items and turrets are
+// navigation obstacles of their own, ai/navigation/nav_obstacles.h). Create: null when the table is full.
 nav_blocker* nav_blocker_create(const vector3& box_min, const vector3& box_max, const matrix33& orientation,
                                 const vector3& position, bool wide);
 void nav_blocker_refresh(nav_blocker* blocker, const vector3& box_min, const vector3& box_max, bool wide);

@@ -255,7 +255,8 @@ void nav_cell_search_navpoint_shortcut(navpoint* v, nav_cell* cell, float cost, 
   float graph_cost = 0.0f;
   navpoint* e = navpoint_find_exit(v, goal, &graph_cost, false, restricted_links, v->handle);
   if (!e || e == v || !navpoint_usable(e)) return;
-  // MINIMAL: navpoints carry no flag that keeps them out of cell-search shortcuts: every one is usable.
+  // missing: a navpoint flag that keeps a navpoint out of cell-search shortcuts; every one is
+  // usable.
   nav_handle found = NAV_HANDLE_NONE;
   nav_cell* exit_cell = nav_find_cell_from_hint_handle(e->position, nullptr, static_cast<nav_handle>(e->nav_cell),
                                                        NAV_MESH_FOOT, &found, false, false, NAV_AVOID_BLOCKED);

@@ -59,8 +59,8 @@ object* navpoint_object_create(object_handle owner, prop_block* properties);
 // Overlap with positive volume on every axis: boxes that only touch do not overlap.
 bool bbox_overlaps(const vector3& a_min, const vector3& a_max, const vector3& b_min, const vector3& b_max);
 
-// MINIMAL: the driving code's road graph is not built: its elements are kept on a ring that is
-// empty unless a test builds one.
+// missing: the driving code's road graph; its elements are kept on a ring that is empty unless a
+// test builds one.
 struct road_graph_element {
   road_graph_element* next = nullptr;
   road_graph_element* previous = nullptr;

@@ -243,7 +243,7 @@ nav_cell_search_options cell_options(const plan_ends& e) {
   o.excluded_network = e.excluded_network;
   o.crowd_cost = team_1(e.h);
   o.restricted_links = team_1(e.h) && !(e.st->flags & NAV_ROUTE_ALONG_NAVPOINTS) && human_get_target(e.h) != nullptr;
-  // MINIMAL: the AI flag that asks for the fixed budget is not kept yet: the budget is computed.
+  // missing: the AI flag that asks for the fixed budget; the budget is computed.
   o.excluded_navpoint = e.st->remembered_navpoint;
   return o;
 }
@@ -655,8 +655,8 @@ nav_path_point* nav_plan_off_mesh(const vector3& start) {
   nav_cell* cell = nullptr;
   float distance_squared = 0.0f;
   bool inside = false;
-  // MINIMAL: the nearest mesh point within the reach's box stands in for the scan of every edge of
-  // the cells in the 25 m sphere (the same point when the box holds it).
+  // missing: the scan of every edge of the cells in the 25 m sphere; the nearest mesh point within
+  // the reach's box stands in for it (the same point when the box holds it).
   if (!nav_find_nearest_mesh_point(start, NAV_OFF_MESH_REACH, NAV_MESH_FOOT, &nearest, &cell, &distance_squared,
                                    &inside) ||
       !cell)

@@ -35,7 +35,7 @@ vector3 nav_grid_cell_clamp_point(int64_t cell, const vector3& point);
 object_handle nav_grid_cell_chain_head(int64_t cell);
 void nav_grid_cell_set_chain_head(int64_t cell, object_handle head);
 
-// MINIMAL: nothing blocks navpoints yet: the list is kept here with its switch.
+// missing: anything that blocks navpoints; the list is kept here with its switch.
 bool nav_blocked_navpoint_add(navpoint* point);
 void nav_blocked_navpoint_remove(navpoint* point);
 int nav_blocked_navpoint_count();

@@ -129,7 +129,7 @@ bool human_plan_turn_arc(human* h) {
   vector3_normalize_safe(to_target);
   const float cosine = vector3_dot(to_target, h->orientation.forward);
   if (cosine > HUMAN_ARC_COSINE) return false;
-  // MINIMAL: the human's two busy fields (locomotion) are not built: nothing blocks the arc.
+  // missing: the human's two busy fields (locomotion); nothing blocks the arc.
   if (h->current_speed > HUMAN_ARC_RUN_SPEED && cosine <= 0.0f) return false;
   const vector3 heading = flat_unit(h->orientation.forward);
   const vector3 right = flat_unit(h->orientation.right);

@@ -19,12 +19,12 @@ bool ai_awareness_ally_near(const npc_ai_info* info);
 int32_t ai_awareness_last_contact_age(const npc_ai_info* info);
 // The awareness update of the think call (ai/perception/awareness.h).
 void ai_awareness_update(npc_ai_info* info);
-// MINIMAL: the target-building check is not built: no character is inside the building it targets.
+// missing: the target-building check; no character is inside the building it targets.
 bool ai_npc_inside_target_building(const npc_ai_info* info);
 // The guard post and the convoy of the npc's squad (the helper library's answers).
 bool ai_npc_at_guard_post(const npc_ai_info* info);
 bool ai_npc_in_convoy(const npc_ai_info* info);
-// MINIMAL: the cover node's standing, left and right options are not read: no firing position.
+// missing: the cover node's standing, left and right options; no firing position.
 bool ai_cover_offers_firing_position(const object* cover_node);
 // Whether the npc carries an ambient prop.
 bool ai_npc_holds_ambient_prop(const npc* n);
@@ -39,13 +39,13 @@ void ai_danger_passes_update();
 void ai_attack_slots_reset();
 // The search pools' upkeep and reset are ai/search/search_groups.h's; the squads' slot pools are in
 // ai/squad_slots.h.
-// MINIMAL: the combat behaviours are not built: their per-frame list of character handles is only
-// emptied each frame (its count and the call counter back at 0).
+// missing: the combat behaviours' per-frame list of character handles; it is only emptied each
+// frame (its count and the call counter back at 0).
 void ai_combat_frame_list_clear();
 int ai_combat_frame_list_count();
 
 // Either of the npc's control flags is set (a script drives it).
 bool ai_npc_under_script_control(const npc* n);
-// MINIMAL: the movement requests are not built: stopping a character's movement clears its move
-// direction and target.
+// missing: the stop through the movement requests (ai/movement_requests.h's ai_stop_moving, which
+// takes the AI record); this one clears a character's move direction and target.
 void ai_stop_moving(npc* n);

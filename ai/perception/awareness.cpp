@@ -240,8 +240,8 @@ void scan_steps(ai_awareness* a, npc* n, int s) {
     timestamp_set(a->next_projectile_scan, random_int_range(240, 320) * s * 2 / 3);
   }
   if (a->inside_building) {
-    // MINIMAL: the navigation-mesh ground test of the checks is not built: a character whose
-    // building is 0 away counts as off the mesh ground and stays inside.
+    // missing: the checks' navigation-mesh ground test here; a character whose building is 0 away
+    // counts as off the mesh ground and stays inside.
     if (ai_building_distance(a) != 0.0f) {
       a->next_building_scan = aw_now();
       a->inside_building = false;
@@ -255,7 +255,7 @@ void scan_steps(ai_awareness* a, npc* n, int s) {
 
 void shot_step(ai_awareness* a) {
   object* target = object_from_handle(a->npc->status.target);
-  // MINIMAL: the weapons' new-shot-result bit and shot record are not read: no record.
+  // missing: the weapons' new-shot-result bit and shot record; no record.
   if (!ai_shot_check(a, target, nullptr)) {
     ai_awareness_clear_kind(a, AI_AW_SHOT_RESULT);
     a->look.look_flags &= static_cast<uint8_t>(~AI_LOOK_FLAG_ON_TARGET);

@@ -29,7 +29,8 @@ extern bool ai_ignore_player_switch;
 // On alert: a team friendly to the VIZ at an alert level of 1 or more, else the activity
 // framework's test for the character (ai/ai_checks.h).
 bool ai_npc_alerted(const ai_awareness* a);
-// MINIMAL: the visibility override of scripts and activities is not built: nobody is seen by it.
+// MINIMAL: the mission scripts subsystem: the visibility override of scripts and activities; nobody
+// is seen by it.
 bool ai_visibility_override(const ai_awareness* a, const human* h);
 // The ray from the eye to the point meets nothing but the character (and, unless keep_target, its
 // human target) (ai/ai_checks.cpp).
@@ -78,10 +79,10 @@ bool ai_scan_buildings(ai_awareness* a);
 float ai_building_distance(const ai_awareness* a);
 // The shot check with the shot-result handling (ai/perception/danger_passes.cpp): false rejects the target.
 bool ai_shot_check(ai_awareness* a, object* target, object* weapon);
-// MINIMAL: the civilian danger search is not built: a civilian finds no danger.
+// missing: the civilian danger search; a civilian finds no danger.
 bool ai_civilian_danger_found(const ai_awareness* a);
-// MINIMAL: squads are not perceived here: no squad designates a target (false); the handle and
+// missing: the squads' designated target; no squad designates a target (false); the handle and
 // point of the designated target otherwise.
 bool ai_squad_designated_target(const ai_awareness* a, object_handle* target, vector3* point);
-// MINIMAL: the priority-target test of the attitude rules is not built: nobody is a priority target.
+// missing: the priority-target test of the attitude rules; nobody is a priority target.
 bool ai_priority_target(const ai_awareness* a, const human* h);

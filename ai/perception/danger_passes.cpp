@@ -243,8 +243,8 @@ bool ai_shot_check(ai_awareness* a, object* target, object* weapon_object) {
   if (!passes && w->turret != OBJECT_HANDLE_NONE)
     passes = a->npc->vehicle_handle != OBJECT_HANDLE_NONE || state == AI_LOOK_OBJECT;
   if (!passes) return false;
-  // MINIMAL: the weapons do not yet hand the AI the shot record of the frame: only the eye-line
-  // and test shots are judged.
+  // missing: the weapons' shot record of the frame for the AI; only the eye-line and test shots are
+  // judged.
   ai_shot_update(a, w, nullptr);
   return true;
 }

@@ -80,7 +80,7 @@ bool recent(const ai_awareness* a, object_handle handle) {
 bool moving_vehicle_worth_a_look(ai_awareness* a, object* v) {
   const character_vehicle_services& vs = character_vehicle_services_get();
   if (!v || v->type != OBJECT_TYPE_VEHICLE || v->is_dead() || !vs.vehicle_is_active(v)) return false;
-  // MINIMAL: the vehicles do not tell a driver who is leaving: any driver counts.
+  // missing: the vehicles' word on a driver who is leaving; any driver counts.
   if (!vs.vehicle_get_driver(v)) return false;
   const vector3 velocity = vs.vehicle_velocity(v);
   if (vector3_length_squared(velocity) < 25.0f) return false;
@@ -113,9 +113,9 @@ object* first_in_cone(ai_awareness* a, int kind, const vector3& facing) {
 
 object* ahead_candidate(ai_awareness* a, const vector3& facing) {
   npc_ai_info* info = a->owner;
-  // MINIMAL: the formation slots are not built: no leader is followed in formation.
+  // missing: the leader followed in formation (the formation slots); none is.
   if (info && ai_squad_kind_is(info, 1)) {
-    // MINIMAL: squads do not name an owning player yet: only a kind-1 target that is a player counts.
+    // missing: the squads' owning player; only a kind-1 target that is a player counts.
     human* h = human_of_object(ai_squad_target(info));
     if (h && h->is_player && !recent(a, h->handle)) return h;
   }

@@ -5,7 +5,7 @@
 
 class object;
 
-// MINIMAL: the AI's reactions are not built; the notice is counted for the character's handle.
+// missing: the AI's reaction to a round's flyby; the notice is counted for the character's handle.
 void npc_notice_round_flyby(object* npc, object_handle shooter);
 int npc_flyby_notices();
 object_handle npc_flyby_last_notified();

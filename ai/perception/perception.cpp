@@ -163,7 +163,7 @@ bool ai_note_turret(ai_awareness* a, object* o) {
   turret* t = turret_from_object(o);
   if (!a || !a->npc || !t) return false;
   human* n = a->npc;
-  // MINIMAL: the world model has no "script suppressed" flag yet: a streamed-in turret is live.
+  // missing: the world model's "script suppressed" flag; a streamed-in turret is live.
   if (!t->is_streamed_in() || t->is_dead() || !turret_is_usable(t, false)) return false;
   if (t->flags & TURRET_F_ON_VEHICLE) return false;
   const float d2 = dist_sq(n->position, t->position);
@@ -224,7 +224,7 @@ bool ai_note_vehicle(ai_awareness* a, object* v) {
     if (e.will_hit && warn) ai_note_hazard(a, v, e.time * e.miss);
     d = e.distance;
   }
-  // MINIMAL: the vehicles do not carry the "unperceived" marks yet: every vehicle is perceived.
+  // missing: the vehicles' "unperceived" marks; every vehicle is perceived.
   const float value = d <= near_d ? 10.0f * d / near_d : 10.0f + 10.0f * (d - near_d) / (far_d - near_d);
   return ai_awareness_note_object(a, v, AI_AW_VEHICLE, value, flags, AI_AW_WRITE) != nullptr;
 }
@@ -304,13 +304,13 @@ bool ai_assess_projectile(ai_awareness* a, object* o, const ai_projectile_memory
   if (!a || !a->npc || !p) return false;
   human* n = a->npc;
   const weapon_info* info = p->winfo;
-  // MINIMAL: no code marks projectiles as ignored by the AI yet.
+  // missing: the marks of projectiles the AI ignores; none is marked.
   if (info && info->start_speed > FAST_PROJECTILE) return false;
   const int cls = weapon_class_of(info);
   const bool stuck = p->parent_handle == n->handle;
   human* thrower = human_from_handle(p->owner);
   if (!stuck && thrower && is_local_player(thrower) && team_attitude(n->team, TEAM_KORID) == ATTITUDE_ALLIED) {
-    // MINIMAL: the player's mine upgrade test is not read: mines are not ignored.
+    // missing: the player's mine upgrade test here; mines are not ignored.
     if (cls == WEAPON_CLASS_THROWN_CHARGE) return false;
   }
   const bool damaging = weapon_info_can_damage_structures(info);
@@ -342,7 +342,7 @@ bool ai_assess_projectile(ai_awareness* a, object* o, const ai_projectile_memory
   else
     seen = e.distance <= REST_SEEN_RANGE && ai_can_see_object(a, p);
   if (!seen && !(known && e.distance <= KEEP_UNSEEN_RANGE)) return false;
-  // MINIMAL: projectiles carry no "noticed by a friend of the army" mark yet; nothing reads it.
+  // missing: the projectiles' "noticed by a friend of the army" mark; nothing reads it.
   int rel = ATTITUDE_NONE;
   if (thrower) rel = thrower == n ? ATTITUDE_ALLIED : team_attitude(n->team, thrower->team);
   if (stuck && thrower && is_local_player(thrower)) {
@@ -520,8 +520,8 @@ bool on_ground_cell(human* n) {
 }  // namespace
 
 int ai_building_state(object* o) {
-  // MINIMAL: the building movers keep no state value yet: a dead building counts as broken (2),
-  // a damaged one as damaged (1), any other as intact (0).
+  // missing: the building movers' state value; a dead building counts as broken (2), a damaged one
+  // as damaged (1), any other as intact (0).
   object_mover* m = building_of(o);
   if (!m) return 0;
   if (m->is_dead()) return 2;
@@ -529,8 +529,8 @@ int ai_building_state(object* o) {
 }
 
 uint32_t ai_building_flags(object* o) {
-  // MINIMAL: the building movers carry no AI flag word yet: a building mover hanging from another
-  // is a part, any other a whole building; none is noticed from afar, stress-only or composite.
+  // missing: the building movers' AI flag word; a building mover hanging from another is a part,
+  // any other a whole building; none is noticed from afar, stress-only or composite.
   if (!building_of(o)) return 0;
   return building_of(object_from_handle(o->parent_handle)) ? AI_BUILDING_PART : AI_BUILDING_WHOLE;
 }

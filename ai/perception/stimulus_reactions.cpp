@@ -395,8 +395,8 @@ void react_to_damage_taken(ai_awareness* a, object* by, float x, const weapon_in
   if (!n || !by || by == n || !(x > 0.0f)) return;
   human* attacker = as_human(by);
   if (is_local_player(by) && w) ai_awareness_ff_add(a, n, attacker, x);
-  // MINIMAL: the cover nodes' compromise mark is not built (their own hit count only puts a node
-  // out of use for a while): a hit in cover does not compromise the node.
+  // missing: the cover nodes' compromise mark (their own hit count only puts a node out of use for
+  // a while); a hit in cover does not compromise the node.
   if (n->team == TEAM_CIVILIAN && !has_danger(a)) replan(a);
   if (n->ai_info) timestamp_set(n->ai_info->combat.recently_hit, AI_RECENTLY_HIT_MS);
   const float value = n->max_hit_points > 0 ? 20.0f * x / static_cast<float>(n->max_hit_points) : REPORT_PAIN;
@@ -524,7 +524,8 @@ void react_to_vehicle_damage(ai_awareness* a, object* v, human* by, const vector
     if (f && !heavy)
       ai_say(a, alert_level() <= 0 && random_percent(50) ? "amb_veh_imp_veh" : "voc_flinch");
     else
-      // MINIMAL: the persona's optional-line field is not kept: the attacked line is always allowed.
+      // MINIMAL: the audio subsystem: the persona's optional-line field; the attacked line is
+      // always allowed.
       ai_say(a, random_percent(50) ? "amb_veh_attacked" : "voc_flinch");
   }
   const bool light_bump = f && !heavy && vehicle_damage_fraction(v) <= VEHICLE_DAMAGED;

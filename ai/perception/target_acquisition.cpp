@@ -94,7 +94,7 @@ bool mission_runs() { return script_services_get().mission_running(); }
 
 bool protected_now(const human* h) { return human_is_protected_character(h) && !mission_runs(); }
 
-// MINIMAL: truces between teams (the world's truce state) are not built: none holds.
+// missing: truces between teams (the world's truce state); none holds.
 bool truce_holds(const human*) { return false; }
 
 bool yaw_pitch_inside(const vector3& local, float fov_h, float fov_v, float widen) {
@@ -247,7 +247,7 @@ human* choose_located(ai_awareness* a) {
     if (!h) continue;
     const bool known = ai_awareness_has_target(a, h->handle);
     const bool armed = has_weapon(h);
-    // MINIMAL: melee weapons of the Vururedo against riders are not told apart: nobody is blocked.
+    // missing: the Vururedo's melee weapons against riders told apart; nobody is blocked.
     if (known && armed) return h;
     if (!best || (armed && !best_armed) || (armed == best_armed && known && !best_known)) {
       best = h;
@@ -359,8 +359,8 @@ bool ai_disguise_holds(const ai_awareness* a, const human* h) {
   if (!a || !h) return false;
   if (!const_cast<human*>(h)->hit_timer_expired()) return false;
   if (ai_npc_alerted(a) || entry(a, h, AI_AW_ENEMY_EXISTS)) return false;
-  // MINIMAL: the hostile goals of a disguised character and the oncoming vehicles of a character
-  // that suspects vehicles are not tested: the disguise holds.
+  // missing: the tests of a disguised character's hostile goals and of the oncoming vehicles of a
+  // character that suspects vehicles; the disguise holds.
   return true;
 }
 
@@ -455,7 +455,7 @@ bool ai_can_see_object(const ai_awareness* a, const object* o) {
   if (!a || !a->npc || !o) return false;
   ai_view_params_record p;
   ai_view_params(a, o, &p);
-  // MINIMAL: projectiles are not perceived yet: a thrower's "combat sound" does not widen the view.
+  // missing: the widening of the view by a thrower's "combat sound"; it does not widen it.
   vector3 point = o->position;
   const human* h = o->type == OBJECT_TYPE_HUMAN ? static_cast<const human*>(o) : nullptr;
   if (h && !const_cast<human*>(h)->is_dead()) human_get_eye_point(const_cast<human*>(h), &point);
@@ -783,8 +783,8 @@ bool ai_npc_weapon_strong(const human* n) {
 
 void ai_target_building_reset(npc* n) {
   if (!n) return;
-  // MINIMAL: buildings are not perceived yet: no "building" fact names a building mover near the
-  // target, so the target building is cleared.
+  // missing: a "building" fact that names a building mover near the target; the target building is
+  // cleared.
   n->ai_marks.target_building = OBJECT_HANDLE_NONE;
   object* vehicle = object_from_handle(n->vehicle_handle);
   if (!vehicle || vehicle->type != OBJECT_TYPE_VEHICLE) return;
@@ -798,7 +798,7 @@ void ai_target_building_pass() {
   g_building_queue[0] = g_building_queue[--g_building_queue_count];
   npc* n = npc_from_handle(handle);
   if (!n || !living(n->status.target)) return;
-  // MINIMAL: the sphere query of building movers is not built: no building is found.
+  // missing: the sphere query of building movers; no building is found.
 }
 
 int ai_building_queue_count() { return g_building_queue_count; }
@@ -851,8 +851,8 @@ bool ai_track_predict(const ai_awareness* a, const human* h, float seconds, vect
   if (!s0) return false;
   const float ahead = std::max(static_cast<float>(timestamp_time_since(s0->time)) / 1000.0f + seconds, 0.001f);
   vector3 predicted = s0->position + *velocity * ahead;
-  // MINIMAL: the navigation-mesh probe fan and the terrain height are not asked: the move is
-  // always clamped by the ray, and the height is the predicted point's own.
+  // missing: the navigation-mesh probe fan and the terrain height; the move is always clamped by
+  // the ray, and the height is the predicted point's own.
   const vector3 raise{0.0f, TRACK_RAY_RAISE, 0.0f};
   vector3 hit;
   if (!track_ray_clear(s0->position + raise, predicted + raise, &hit)) {

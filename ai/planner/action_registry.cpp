@@ -329,8 +329,8 @@ const ai_action_row ROWS[AI_ACTION_ROWS] = {
 
 const int32_t* g_cost_override = nullptr;
 
-// MINIMAL: an action whose behaviour is not built yet: it is registered with its states and
-// phases but never planned (cost -1) and fails if it ever runs.
+// The action of a row whose behaviour is not built: it is registered with its states and phases but
+// never planned (cost -1) and fails if it ever runs.
 class row_action : public ai_action {
  public:
   row_action(int index, const ai_action_row& row)
@@ -344,7 +344,7 @@ class row_action : public ai_action {
   int index_;
 };
 
-// MINIMAL: a production rule whose class is not built yet: a constant cost is kept (a rule never
+// The production rule of a row whose class is not built: a constant cost is kept (a rule never
 // runs, so planning over it is safe); a cost the class computes answers -1.
 class row_rule : public ai_production_rule {
  public:

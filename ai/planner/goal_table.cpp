@@ -124,7 +124,7 @@ class table_goal : public ai_goal {
   explicit table_goal(int index)
       : ai_goal(ROWS[index].display_name, ai_world_state_from_bit(ROWS[index].desired_bit)), index_(index) {}
   int evaluate(npc* n, const ai_world_state& current) override {
-    // MINIMAL: a goal without its evaluation (goal evaluators and behaviours not built) rates -1.
+    // A goal without its evaluation rates -1.
     return g_hooks[index_].evaluate ? g_hooks[index_].evaluate(n, current) : -1;
   }
   bool before_planning(ai_goal_context& context, npc* n) override {

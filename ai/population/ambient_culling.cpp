@@ -211,9 +211,9 @@ void remove_ordinary(int* remaining) {
   });
 }
 
-// MINIMAL: the automobiles keep no holder handles and no flag 0x80 yet: a car counts as held when
-// it was not made despawnable (placed by the level or a script), a squad adopted it or a vehicle
-// spawn node made it; flag 0x80 counts as clear.
+// missing: the automobiles' holder handles and flag 0x80; a car counts as held when it was not made
+// despawnable (placed by the level or a script), a squad adopted it or a vehicle spawn node made
+// it; flag 0x80 counts as clear.
 bool held(const vehicle* v) {
   if (kept(v)) return true;
   const ai_vehicle_status* s = ai_vehicle_status_find(v->handle);

@@ -31,8 +31,6 @@ int current_types(const character_info** out, int capacity) {
   return n;
 }
 
-// MINIMAL: the activities' raids and the missions' own characters are not built: no raid runs,
-// no character is a mission's.
 constexpr ambient_population_hooks DEFAULT_HOOKS{ambient_vehicles_disabled, current_types};
 ambient_population_hooks g_hooks = DEFAULT_HOOKS;
 
@@ -46,8 +44,8 @@ void ambient_npc_mark(npc* n) {
   if (n->ai_info) n->ai_info->pedestrian.flags |= AI_PED_AMBIENT;
   // The culling decides by what the camera sees, so the character's visibility is tracked.
   n->on_screen_test = true;
-  // MINIMAL: the characters do not stamp their creation yet: the mark, given right after the
-  // character is made, stamps it for the culling's age tests.
+  // missing: the characters' stamp of their creation; the mark, given right after the character is
+  // made, stamps it for the culling's age tests.
   if (!timestamp_valid(n->spawn_timer)) timestamp_set(n->spawn_timer, 0);
 }
 

@@ -116,8 +116,8 @@ int driver_types(const character_info** out) {
   return n;
 }
 
-// MINIMAL: the vehicle table keeps no class flags yet (0x40, 0x10 and 0x04 clear, 0x01 set): an
-// automobile with at least one axle qualifies.
+// missing: the vehicle table's class flags (0x40, 0x10 and 0x04 clear, 0x01 set); an automobile
+// with at least one axle qualifies.
 bool traffic_type(const vehicle_info* t) {
   return t && t->vehicleclass == VEHICLE_CLASS_AUTOMOBILE && t->axle_count > 0 && spawn_type_vehicle_ready(t);
 }

@@ -52,7 +52,8 @@ const vehicle_info* player_vehicle_type() {
   return v ? v->info : nullptr;
 }
 
-// MINIMAL: the activities are not built: none of type 11 holds the player's vehicle type.
+// MINIMAL: the activities subsystem: an activity of type 11 that holds the player's vehicle type;
+// none does.
 bool no_frozen_vehicle() { return false; }
 
 // The type a squad node's squad will be made of: the definition's special character, else the
@@ -147,7 +148,7 @@ bool in_node_squad(object_handle handle) {
   return found;
 }
 
-// MINIMAL: the object model keeps no marked-for-removal flag: a spared object is left as it is.
+// missing: the object model's marked-for-removal flag; a spared object is left as it is.
 void mark_nothing(object_handle) {}
 
 bool in_memory(const stream2_container* c) {

@@ -117,7 +117,7 @@ ai_awareness_entry* worked_entry(npc* n) {
 // ---- goals ----
 
 bool squad_target_allows(npc*, const vector3&) {
-  // MINIMAL: squads keep no target keep-out radius for investigations yet: every point is allowed.
+  // missing: the squads' target keep-out radius for investigations; every point is allowed.
   return true;
 }
 
@@ -409,8 +409,8 @@ bool mine_escape_point(npc* n, vector3* out) {
   const int count = known_mines(n, mines, MINES_MAX);
   float start_d = 0.0f;
   navpoint* start = navpoint_find_nearest(n->position, &start_d);
-  // MINIMAL: the search over navigation cells for a character off the navpoint network is not
-  // built: without a navpoint there is no escape point.
+  // missing: the search over navigation cells for a character off the navpoint network; without a
+  // navpoint there is no escape point.
   if (!start) return false;
   navpoint* listed[MINE_ESCAPE_NAVPOINTS];
   int listed_count = 0;

@@ -17,8 +17,8 @@ struct ai_reaction_state {
   uint8_t flags = 0;  // AI_REACT_F_*
   // The commandeered reaction's marks, read by the ambient vehicle behaviour.
   bool commandeered = false;
-  // MINIMAL: the raid activities are not built and the human keeps no raid flags: bit 24 (the raid
-  // ended) and bit 25 (a raid runs) live here, set by whoever runs the raid.
+  // MINIMAL: the activities subsystem: the raid activities, which set these; the human keeps no
+  // raid flags, so bit 24 (the raid ended) and bit 25 (a raid runs) live here.
   uint32_t raid_flags = 0;
   timestamp commandeered_since;
   timestamp commandeered_until;

@@ -242,8 +242,8 @@ int taunt_exit(npc* n) {
 
 // ---- raids ----
 
-// MINIMAL: the raid activities are not built: the raid area is the raid object's position with a
-// radius of 0 and its approach point is that position.
+// MINIMAL: the activities subsystem: the raid area; it is the raid object's position with a radius
+// of 0, and its approach point is that position.
 bool raid_area(vector3* centre) { return activity_services_get().raid_get_object_position(centre); }
 constexpr float RAID_AREA_RADIUS = 0.0f;
 
@@ -362,8 +362,8 @@ int react_to_enemy_action::update(npc* n) {
     if (target && ai_awareness_find_entry(a, target->handle, AI_AW_FIRST_CONTACT)) {
       s.stage = 1;
       alert_guard(n);
-      // MINIMAL: the held weapon keeps no combat target record yet: the aiming look follows a
-      // target in clear sight.
+      // missing: the held weapon's combat target record; the aiming look follows a target in clear
+      // sight.
       vector3 eye;
       if (target->type == OBJECT_TYPE_HUMAN) {
         human_get_eye_point(static_cast<human*>(const_cast<object*>(target)), &eye);
@@ -570,7 +570,7 @@ int react_bomb_rule::base_cost(npc* n, const ai_goal_context&) {
 int point_out_enemy_action::plan_cost(ai_step_context& step, ai_world_state&, npc* n, const ai_goal_context& goal,
                                       const ai_plan_node*) {
   if (!info_of(n) || n->team == TEAM_VURUREDO || rides(n) || on_turret(n)) return -1;
-  // MINIMAL: the human's state flags name no "no pointing" bit yet: every character may point.
+  // missing: a "no pointing" bit in the human's state flags; every character may point.
   human* target = spotted_target(n, goal);
   if (!target) return -1;
   step.objects[0] = target->handle;

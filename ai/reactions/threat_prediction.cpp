@@ -90,7 +90,7 @@ float item_radius(object* o, const human* h) {
   // vehicles: the weapon table's structure test answers both.
   if (info && info->explosion && weapon_info_can_damage_structures(info))
     radius = std::max(THREAT_ITEM_RADIUS, info->explosion->knockdown_radius + 1.0f);
-  // MINIMAL: the weapon tweaks keep no civilian radius cap yet: a neutral human's radius is not capped.
+  // missing: the weapon tweaks' civilian radius cap; a neutral human's radius is not capped.
   (void)h;
   return radius;
 }
@@ -168,7 +168,7 @@ void predict_vehicle(incoming_threat* t, object* car, human* h) {
   const bool known = knows_driver(h, driver);
   const bool neutral = h->team == TEAM_CIVILIAN;
   float height = 0.0f, half_size = 0.0f;
-  // MINIMAL: the flyers keep no flight-state flag yet: a flyer off the ground counts as flying.
+  // missing: the flyers' flight-state flag; a flyer off the ground counts as flying.
   car_size(car, !grounded, &height, &half_size);
   bool found;
   if (grounded) {

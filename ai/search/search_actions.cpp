@@ -94,7 +94,7 @@ human* living_human(object_handle handle) {
 }
 
 bool rides_turret(const npc* n) {
-  // MINIMAL: the vehicle's usable-turret test is not asked: riding in the turret state counts.
+  // missing: the vehicle's usable-turret test; riding in the turret state counts.
   return n->vehicle_handle != OBJECT_HANDLE_NONE && n->movement_state == ACTION_STATE_TURRET;
 }
 
@@ -177,7 +177,8 @@ bool speaker_still_searching(human* h, void*) {
 
 void order_search(npc* n) {
   if (list_empty(n, AI_AW_CLOSEST_ALLY) || !n->voice.persona) return;
-  // MINIMAL: the raid activities are not built: no squad orders target a raid's objects.
+  // MINIMAL: the activities subsystem: the raid activities; no squad orders target a raid's
+  // objects.
   human_play_voice_line(SEARCH_ORDER_LINE, n, speaker_still_searching, nullptr, 3, false, false);
 }
 
@@ -196,8 +197,8 @@ int search_evaluate(npc* n, const ai_world_state&) {
   if (!e || target_in_sight(n) || !search_entry_usable(n) || !leash_holds(n, e)) return -1;
   human* h = living_human(e->handle);
   if (!h) return -1;
-  // MINIMAL: the awareness's pursuit check is not built: an enemy that is not a player is searched
-  // for as a player is.
+  // missing: the awareness's pursuit check; an enemy that is not a player is searched for as a
+  // player is.
   return SEARCH_GOAL_PRIORITY;
 }
 

@@ -202,9 +202,9 @@ struct point_candidate {
 };
 
 bool building_filter(object* o, int32_t, void*) {
-  // MINIMAL: the building movers' search flags (a searchable building, a part of a compound
-  // building) are not kept: every standing building mover that is not a dynamic piece counts, and
-  // a compound building's parts are not walked for the box distance.
+  // missing: the building movers' search flags (a searchable building, a part of a compound
+  // building); every standing building mover that is not a dynamic piece counts, and a compound
+  // building's parts are not walked for the box distance.
   const object_mover* m = static_cast<const object_mover*>(o);
   return o->type == OBJECT_TYPE_MOVER && o->subtype == OBJECT_SUBTYPE_BUILDING_MOVER &&
          !(m->mover_flags & MOVER_DYNAMIC_OBJECT);

@@ -328,7 +328,7 @@ bool follow_drive_in_convoy(npc* n, vehicle* v, int32_t group) {
     if (in_convoy && c && vector3_distance_squared(v->position, slot.steer) > 156.25f) speed = convoy_speed(c) + 5.0f;
     vehicle_ai_set_max_speed(v, speed);
     if (speed <= 1.0f) {
-      // MINIMAL: the vehicles offer no reset of the driver's input: the drive's route is dropped.
+      // missing: the vehicles' reset of the driver's input; the drive's route is dropped.
       ai_drive_clear_route(&v->ai_drive);
       return true;
     }

@@ -39,7 +39,7 @@ human* other_leader(const npc* n) {
 
 bool seated(const npc* n) { return n->movement_state == HUMAN_ACTION_STATE_DRIVING; }
 
-// MINIMAL: the awareness keeps no engage-while-moving mode yet: the character keeps its look.
+// missing: the awareness's engage-while-moving mode; the character keeps its look.
 void engage_while_moving(npc*, int) {}
 
 }  // namespace

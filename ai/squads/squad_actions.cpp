@@ -82,7 +82,7 @@ bool running_step_is(npc* n, const char* display_name) {
 
 bool shaking_off(npc* n) { return running_step_is(n, "shake off projectile"); }
 
-// MINIMAL: the awareness keeps no look-around-while-moving mode yet: followers look where they walk.
+// missing: the awareness's look-around-while-moving mode; followers look where they walk.
 void look_around_while_moving(npc*) {}
 
 // A squad driver a chasing passenger may ride with: its own goal is the chase or the wait for its
@@ -107,7 +107,7 @@ bool may_board(npc* n, vehicle* v) { return npc_can_use_vehicle_seat(v, n, 1) ||
 int mount_seat_turret(npc* n) {
   vehicle* v = ridden(n);
   if (!v) return FAILED;
-  // MINIMAL: the turret mount of a seat is the turret subsystem's: the rider stays in its seat.
+  // missing: the turret mount of a seat; the rider stays in its seat.
   return DONE;
 }
 
@@ -230,8 +230,8 @@ int wait_for_squad_vehicle_action::update(npc* n) {
   vehicle* v = ridden(n);
   if (!leads(n) || !v) return FAILED;
   if (squad_members_aboard(n->ai_info->squad)) return DONE;
-  // MINIMAL: the vehicles offer no handbrake input to the AI: the drive's route is dropped and its
-  // speed held at a crawl, which stops the car.
+  // missing: the handbrake here; the drive's route is dropped and its speed held at a crawl, which
+  // stops the car.
   ai_drive_clear_route(&v->ai_drive);
   vehicle_ai_set_max_speed(v, 0.01f);
   return RUNNING;
@@ -340,7 +340,7 @@ int watch_leader_action::update(npc*) { return RUNNING; }
 int riding_action::enter(npc* n, const ai_action*) { return ridden(n) ? mount_seat_turret(n) : FAILED; }
 
 int riding_action::update(npc* n) {
-  // MINIMAL: the gunner update of a seat's turret is the vehicle combat's: a rider only sits.
+  // missing: the gunner update of a seat's turret; a rider only sits.
   return ridden(n) ? RUNNING : FAILED;
 }
 

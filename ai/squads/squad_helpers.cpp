@@ -20,8 +20,8 @@ const trail_sample& trail_ring_at(const trail_ring& ring, int back) {
 
 follow_slot follow_slot_reset() { return follow_slot{}; }
 
-// MINIMAL: the human keeps no aiming timer of its own yet: the weapon-use timer (it runs after each
-// round fired) stands in.
+// missing: the human's own aiming timer; the weapon-use timer (it runs after each round fired)
+// stands in.
 bool human_aiming_timer_running(const human* h) {
   if (!h) return false;
   const timestamp& t = h->status.timers[HUMAN_STATUS_WEAPON_USE_TIMER];

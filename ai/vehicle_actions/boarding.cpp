@@ -199,8 +199,8 @@ int goto_vehicle_action::update(npc* n) {
   if (!v || !may_board(v, n, role)) return AI_STATUS_FAILED;
   if (boarding_out_of_view(n, v, role)) return board_now(n, v, role);
   if (arrived_at(n, v)) return AI_STATUS_DONE;
-  // MINIMAL: the shared combat routine that lets a walking character engage its target is not
-  // reached from here yet: the walk does not shoot.
+  // missing: the shared combat routine that lets a walking character engage its target; the walk
+  // does not shoot.
   const vector3 point = walk_point(v);
   npc_ai_info* info = n->ai_info;
   if (ai_move_destination_near(info, point, BOARDING_FOLLOWING_SQUARED, 1.0f)) return AI_STATUS_RUNNING;
@@ -262,8 +262,8 @@ enter_vehicle_action::enter_vehicle_action()
   flags |= AI_ACTION_HAS_ENTER | AI_ACTION_HAS_EXIT;
 }
 
-// MINIMAL: the characters' story marks and the courier chase are not kept yet: nobody is kept
-// out of vehicles by them.
+// missing: the characters' story marks; nobody is kept out of vehicles by them.
+// MINIMAL: the activities subsystem: the courier chase; nobody is kept out of vehicles by it.
 int enter_vehicle_action::base_cost(npc* n, const ai_goal_context&) {
   return npc_vehicle_flag(n, VCF_NEVER_ENTERS_VEHICLES) ? -1 : 100;
 }
@@ -358,8 +358,8 @@ bool group_keeps_riders(npc* n, vehicle* v) {
 int moving_vehicle_cost(npc* n, vehicle* v, bool marked) {
   if (marked) return -1;
   const float forward = vector3_dot(velocity_of(v), v->orientation.forward);
-  // MINIMAL: the vehicles keep no let-out-while-moving or exit-at-speed flags yet: none lets a
-  // rider out of a moving vehicle by them.
+  // missing: the vehicles' let-out-while-moving and exit-at-speed flags; none lets a rider out of a
+  // moving vehicle by them.
   if (!has_leader_or_followed_player(n) && forward >= LEADERLESS_STAY_SPEED) return -1;
   const automobile* car = automobile_from_object(v);
   if (car && v->orientation.up.y > 0.0f && !automobile_any_wheel_on_ground(car)) return -1;
@@ -407,8 +407,8 @@ int get_out_of_vehicle_cost(npc* n, const ai_goal_context&, const ai_action* sel
     if (npc_vehicle_flag(n, VCF_RIDES_IN_GROUP)) {
       marked = group_keeps_riders(n, v);
     } else {
-      // MINIMAL: the player keeps no parked-idle mark yet: only riders whose target is the player
-      // sitting still within 30 m may leave.
+      // missing: the player's parked-idle mark; only riders whose target is the player sitting
+      // still within 30 m may leave.
       return -1;
     }
   }
@@ -436,7 +436,7 @@ int get_out_of_vehicle_action::enter(npc* n, const ai_action* previous) {
   } else {
     ask_driver_to_replan(v, n, nullptr);
   }
-  // MINIMAL: the voice banks keep no per-line hold yet: lines 42 to 51 get no 10 s cooldown.
+  // missing: the voice banks' per-line hold; lines 42 to 51 get no 10 s cooldown.
   ai_vehicle_task* t = task_of(n);
   t->step_word_b = 0;
   const bool safehouse = goal_is(n, "go_into_safehouse_goal");
@@ -458,9 +458,9 @@ int get_out_of_vehicle_action::update(npc* n) {
     vehicle_ai_release_controls(v);
     ai_drive_clear_route(&v->ai_drive);
   }
-  // MINIMAL: the vehicles keep no exit-in-motion rule yet: every vehicle must slow down first.
+  // missing: the vehicles' exit-in-motion rule; every vehicle must slow down first.
   if (vector3_length_squared(velocity_of(v)) > EXIT_STOPPED_SPEED_SQUARED) return AI_STATUS_RUNNING;
-  // MINIMAL: the safehouse arrival's handbrake on the player's car is not pulled from here.
+  // missing: the pull of the handbrake on the player's car at the safehouse arrival.
   ai_vehicle_task* t = task_of(n);
   const bool delayed = t->step_word_b == 1;
   if (!delayed && npc_vehicle_flag(n, VCF_SLOW_EXIT) && !timestamp_valid(t->step_timer))
@@ -488,6 +488,6 @@ int get_out_of_vehicle_action::exit(npc* n, const ai_action* next) {
     ++vehicle_step_stats_get().exits;
     if (auto release = character_vehicle_services_get().human_release_vehicle_seat) release(n);
   }
-  // MINIMAL: the human keeps no vehicle exit flag yet: nothing to clear.
+  // missing: the human's vehicle exit flag; nothing to clear.
   return AI_STATUS_DONE;
 }

@@ -212,8 +212,8 @@ void board_first(const npc* n, const vehicle* v, ai_world_state& candidate) {
   ai_world_state_set(candidate, WS_IN_VEHICLE);
 }
 
-// MINIMAL: the turret rows keep no fixed-gun flag yet: a driver-seat turret whose row is automated
-// (fired by the driver) counts as the fixed gun.
+// missing: the turret rows' fixed-gun flag; a driver-seat turret whose row is automated (fired by
+// the driver) counts as the fixed gun.
 bool driver_gun_fixed(const vehicle* v) {
   turret* t = v ? vehicle_get_turret(v, 0) : nullptr;
   return t && t->info && (t->info->flags & TURRET_AUTOMATED);
@@ -280,8 +280,8 @@ void stop_vehicle(vehicle* v) {
 
 int drive(npc* n, vehicle* v, const vector3& destination, bool roads, const ai_action* self, bool suspend) {
   n->ai_info->vehicle_task.chase_destination = destination;
-  // MINIMAL: the drive request takes no last flag, brake zone, goal cell or mode flags yet: only
-  // the roads and the arrival radius are passed.
+  // missing: the drive request's last flag, brake zone, goal cell and mode flags; only the roads
+  // and the arrival radius are passed.
   npc_drive_options o;
   o.arrival_radius = DRIVE_BRAKE_MIN_DISTANCE;
   o.use_road = roads;
@@ -361,8 +361,9 @@ int chase_target_in_vehicle_action::enter(npc* n, const ai_action* previous) {
     count_run(0, previous, this);
   }
   human* target = chase_target_of(n);
-  // MINIMAL: the activities report no mayhem yet, and the vehicles keep no loudspeaker: the line
-  // is counted for the exit line instead of played.
+  // MINIMAL: the activities subsystem: the activities' mayhem report; the line is counted for the
+  // exit line instead of played.
+  // missing: the vehicles' loudspeaker.
   if (target && n->team == TEAM_VIZ && vehicle_from_handle(target->vehicle_handle) && is_automobile(v) &&
       vector3_distance_squared(target->position, n->position) < CHASE_SPEAKER_NEAR_SQUARED)
     ++chase_stats_get().speaker_lines;

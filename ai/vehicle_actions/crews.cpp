@@ -314,9 +314,9 @@ int loiter_flyer_action::enter(npc* n, const ai_action* previous) {
   flyer* f = is_flyer(v) ? flyer_from_object(v) : nullptr;
   if (!f) return AI_STATUS_FAILED;
   if (previous == this) return AI_STATUS_DONE;
-  // MINIMAL: the flyers keep no loiter mode yet: the commands are cleared and the flyer is held
-  // where it is until the first drift point. Without a command a flyer still climbing from its
-  // take-off, or left tilted by it, would drift on far from the centre.
+  // missing: the flyers' loiter mode; the commands are cleared and the flyer is held where it is
+  // until the first drift point. Without a command a flyer still climbing from its take-off, or
+  // left tilted by it, would drift on far from the centre.
   f->move_direction = vector3{};
   f->move_active = f->stop_requested = 0;
   flyer_reset_driver_input(f);

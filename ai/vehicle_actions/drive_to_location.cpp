@@ -52,10 +52,9 @@ int drive_to_location_action::enter(npc* n, const ai_action*) {
 
 namespace {
 
-// MINIMAL: the planner's drive to a location plans no passengers' wait ahead of it, and the mission
-// scripts that order such drives are not built: the drive itself holds while allies are on their
-// way in (squad mates boarding as passengers), for at most the time one entry may take from the
-// step's start.
+// missing: the planner's wait for passengers ahead of a drive to a location (as the mission scripts
+// order them); the drive itself holds while allies are on their way in (squad mates boarding as
+// passengers), for at most the time one entry may take from the step's start.
 bool holds_for_passengers(npc* n, vehicle* v) {
   const ai_planner_state& p = n->ai_info->planner;
   if (timestamp_valid(p.step_timer) && timestamp_time_since(p.step_timer) >= ENTRY_TIMEOUT_MS) return false;

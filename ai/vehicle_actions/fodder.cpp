@@ -221,8 +221,8 @@ int fodder_action::update(npc* n) {
   }
   bool use_road = t.step_word_a != FODDER_PHASE_TO_LINK;
   v->ai_drive.request_flags |= AI_REQUEST_NO_LATERAL_OFFSET;
-  // MINIMAL: the drive keeps no request for a new route point yet: a point is chosen while the
-  // roads are followed, near the pursuit point, or when the route is due for a replan.
+  // missing: the drive's request for a new route point; a point is chosen while the roads are
+  // followed, near the pursuit point, or when the route is due for a replan.
   const bool near_pursuit = vector3_distance_squared(v->position, t.pursuit_point) < FODDER_NEAR_PURSUIT_SQUARED;
   if (t.step_word_a != FODDER_PHASE_TO_LINK || near_pursuit || vehicle_ai_route_stale(v)) {
     if (!choose_point(n, v, view, &use_road)) {

@@ -77,7 +77,7 @@ bool building_allied(const npc* n, const object* building) {
   return m->team >= 0 && human_team_attitude_is_allied(n, m->team);
 }
 
-// MINIMAL: the movers keep no chunk value yet: a building with destroyable data counts 2, any other 1.
+// missing: the movers' chunk value; a building with destroyable data counts 2, any other 1.
 int building_chunk_value(object* building) { return object_destroyable_data(building) ? 2 : 1; }
 
 // A point off the mesh replaced by the nearest border point when there is one.
@@ -248,7 +248,7 @@ int acquire_visual_in_vehicle_action::update(npc* n) {
   vector3 destination = last_known;
   if (chase_parts::route_needs_point(v)) {
     if (flyer) v->ai_drive.flyer_cruise_height = flyer_slot_take(v->handle, v->ai_drive.flyer_default_height);
-    // MINIMAL: the mounted fire takes no structure permission yet: an allied building is not spared.
+    // missing: the mounted fire's structure permission; an allied building is not spared.
     if (object* building = hiding_building(last_known))
       destination = circling_point(n, v, building);
     else

@@ -49,8 +49,8 @@ bool player_near(vehicle* v, float r) {
 timestamp& last_drop_off_time() { return g_last_drop_off; }
 void passengers_reset() { g_last_drop_off = timestamp{}; }
 
-// MINIMAL: the vehicle rows keep no bounding radius yet: the local box's horizontal half-diagonal
-// stands for it.
+// missing: the vehicle rows' bounding radius; the local box's horizontal half-diagonal stands for
+// it.
 float vehicle_passenger_radius(vehicle* v) {
   if (!v) return 0.0f;
   vector3 lo, hi;
@@ -120,7 +120,7 @@ int wait_passenger_clear_action::base_cost(npc* n, const ai_goal_context&) {
 int wait_passenger_clear_action::update(npc* n) {
   vehicle* v = passenger_driver_vehicle(n);
   if (!v) return AI_STATUS_FAILED;
-  // MINIMAL: the humans keep no passenger-hold flag yet: the wait always runs.
+  // missing: the humans' passenger-hold flag; the wait always runs.
   vehicle_ai_release_controls(v);
   const float r = vehicle_passenger_radius(v);
   if (npc_vehicle_flag(n, VCF_WAITS_FOR_PLAYERS_CLEAR) && player_near(v, r)) return AI_STATUS_RUNNING;

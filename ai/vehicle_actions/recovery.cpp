@@ -87,8 +87,8 @@ void drive_route(vehicle* v) {
 
 bool cell_free(const nav_cell* c) { return c && !(c->flags & NAV_CELL_BLOCKED_BITS); }
 
-// MINIMAL: the vehicles keep no navigation cell of their own yet: the recovery step keeps the
-// cell the vehicle's route request stood in when the step began (clearing the route resets it).
+// missing: the vehicles' own navigation cell; the recovery step keeps the cell the vehicle's route
+// request stood in when the step began (clearing the route resets it).
 nav_cell* stored_cell(const npc* n) {
   const int32_t* cells = n->ai_info->vehicle_task.crew.vehicle_cells;
   if (cells[0] == -1 && cells[1] == -1) return nullptr;

@@ -130,7 +130,7 @@ bool travel_takes_mesh_point(bool road_near_p, float vehicle_to_p_squared, float
 bool travel_point_choose(const vector3& p, const npc* n, const vehicle* v, vector3* out, bool* road_at_ends) {
   *out = p;
   *road_at_ends = road_near(v->position, n, TRAVEL_ROAD_NEAR, nullptr);
-  // MINIMAL: the action nodes offer no vehicle drop points yet: the point is never inside one.
+  // missing: the action nodes' vehicle drop points; the point is never inside one.
   vector3 road_point{0.0f, 0.0f, 0.0f};
   const bool road_near_p = road_near(p, n, TRAVEL_ROAD_NEAR, &road_point) &&
                            vector3_distance_squared(p, road_point) <= TRAVEL_ROAD_NEAR_SQUARED;
@@ -241,7 +241,7 @@ int goto_with_vehicle_action::update(npc* n) {
   vector3 destination = t.destination;
   bool roads = (t.flags & VEHICLE_TASK_ROADS) != 0;
   const bool with_human = travel_goal_is(n, "move_with_human_goal");
-  // MINIMAL: the squads keep no bound object yet: the move-with-human drive goes to its destination.
+  // missing: the squads' bound object; the move-with-human drive goes to its destination.
   // The vehicle is marked as driving reinforcements exactly while that is its driver's goal.
   if (travel_goal_is(n, "reinforcement_goal"))
     v->ai_drive.request_flags |= AI_REQUEST_REINFORCEMENT;
@@ -250,7 +250,7 @@ int goto_with_vehicle_action::update(npc* n) {
   options.use_road = travel_follows_roads(roads, (t.flags & VEHICLE_TASK_ROAD_AT_ENDS) != 0, is_flyer(v),
                                           vector3_distance_squared(v->position, destination));
   if (travel_goal_is(n, "ambient_action_goal")) {
-    // MINIMAL: the ambient actions keep no point of their own here: the destination stands for it.
+    // missing: the ambient actions' own point here; the destination stands for it.
     const bool near = vector3_distance_squared(v->position, destination) < TRAVEL_AMBIENT_NEAR_SQUARED;
     vehicle_task_speed_cap(n->ai_info) = near ? TRAVEL_AMBIENT_NEAR_CAP : TRAVEL_AMBIENT_CAP;
     vehicle_ai_set_max_speed(v, vehicle_task_speed_cap(n->ai_info));
@@ -338,7 +338,7 @@ bool leader_at_orders(const npc* n, const human* leader, object_squad* s) {
 retreat_def_perimeter_vehicle_rule::retreat_def_perimeter_vehicle_rule()
     : ai_production_rule("vehicle > def perimeter", ai_world_state_of({50}), ai_world_state_of({152})) {}
 
-// MINIMAL: the courier chase activity is not built: no squad is tracked by it.
+// MINIMAL: the activities subsystem: the courier chase activity; no squad is tracked by it.
 int retreat_def_perimeter_vehicle_rule::base_cost(npc* n, const ai_goal_context&) {
   if (!n || !n->ai_info) return 100;
   object_squad* s = ai_get_squad(n->ai_info);

@@ -185,8 +185,8 @@ vehicle* vehicle_task_ridden(const npc* n) {
   return v && human_is_in_vehicle(n, v) && vehicle_task_holds_seat(n, v) ? v : nullptr;
 }
 
-// MINIMAL: the vehicle rows keep no seat kinds yet: a seat of kind 2 or higher is any seat the
-// character sits in or is leaving.
+// missing: the vehicle rows' seat kinds; a seat of kind 2 or higher is any seat the character sits
+// in or is leaving.
 bool vehicle_task_holds_seat(const npc* n, const vehicle* v) {
   const vehicle_occupant* o = occupant_of(v, n);
   return o && (o->role == OCCUPANT_SEATED || o->role == OCCUPANT_LEAVING) && o->seat >= 0;

@@ -27,7 +27,8 @@ constexpr float TRIGGER_HYSTERESIS = 0.1f;
 constexpr int CAPTURE_MOUSE_COUNTS = 2;
 constexpr float CAPTURE_PAD_AXIS = 0.2f;
 
-// MINIMAL: the options menu owns the mouse sensitivity; until it lands the tweak value stands in.
+// MINIMAL: the front end and menus subsystem: the options menu's mouse sensitivity; the tweak value
+// stands in.
 float g_mouse_sensitivity = 1.0f;
 const tweak_variable TWEAKS[] = {tweak_of("Mouse_sensitivity", &g_mouse_sensitivity, TWEAK_STAND_IN)};
 

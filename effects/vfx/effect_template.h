@@ -47,8 +47,8 @@ constexpr size_t VFX_EXPRESSION_INPUT_SIZE = 12;
 constexpr size_t VFX_SHARED_MATERIALS_HEAD = 16;
 constexpr int32_t VFX_CORONA_CURVES = 25;  // the curve at 56 / 60, the position (64 / 72), then the pairs from 76
 
-// MINIMAL: the budget category (0 to 3) of every template; the effect tables' material effects
-// read it until the particle system manager sorts templates into its budgets.
+// missing: the particle system manager's sort of templates into its budgets; every template takes
+// this budget category (0 to 3), which the effect tables' material effects read.
 constexpr int VFX_TEMPLATE_DEFAULT_CATEGORY = 1;
 
 struct vfx_texture_entry {

@@ -76,7 +76,7 @@ bool cloth_preload(int pack) {
     if (c) queued[queued_count++] = c;
   }
   package_set_close();
-  // MINIMAL: content packs do not list their containers yet; the containers are only kept here.
+  // missing: the content packs' lists of their containers; the containers are only kept here.
   for (int i = 0; i < queued_count; ++i) {
     stream2_container* c = queued[i];
     bool loaded = stream2_container_wait(c);

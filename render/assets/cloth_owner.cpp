@@ -10,9 +10,10 @@ bool no_state() { return false; }
 // Items without an installed table have no flap sound.
 int no_sound(const object*, vector3*) { return -1; }
 
-// The game installs the characters' is_player and player_in_vehicle_seat. MINIMAL: the defaults of
-// player_on_own_turret and player_character_mode_is_one (the characters subsystem) stand in until
-// those install theirs.
+// The game installs the characters' is_player and player_in_vehicle_seat.
+// missing: the characters' answer whether the player operates its own turret, and the characters'
+// player character mode; the defaults of player_on_own_turret and player_character_mode_is_one
+// stand in.
 constexpr cloth_owner_hooks DEFAULTS{.is_player = not_player,
                                      .player_in_vehicle_seat = no_state,
                                      .player_on_own_turret = no_state,

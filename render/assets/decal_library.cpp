@@ -129,8 +129,8 @@ bool decal_library_init() {
   if (!ok) snprintf(reason, sizeof reason, "%s", thread_scratch_text());
   if (table) xtbl_close(table);
   if (set_open) package_set_close();
-  // MINIMAL: package sets hand no texture data back, so the decal textures always come from the
-  // texture container file in the cache folder (registering handed-back data is not built).
+  // missing: the decal textures the package set hands back; the decal textures always come from the
+  // texture container file in the cache folder.
   if (!peg_is_registered(TEXTURE_CONTAINER) && !peg_load(TEXTURE_CONTAINER_FILE, nullptr, 0))
     debug_printf("*** Warning: no decal textures: %s ***\n", thread_scratch_text());
   if (!ok && strstr(reason, TABLE_FILE)) msg_set("%s", reason);

@@ -42,8 +42,8 @@ struct tod_camera_view {
 tod_camera_view& tod_camera();
 vector3 tod_view_position();
 
-// MINIMAL: the sun light and the camera light are records, not `rl_light`s of their own; the render
-// world copies the sun record into the scene's sun light each frame.
+// missing: the time of day's own renderer lights; the sun light and the camera light are records,
+// and the render world copies the sun record into the scene's sun light each frame.
 struct tod_light {
   vector3 position;
   vector3 direction{0.0f, 1.0f, 0.0f};

@@ -108,9 +108,9 @@ class rl_primitive_renderer final : public rl_base_object, public rl_singleton<r
   uint8_t* vertex_ring = nullptr;
   // Shader-library entries of "rl_prim_2d", "rl_prim_2d_tex", "rl_prim_3d", "rl_prim_3d_tex",
   // "rl_prim_2d_bink" (-1 when the library lacks one: its kinds draw nothing).
-  // MINIMAL: the five primitive materials are their shader entries, bound directly in the entry's
-  // own type and variant; they are not yet material records (flag 0x10) registered in the material
-  // library and drawn through the material draw.
+  // missing: the primitive materials as material records (flag 0x10) registered in the material
+  // library and drawn through the material draw; the five are their shader entries, bound directly
+  // in the entry's own type and variant.
   int32_t shaders[5] = {-1, -1, -1, -1, -1};
 
  private:

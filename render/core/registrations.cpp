@@ -37,8 +37,8 @@ namespace {
 // Bytes of bookkeeping the factory adds to each carved object.
 constexpr uint64_t FACTORY_OBJECT_OVERHEAD = 20;
 
-// MINIMAL: fog volumes are not built (the scene rendering of fog volumes will install the real
-// class); the pool is carved over this stand-in record so the class keeps its capacity and id.
+// missing: the scene's fog volumes (their rendering installs the real class); the pool is carved
+// over this stand-in record so the class keeps its capacity and id.
 struct rl_fog_volume_record final : public rl_base_object {
   void release() override {}
   uint32_t tag = 0xF047073Eu;
@@ -79,8 +79,8 @@ const rl_renderer_class_record RENDERER_CLASSES[RL_RENDERER_CLASS_COUNT] = {
     {"rl_outline_compositor", sizeof(rl_outline_compositor)},
     {"rl_hdr_compositor", sizeof(rl_hdr_compositor)},
     {"rl_compositor", sizeof(rl_compositor)},
-    // MINIMAL: the renderer's frame metrics class is not built (the renderer core's metrics
-    // display will add it); its record has no instance size yet.
+    // missing: the renderer's frame metrics class (the renderer core's metrics display adds it);
+    // its record has no instance size yet.
     {"rl_metrics", 0},
 };
 

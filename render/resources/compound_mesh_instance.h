@@ -53,8 +53,7 @@ struct rl_part_query {
 
 // What the compound instances need of the scene renderer for batching and individual draws.
 // The scene renderer installs the entry add and writes the frame's camera before its lists.
-// MINIMAL: the scene has no far-batching distance (no value or field is given for it), so no part
-// counts as far.
+// missing: the scene's far-batching distance; nothing sets it, so no part counts as far.
 struct rl_compound_render_hooks {
   vector3 camera_position;
   vector3 camera_forward{0.0f, 0.0f, 1.0f};

@@ -1,6 +1,5 @@
 #pragma once
 // The decal placement request the effects code hands to the renderer's planar decals.
-// MINIMAL: the effects' decal code is not built; only the record and its defaults exist.
 
 #include <cstdint>
 

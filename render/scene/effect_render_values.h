@@ -12,5 +12,6 @@ struct effect_render_values_record {
   float override_factor = 1.0f;  // used in place of the colour-correction intensity
   uint8_t override_flag = 0;
 };
-// MINIMAL: the explosion and effect code is not built; no explosion, no override.
+// missing: the effects' writes of the explosion value, the distortion scales and the render view
+// override; nothing writes them, so there is no explosion and no override.
 effect_render_values_record& effect_render_values();

@@ -218,8 +218,8 @@ void copy_environment(rl_scene* scene, const rl_camera* camera) {
   scene->explosion = effects.explosion;
 }
 
-// MINIMAL: the time of day's sun is a record of its own until it becomes the scene's renderer
-// light; its direction (towards the sun) and colour are copied into the scene's sun light.
+// missing: the time of day's own renderer lights; the sun is a record of its own, whose direction
+// (towards the sun) and colour are copied into the scene's sun light.
 void copy_sun(rl_scene* scene) {
   const tod_light& sun = tod_sun_light();
   if (scene->sun_light == nullptr || scene->sun_light->kind != RL_KIND_LIGHT || !sun.live) return;
@@ -228,8 +228,9 @@ void copy_sun(rl_scene* scene) {
   light->direction[1] = -sun.direction.y;
   light->direction[2] = -sun.direction.z;
   light->direction[3] = 0.0f;
-  // MINIMAL: without the HDR compositor's tone mapping the time of day's sun (intensity 7 by day)
-  // would wash the frame out: its colour is scaled to a brightest channel of at most 1.
+  // missing: the sun's unscaled colour under the HDR compositor's tone mapping; the time of day's
+  // sun (intensity 7 by day) would wash the frame out, so its colour is scaled to a brightest
+  // channel of at most 1.
   const float brightest = std::max({sun.color.x, sun.color.y, sun.color.z, 1.0f});
   light->colour[0] = sun.color.x / brightest;
   light->colour[1] = sun.color.y / brightest;

@@ -4,8 +4,8 @@
 // "zvk-skybox-clouds"); the orbitals, stars and meteors use "zvk-orbital", "zvk-skybox-stars" and
 // "zvk-skybox-meteors".
 //
-// MINIMAL: the star field's own vertex buffers are not built: stars, orbitals and meteors are
-// projected on the CPU and drawn as quads and lines in pixels.
+// missing: the star field's own vertex buffers; stars, orbitals and meteors are projected on the
+// CPU and drawn as quads and lines in pixels.
 
 #include <cstdint>
 

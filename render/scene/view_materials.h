@@ -2,8 +2,8 @@
 // The scene renderer's table of 32 view materials (the characters' render pass draws x-ray and
 // similar views with them) and the x-ray values the render world reads each frame.
 //
-// MINIMAL: the scene renderer keeps the entries; the characters' render state that draws with
-// them comes with the human render pass.
+// missing: the characters' render state that draws with these entries (the effects' x-ray fills
+// them; the human render pass draws with none of them).
 
 #include <cstdint>
 

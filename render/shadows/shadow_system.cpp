@@ -177,7 +177,7 @@ void shadow_pass_render(rl_scene_renderer* sr, rl_renderer* renderer, rl_camera*
   rl_device* device = nullptr;
   rl_state_manager* s = nullptr;
   if (sr == nullptr || renderer == nullptr || !rl_context_get(&device, &s)) return;
-  // MINIMAL: the dynamic morph instances' deformation jobs are not built; nothing to wait for.
+  // missing: the dynamic morph instances' deformation jobs; there is nothing to wait for.
   const rl_state_block saved = device->data().pending;
   const rl_state_word saved_word = s->state_word;
   const bool saved_in_force = (s->flags & RL_STATE_IN_FORCE) != 0;

@@ -4,8 +4,8 @@
 // Once the world has written a record's placement it commits it: while the renderer's pools
 // exist, the record then gets its renderer object (height-mesh piece, low-detail piece, landmark,
 // skirt or terrain occluder), which draws it and goes with the record.
-// MINIMAL: plain mesh instances, stitch chunk pieces and clones stay records without a renderer
-// object until the world hands them to the mesh-instance and clone classes.
+// missing: the renderer objects of plain mesh instances, stitch chunk pieces and clones; they stay
+// records until the world hands them to the mesh-instance and clone classes.
 
 #include <cstdint>
 #include <vector>

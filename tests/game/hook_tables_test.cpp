@@ -1,11 +1,12 @@
 // Every hook table of the game's folders, after the game's wiring and a short run of the demo as
 // the executable makes them (game_wiring_install, then the start-up steps, the level and its
-// frames): a slot that still holds its default is listed here with its reason, either that the
-// default is the real code or the subsystem (not built yet) that will install it, as the MINIMAL
-// note at that default says. Any other default slot is an install the game's wiring forgot; a
-// listed slot that is installed means the list went stale. A slot that waits on a later subsystem
-// lives in that subsystem's one services table (services/), and the run prints what each of those
-// tables still waits for.
+// frames): a slot that still holds its default is listed here with its reason: that the default is
+// the real code, the piece of a landed subsystem that is missing, or the subsystem (not built yet)
+// that will install it, as the note at that default says (a missing note, or a MINIMAL note that
+// names the subsystem; scripts/lint checks the names). Any other default slot is an install the
+// game's wiring forgot; a listed slot that is installed means the list went stale. A slot that
+// waits on a later subsystem lives in that subsystem's one services table (services/), and the run
+// prints what each of those tables still waits for.
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>

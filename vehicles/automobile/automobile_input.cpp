@@ -89,7 +89,7 @@ void door_bodies_collide(automobile* car, bool on) {
       vehicle_part_set_body_filter(&part, on);
   }
 }
-// MINIMAL: the camera keeps no vehicle value yet (nor tells its mode here); nothing is set.
+// missing: the camera's vehicle value (and the telling of its mode here); nothing is set.
 void no_camera_value(float) {}
 
 constexpr automobile_input_hooks DEFAULTS{ai_drive, door_bodies_collide, no_camera_value};
@@ -159,8 +159,8 @@ void overturn_fire(automobile* car) {
   const bool exempt = burning || local_player_in(car) || vector3_dot(v, v) >= OVERTURN_SPEED_SQ ||
                       car->orientation.up.y >= OVERTURN_UP_Y || (car->veh_flags & VEH_F_NO_DAMAGE) ||
                       (car->veh_flags & VEH_F_NO_OVERTURN_FIRE);
-  // MINIMAL: the mission's vehicle rail and the local player's second vehicle handle are not built:
-  // neither exempts a car.
+  // MINIMAL: the activities subsystem: the vehicle rail; it exempts no car.
+  // missing: the local player's second vehicle handle; it exempts no car.
   if (exempt) {
     car->overturned_time = timestamp{};
     return;
@@ -205,7 +205,7 @@ void release_wheel_projectiles(automobile* car) {
 }
 
 bool crushable(const object* o, float mass) {
-  // MINIMAL: movers carry no crushable flag of their own yet; a debris mover stands in for one.
+  // missing: the movers' own crushable flag; a debris mover stands in for one.
   return o && o->type == OBJECT_TYPE_MOVER && mass < CRUSH_MASS &&
          (static_cast<const object_mover*>(o)->mover_flags & MOVER_DEBRIS);
 }
@@ -223,9 +223,8 @@ void contact_counts(automobile* car, hk_custom_vehicle_instance* i) {
     object* o = physkit_entity_get_owner(body);
     if (!crushable(o, kit_body_mass(body))) continue;
     crushed = true;
-    // MINIMAL: the destruction request of a building mover in a match and the material event of
-    // the crushed mover come with the destruction's requests and the material effects; the mover is
-    // destroyed.
+    // missing: the destruction request of a building mover in a match and the material event of the
+    // crushed mover; the mover is destroyed.
     object_destroy(o, &world_main(), false);
   }
   car->contact.crushes_debris = crushed ? 1 : 0;
@@ -716,7 +715,7 @@ void automobile_post_physics(automobile* car, float dt) {
   i->impulse_divisor = car->impulse_divisor;
   if (i->throttle != 0.0f || i->steering != 0.0f) physkit_body_activate(car->body);
   if (local_player_in(car) && car->driver_handle == local_player_handle()) {
-    // MINIMAL: the camera's modes are not read here; the value is set for every mode.
+    // missing: the camera's modes in this value; the value is set for every mode.
     g_hooks.camera_vehicle_value(PLAYER_CAMERA_VALUE);
     set_flag(car, VEH_F_PLAYER_REVERSING, i->trying_to_reverse());
   }

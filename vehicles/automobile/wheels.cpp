@@ -121,8 +121,8 @@ bool automobile_wheel_hit_counts(const hk_custom_vehicle_instance& vehicle, kit_
   if (!(vehicle.control_flags & AUTOMOBILE_IGNORE_IMPULSES)) return true;
   if (!owner) return false;
   if (owner->type == WHEEL_GROUND_OBJECT_TYPE) return true;
-  // MINIMAL: the movers carry no test of their own that admits them as ground; every building
-  // mover (type 2, subtype 1) counts while impulses are ignored.
+  // missing: the movers' own test that admits them as ground; every building mover (type 2, subtype
+  // 1) counts while impulses are ignored.
   return owner->type == OBJECT_TYPE_MOVER && owner->subtype == BUILDING_MOVER_SUBTYPE;
 }
 
@@ -154,8 +154,8 @@ physkit_closest_linear_wheel_cast_collector::physkit_closest_linear_wheel_cast_c
 
 void physkit_closest_linear_wheel_cast_collector::add_hit(const kit_cast_hit& h) {
   if (vehicle && !automobile_wheel_hit_counts(*vehicle, h.root[1])) return;
-  // MINIMAL: the kit reports the contact normal of the sweep, which on a triangle's face is the
-  // triangle's own normal; at a triangle's edge it is not replaced by the face's.
+  // missing: the face's normal in place of the sweep's contact normal at a triangle's edge; the kit
+  // reports the sweep's normal, which on a triangle's face is the triangle's own.
   kit_closest_cast_collector::add_hit(h);
 }
 
@@ -235,8 +235,8 @@ bool hk_custom_vehicle_raycast_wheel_collide::sphere(hk_custom_vehicle_instance&
   const float radius = vehicle.data().wheels[wheel].radius;
   const float length = vehicle.suspension()->lines[wheel].length;
   const kit_vec3 direction = normalized_or(sub(w.ray_end, w.hardpoint), {0.0f, -1.0f, 0.0f});
-  // MINIMAL: the phantom stays where it is (the kit moves phantoms only between steps); the sweep
-  // needs its sphere alone.
+  // The phantom stays where it is (the kit moves phantoms only between steps); the sweep needs its
+  // sphere alone.
   kit_linear_cast_input cast;
   cast.shape = phantom_shape(wheel);
   cast.from.translation = w.hardpoint;

@@ -159,8 +159,8 @@ bool flyer::model_init() {
     lift_factor = 0.0f;
   } else {
     flyer_flags = static_cast<uint8_t>((flyer_flags & ~FLYER_LANDED) | FLYER_GEAR_RETRACTED);
-    // MINIMAL: vehicle rigs and their animation controllers are not built: there are no flagged
-    // actions to remove.
+    // missing: the flyer's rig and its animation controller; there are no flagged actions to
+    // remove.
     start_engine(false);
     timestamp_set(spool_time, -1);
   }
@@ -176,7 +176,7 @@ bool flyer::model_init() {
 void flyer::detach_all() {
   vehicle::detach_all();
   if (auto* controller = static_cast<::anim_controller*>(anim_controller)) anim_controller_free(controller);
-  // MINIMAL: vehicle rigs are not built: there is no rig instance to release with the controller.
+  // missing: the flyer's rig instance; there is none to release with the controller.
   anim_controller = nullptr;
 }
 
@@ -212,8 +212,7 @@ void flyer::class_post_physics(float dt) { flyer_update(this, dt); }
 
 void flyer_on_destroyed(flyer* f) {
   if (!f) return;
-  // MINIMAL: vehicle rigs and their animation controllers are not built: there are no flagged
-  // actions to remove.
+  // missing: the flyer's rig and its animation controller; there are no flagged actions to remove.
   f->shut_down_engine(false);
   vehicle_effect_stop(f->jetwash_effect);
   flyer_thrusters_stop(f);

@@ -100,8 +100,8 @@ void gear_collision(flyer* f) {
       retracted == ((f->flyer_flags & FLYER_GEAR_APPLIED) != 0))
     return;
   vehicle_part& gear = f->model.parts[index];
-  // MINIMAL: the constraint objects that hold stuck projectiles are not looked up (as for part
-  // damage): a raised gear lets go of no projectile.
+  // missing: the look-up of the constraint objects that hold stuck projectiles (as for part
+  // damage); a raised gear lets go of no projectile.
   vehicle_part_set_shape_filters(&gear, f,
                                  retracted ? COLLISION_INFO_DEFAULT_BODY : physkit_body_get_filter_info(f->body));
   f->flyer_flags =
@@ -165,8 +165,8 @@ void wind_gusts(flyer* f, float frame_time) {
 }
 
 void gear_animation(flyer* f, bool up) {
-  // MINIMAL: vehicle rigs and their animation controllers are not built: the gear moves only its
-  // collision, and the flagged actions are not removed.
+  // missing: the flyer's rig and its animation controller; the gear moves only its collision, and
+  // the flagged actions are not removed.
   auto* controller = static_cast<anim_controller*>(f->anim_controller);
   if (!controller) return;
   anim_play_action(controller, up ? FLYER_TAKEOFF_ACTION : FLYER_LAND_ACTION, 0, 0, 1.0f, 1.0f);

@@ -78,8 +78,8 @@ void player_starts_boarding(vehicle* v, human* h) {
   vehicle_interaction_hooks_get().script_event(BOARDING_EVENT_PLAYER_ENTERS, v->handle);
   h->move_input = vector2{};
   if (h->movement_state == HUMAN_ACTION_STATE_COVER) human_leave_cover(h);
-  // MINIMAL: the zoom of the player (scope and fine aim) is the player controls' and ends there
-  // when the vehicle group takes over; only the camera's blend starts here.
+  // The zoom of the player (scope and fine aim) is the player controls' and ends there when the
+  // vehicle group takes over; only the camera's blend starts here.
   camera_start_blend(ENTRY_CAMERA_BLEND, true);
 }
 
@@ -272,8 +272,8 @@ void get_in_start(vehicle_interaction_state* state, int index) {
   human_set_action_state(h, HUMAN_ACTION_SEATED, 0, 0.0f);
   h->desired_speed = 0.0f;
   human_update_collision_filter(h, true);
-  // MINIMAL: the player's inventory overlay closes through the equipment services when the
-  // vehicle group takes over; the weapon is holstered here.
+  // The player's inventory overlay closes through the equipment services when the vehicle group
+  // takes over; the weapon is holstered here.
   human_holster_weapon(h);
   if (human_anim_controller(h) && human_anim_action_running(h, BOARDING_ANIM_SLOT)) human_anim_action_finish(h);
   interaction_give_up_claims(state, index);
@@ -360,7 +360,7 @@ void walk_start(vehicle_interaction_state* state, int index) {
   o.velocity = vector3{};
   // The walk is steered here (below), in the vehicle's frame, rather than by a navigation path:
   // the human's own movement stands still while its vehicle handle is set.
-  // MINIMAL: the navigation path to a node farther than 1 m and its keeping rules are not used.
+  // missing: the navigation path to a node farther than 1 m and its keeping rules.
   h->vehicle_ride.walking_to_vehicle = h->standing.object != state->owner->handle;
 }
 
@@ -441,7 +441,8 @@ void walk_update(vehicle_interaction_state* state, int index) {
 
 bool human_can_start_boarding(human* h) {
   if (!h || human_is_ragdolled(h) || h->carried_object != OBJECT_HANDLE_NONE) return false;
-  // MINIMAL: the match's second flag is not read: a multiplayer match allows modes 4 and 5.
+  // MINIMAL: the multiplayer lobby subsystem: the match's second flag; a multiplayer match allows
+  // modes 4 and 5.
   if (game_is_multiplayer()) return true;
   return h->move_mode != MOVE_MODE_TAKE_OFF && h->move_mode != MOVE_MODE_AIRBORNE;
 }

@@ -310,7 +310,8 @@ void at_waypoint_update(vehicle_interaction_state* state, int index) {
       interaction_plan_exit(state, index);
     return;
   }
-  // MINIMAL: walkers, vehicles with their own rig and turret-topped seats have no lowering to wait for yet.
+  // missing: the lowering of walkers, of vehicles with their own rig and of turret-topped seats;
+  // there is none to wait for.
   if (plain_with(state, next, VEHICLE_NODE_RESTRICT_VERTICAL)) {
     const int after = interaction_path_node(state, index, o.path_pos + 2);
     if (after >= 0 && owner_of(state, after) != index) return;
@@ -476,8 +477,8 @@ void move_start(vehicle_interaction_state* state, int index) {
   // keeps the vehicle's velocity on moves to the exits that leave it moving.
   o.move_progress = 0.0f;
   o.turning_to_skipped = 0;
-  // MINIMAL: the sideways blend of moves to the onside exits is not given: the interaction clips
-  // have no sideways form and the slot takes no blend input.
+  // missing: the sideways blend of moves to the onside exits (the interaction clips have no
+  // sideways form and the slot takes no blend input).
   if (play->anim_state >= 0) o.ride_anim = play->anim_state;
 }
 

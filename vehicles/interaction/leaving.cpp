@@ -63,7 +63,7 @@ constexpr float UNSTICK_SEAT_DISTANCE = 0.5477226f;  // squared distance 0.3
 
 // A character-type flag that lets the search place it anywhere near and spares it in an
 // upside-down vehicle.
-// MINIMAL: the character table's special-character flag is not read: story characters count.
+// missing: the character table's special-character flag; story characters count.
 bool is_special_character(const human* h) { return human_is_protected_character(h); }
 
 bool follows_player(const human* h) { return h && vehicle_ai_hooks_get().ai_follows_player(h->handle); }
@@ -121,7 +121,7 @@ void apc_rifle(vehicle* v, human* h, int seat) {
   if (!v->info || !vehicle_is_apc(v->info)) return;
   const bool first_mount_turret = v->info->mount_count > 0 && v->info->mounts[0].attachedturret;
   if (seat < (first_mount_turret ? 2 : 1)) return;
-  // MINIMAL: the weapon classes' usable mark is read through the inventory's usable-weapon test.
+  // The weapon classes' usable mark is read through the inventory's usable-weapon test.
   if (human_has_usable_weapon(h)) return;
   // The current weapon's rounds are dropped; the rifle comes loaded with its own.
   if (object* current = h->equipped_entry ? object_from_handle(h->equipped_entry->held) : nullptr) {
@@ -298,7 +298,7 @@ void finish_start(vehicle_interaction_state* state, int index) {
     human_clear_move_request(h, OBJECT_HANDLE_NONE);
     h->desired_speed = 0.0f;
     human_set_action_state(h, 0, 0, 0.0f);
-    // MINIMAL: the player's weapon is not selected again (the holstered weapon stays holstered).
+    // missing: the re-selection of the player's weapon; the holstered weapon stays holstered.
   }
   state->occupants[index].attached = 0;
   human_update_collision_filter(h, true);
@@ -319,8 +319,8 @@ void throw_out_update(vehicle_interaction_state* state, int index) {
   o.exit_flags |= EXIT_IMMEDIATE;
   human_dismount_turret(h);
   human_holster_weapon(h);
-  // MINIMAL: the ragdoll's bone velocities (x 0.25), the spin of the chassis and the 0.5 m ground
-  // rule need the ragdoll's bone records, which the physics stand-in does not keep per bone.
+  // missing: the ragdoll's bone velocities (x 0.25), the spin of the chassis and the 0.5 m ground
+  // rule of the ejection.
   vehicle_occupant_set_action(state, index, OCCUPANT_ACTION_FINISH_LEAVING);
 }
 
@@ -335,7 +335,7 @@ void eject_start(vehicle_interaction_state* state, int index) {
 bool human_may_leave_vehicle(const human* h, const vehicle* v) {
   if (!h || !v) return false;
   if (h->vehicle_held || stays_in_vehicle(h)) return false;
-  // MINIMAL: walkers are not built: no stance record is asked for.
+  // missing: the walker's stance record in this test; none is asked for.
   return true;
 }
 
@@ -368,7 +368,7 @@ void human_cancel_vehicle_claim(vehicle* v, human* h) {
   if (index < 0 || v->interaction.occupants[index].role == OCCUPANT_LEAVING) return;
   v->interaction.occupants[index].exit_flags = 0;
   vehicle_occupant_begin_leaving(&v->interaction, index, false);
-  // MINIMAL: the vehicle's reservation for a character is not kept; nothing to clear.
+  // missing: the vehicle's reservation for a character; nothing to clear.
 }
 
 void vehicle_occupant_begin_leaving(vehicle_interaction_state* state, int index, bool immediate) {
@@ -448,8 +448,8 @@ void vehicle_rank_exit_kinds(vehicle_interaction_state* state) {
   if (along < -HEADING_COS) cost[VEHICLE_NODE_EXIT_MOVING] += 1;
   if (v->veh_flags & VEH_F_STUCK_THROTTLE)
     for (int k = VEHICLE_NODE_EXIT; k <= VEHICLE_NODE_EXIT_ONSIDE_LEFT; ++k) cost[k] += COST_STEP;
-  // MINIMAL: walkers are not built; an automobile's ground contact is its wheels touching, any other
-  // vehicle counts as on the ground.
+  // missing: the ground contact of walkers and flyers; an automobile's ground contact is its wheels
+  // touching, any other vehicle counts as on the ground.
   const bool grounded = v->subtype != VEHICLE_SUBTYPE_AUTOMOBILE ||
                         (v->veh_flags & (VEH_F_MOST_WHEELS_TOUCH | VEH_F_EVERY_WHEEL_TOUCHES)) != 0;
   if (velocity.y > RISING_FAST || !grounded) {

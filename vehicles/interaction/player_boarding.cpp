@@ -48,7 +48,7 @@ object_handle vehicle_player_near(player* p, bool* may_enter) {
 
 bool vehicle_player_enter(player* p, object_handle handle, bool push, bool execute) {
   vehicle* v = vehicle_from_handle(handle);
-  // MINIMAL: pushing a vehicle that may not be entered is not built: the push form is refused.
+  // missing: the push of a vehicle that may not be entered; the push form is refused.
   if (p && p->vehicle_handle != OBJECT_HANDLE_NONE) {
     // In a vehicle the same action leaves it.
     if (timestamp_valid(p->move_lock_timer) && !timestamp_elapsed(p->move_lock_timer)) return false;

@@ -176,7 +176,7 @@ void seat_start(vehicle_interaction_state* state, int index) {
   o.request_flags &= static_cast<uint8_t>(~REQUEST_ON_ENTRY);
   if (!(v->veh_flags & VEH_F_OCCUPIED) && !v->is_dead()) v->veh_flags |= VEH_F_OCCUPIED;
   walker_take_driving_stance(v);
-  // MINIMAL: vehicle rigs are not built: no state 165 on a rig.
+  // missing: the animation of vehicle rigs; no state 165 on a rig.
   if (seat == 0) seat_driver(v, h);
   seat_turret_take(state, index, h, seat);
   if (!(v->veh_flags & (VEH_F_FADING_IN | VEH_F_FADING_OUT))) h->visibility = 1.0f;
@@ -215,9 +215,9 @@ void ride_start(vehicle_interaction_state* state, int index) {
       state->door_uses[o.door_use].state = DOOR_USE_HELD_OPEN;
   }
   object_mark_moved(h, true);
-  // MINIMAL: the interaction animation set's ride animations and the kind 13 and kind 10 attached
-  // items of the player are not played here; the seat's ride state ("drive ready", "ride ready"
-  // and their side forms) stands in as the base state, which the base-state choice keeps.
+  // missing: the interaction animation set's ride animations and the player's kind 13 and kind 10
+  // attached items; the seat's ride state ("drive ready", "ride ready" and their side forms) stands
+  // in as the base state, which the base-state choice keeps.
   if (anim_controller* c = o.ride_anim >= 0 ? human_anim_controller(h) : nullptr)
     if (!anim_controller_base_is(c, o.ride_anim)) anim_controller_set_base_state(c, 0.3f, o.ride_anim, -1, -1, -1);
   if (boarding_is_local_player(h) && camera_target() != v) vehicle_camera_to_vehicle(h, v);
@@ -289,8 +289,8 @@ void ride_update(vehicle_interaction_state* state, int index) {
   if (vehicle_interaction_info_of(state->owner)) ride_door_check(state, index);
   if (o.state != OCCUPANT_STATE_RIDE) return;
   // The seat animation settles once its base state plays with no animation skipped.
-  // MINIMAL: the animation player's weights are not read: a rig-less rider, or one whose seated
-  // base state plays, counts as blended in; the look-back variants while reversing are not played.
+  // missing: the animation player's weights in this test, and the look-back variants while
+  // reversing; a rig-less rider, or one whose seated base state plays, counts as blended in.
   o.settled = 0;
   const anim_controller* controller = human_anim_controller(h);
   const int seated = seated_base_state(o.seat);
@@ -308,7 +308,7 @@ void ride_update(vehicle_interaction_state* state, int index) {
 void seat_anim_update(vehicle_interaction_state* state, int index) {
   human* h = occupant_character(state, index);
   if (!h) return;
-  // MINIMAL: the "enable spinebend" marker's look at the player is not read (no marker reader).
+  // missing: the reader of the "enable spinebend" marker's look at the player.
   if (!human_anim_controller(h) || !human_anim_action_running(h, BOARDING_ANIM_SLOT))
     vehicle_occupant_set_state(state, index, OCCUPANT_STATE_RIDE);
 }
@@ -358,7 +358,7 @@ bool rider_acceleration(vehicle_interaction_state* state, int index, human* h, c
   }
   const vehicle_interaction_waypoint* w = boarding_waypoint(v, o.from_waypoint);
   const float jolt = (g_vehicle_tweaks.vi_impulse_ragdoll + JOLT_EXTRA) * 0.5f;
-  // MINIMAL: the lean on "Last Choice" seats needs the animation's lean input, which is not built.
+  // missing: the animation's lean input for the lean on "Last Choice" seats.
   if (w && !(w->node_flags & VEHICLE_NODE_LAST_CHOICE) && !human_get_operated_turret(h) &&
       vector3_length_squared(accel) > jolt * jolt && o.state == OCCUPANT_STATE_RIDE &&
       vehicle_occupant_play_seat_anim(v, h, SEAT_ANIM_JOLT, false, false))
@@ -406,7 +406,8 @@ void carry_occupant(vehicle_interaction_state* state, int index, bool teleport) 
           const int node = o.state == OCCUPANT_STATE_MOVE ? o.to_waypoint : o.from_waypoint;
           interaction_waypoint_transform(info, v, node, &position, &orientation);
         }
-        // MINIMAL: a turning gunner's swing needs the turret rigs; the gunner takes the seat's transform.
+        // missing: a turning gunner's swing with the turret rig; the gunner takes the seat's
+        // transform.
         const bool rides = h->movement_state == HUMAN_ACTION_SEATED || h->movement_state == HUMAN_ACTION_STATE_DRIVING;
         if (rides && !teleport && rider_acceleration(state, index, h, position)) return;
         const vector3 point = position + h->orientation.up * POINT_VELOCITY_HEIGHT;

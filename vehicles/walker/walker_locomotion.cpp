@@ -169,7 +169,7 @@ void turn_step(walker* w, float dt) {
   }
   float wanted = heading_of(w->orientation.forward);
   if (!w->is_mini) {
-    // MINIMAL: the camera's mode word and flag byte are not kept: a normal walker always turns
+    // missing: the camera's mode word and flag byte for this turn; a normal walker always turns
     // toward the camera's heading.
     wanted = heading_of(reference.forward);
   } else if (vector3_length_squared(w->move_vector) > 0.1f || multi_match_active()) {

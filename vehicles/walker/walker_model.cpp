@@ -212,7 +212,7 @@ bool build_foot_body(walker* w) {
   ci.point_a = vector3{0.0f, r, z0};
   ci.point_b = vector3{0.0f, r + 0.01f, z0};
   ci.radius = r;
-  // MINIMAL: the record's value after the radius (0.1 here, 0.05 by default) has no field in the
+  // missing: a field for the record's value after the radius (0.1 here, 0.05 by default) in the
   // physics layer's creation record; the capsule is made without it.
   ci.mass = w->get_mass();
   ci.material_a = w->get_hit_material(0, 0, BODY_NONE);
@@ -281,8 +281,8 @@ bool walker_model_init(walker* w) {
   // 3 and 4.
   if (!build_part_bodies(w)) return false;
   build_part_constraints(w);
-  // 5. MINIMAL: the kit's deactivation class is a creation setting: the chassis keeps the class
-  // it was made with, and the drive wakes it every step.
+  // 5. The kit's deactivation class is a creation setting: the chassis keeps the class it was made
+  // with, and the drive wakes it every step.
   order_parts_by_bone(w);
   // Walkers get no turrets (the vehicle's stream-in makes none for them).
   // 6.

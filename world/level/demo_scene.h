@@ -1,9 +1,8 @@
 #pragma once
-// MINIMAL: the world's render objects (terrain, buildings, props) are not drawn yet. Until the
-// world and the asset libraries place them, the demo scene stands in: a ground plane and a few
-// boxes as mesh instances made from the demo records the content build writes into the data
-// folder ("demo_box.cmrec" / ".gmrec", "demo_ground.cmrec" / ".gmrec", "demo_materials.matrec"),
-// lit by the scene's sun.
+// The fallback scene of a run without a level to start: a ground plane and a few boxes as mesh
+// instances made from the demo records the content build writes into the data folder
+// ("demo_box.cmrec" / ".gmrec", "demo_ground.cmrec" / ".gmrec", "demo_materials.matrec"), lit by
+// the scene's sun.
 
 // Loads the records and places the instances in the render world's scene; false with a reason
 // (nothing left behind) when a record is missing or refused or the renderer is not up.

@@ -126,5 +126,6 @@ void foliage_wind_clear();
 
 // Start-up: the render callback, the wind slots. Foliage meshes come from the renderer's foliage
 // mesh library (stream type 7); a clone instance records its mesh's key there.
-// MINIMAL: no code streams the foliage mesh containers (category "Foliage Mesh") yet.
+// missing: the streaming of the foliage mesh containers (category "Foliage Mesh"); no code streams
+// them.
 bool foliage_init();

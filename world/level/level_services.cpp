@@ -75,7 +75,8 @@ bool obj_zone_terrain_set_up(object* zone_object) {
   if (!nav_hooks_get().zone_meshes_attach(&zone->nav, r->nav_meshes[0].get(), r->nav_meshes[1].get()))
     debug_printf("*** Warning: %s ***\n", thread_scratch_text());
   zone->occluder_count = static_cast<int>(r->occluder_instances.size());
-  // MINIMAL: no multiplayer game or game-state override yet, so the phantom spans the zone's box.
+  // MINIMAL: the multiplayer modes subsystem: the multiplayer game (or game-state override) whose
+  // floor phantom spans the whole world; the phantom spans the zone's box.
   zone_create_floor_phantom(zone, terrain_lowest(r), false);
   zone->terrain_attached = true;
   return true;

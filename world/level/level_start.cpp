@@ -329,8 +329,8 @@ world_zone* world_open_level(world* w, const char* name, bool from_zone_name) {
 }
 
 bool world_streaming_init(world* w) {
-  // MINIMAL: the pregame split pool and package archives come with container streaming's package
-  // sets; territories are streamed from loose files through the system allocator.
+  // missing: the pregame split pool and the package archives of the territory's streaming;
+  // territories are streamed from loose files through the system allocator.
   std::unique_ptr<zone_streamer> s =
       zone_streamer_init(g_level.level_name, false, stream2_system_allocator_get(), zone_streamer_default_ops());
   if (!s) return false;
@@ -434,7 +434,8 @@ level_start_result level_start_steps(world* w) {
   }
   if (!pump()) return msg_set("level start: aborted"), LEVEL_START_ABORTED;
   if (w->save_file) {
-    // MINIMAL: section 19's owner (missions and districts) is a later piece: read through its frame.
+    // MINIMAL: the mission scripts subsystem: the owner of section 19 (the mission state), read
+    // through its frame.
     if (!saved_world_read_section(w->save_file, 19) || !saved_world_read_section(w->save_file, 20))
       return close_save(w), LEVEL_START_DATA_FAULT;
   }
@@ -542,7 +543,8 @@ bool mp_level_archive_exists(const char* name) {
 }
 
 void world_continue_from_autosave() {
-  // MINIMAL: the mission flow's start fields are later pieces; the first autosave starts.
+  // MINIMAL: the mission scripts subsystem: the mission flow's start fields; the first autosave
+  // starts.
   static save_slot_info list[SAVE_LIST_MAX];
   const int count = save_list_read(list);
   for (int i = 0; i < count; ++i) {

@@ -133,7 +133,7 @@ bool progression_load(cfile* file) {
 }
 bool music_save(cfile* file) { return cf_write_int(static_cast<int32_t>(g_state.music_index), file); }
 bool music_load(cfile* file) {
-  // MINIMAL: no music system; a valid index below 6 becomes current.
+  // MINIMAL: the audio subsystem: the music system; a valid index below 6 becomes current.
   const uint32_t index = static_cast<uint32_t>(cf_read_int(file));
   if (index < 6) g_state.music_index = index;
   return file_ok(file);
@@ -334,8 +334,9 @@ void saved_world_reset() {
     g_state.slots[i].buffer = buffers[i];
     g_state.slots[i].capacity = capacity;
   }
-  // MINIMAL: the owners of sections 4, 5, 7, 9, 12, 14, 15, 17 and 21 to 23 are not built; until
-  // they install theirs, their sections are empty.
+  // missing: the owners of sections 5, 7, 9, 12, 14, 15 and 17 (the campaign's progression installs
+  // 4, the player 21 and 22, the level objects 23); until they install theirs, their sections are
+  // empty.
   for (int n = 1; n <= SAVED_WORLD_SECTIONS; ++n) {
     g_save[n] = nothing_saved;
     g_load[n] = nothing_loaded;
@@ -433,7 +434,10 @@ bool world_save_finish(world* w) {
 
 bool world_save_commit(const uint8_t* data, size_t size, const save_slot_info* given, bool autosave) {
   save_slot_info info = given ? *given : save_autosave_record();
-  // MINIMAL: statistics counters, districts and safehouses are later pieces: zeros.
+  // MINIMAL: the mission scripts subsystem: the counts of completed missions and mini-missions
+  // (zeros).
+  // missing: the save record's districts liberated, territory and district from the world's
+  // districts and territories (zeros).
   info.missions_completed = info.mini_missions_completed = info.districts_liberated = 0;
   info.territory_id = 0;
   info.district_index = 0;
@@ -472,7 +476,7 @@ void world_checkpoint(bool autosave, world*, const save_slot_info* info, bool mi
 void world_checkpoint_request() {
   world& w = world_main();
   if (blocked(&w)) return;
-  // MINIMAL: no mission runtime, so no mission is ever running.
+  // MINIMAL: the mission scripts subsystem: the mission runtime; no mission is ever running.
   world_checkpoint(true, &w, nullptr, false);
   level_second_flags() |= LEVEL_FLAG2_RELOAD;
 }

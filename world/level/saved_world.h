@@ -57,7 +57,7 @@ struct saved_world_player {
 void saved_world_player_install(const saved_world_player& player);
 
 // What a load that meets a corrupt save shows: a message box with a title and a text.
-// MINIMAL: the interface installs its message box; until then (and for null) the shell's shows it.
+// The game installs the interface's message box; without one (and for null) the shell's shows it.
 using saved_world_message_box_fn = void (*)(const char* title, const char* text);
 void saved_world_message_box_install(saved_world_message_box_fn show);
 

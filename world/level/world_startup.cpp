@@ -24,8 +24,8 @@
 namespace {
 
 // The front end's start: the level the last-level file named, when it named one.
-// MINIMAL: without a level to start, the demo scene is shown in the gameplay state until the
-// front end's menus exist.
+// MINIMAL: the front end and menus subsystem: the menus shown when no level starts; the demo scene
+// is shown in the gameplay state instead.
 bool start_last_level() {
   // A level whose data failed it fails again: it is reported, not asked for again.
   const level_info& level = level_state();

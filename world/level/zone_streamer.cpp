@@ -367,10 +367,10 @@ terrain_header_lists read_terrain_lists(const std::string& terrain) {
   return lists;
 }
 
-// Registers one zone's files in its cells (loose-file mode). MINIMAL: the chunks and effects of the
-// zone's objects are not registered: the movers stream their own chunk containers, and a set holding
-// the same chunk would load it a second time (containers do not share their files); no object
-// plays a streamed effect yet.
+// Registers one zone's files in its cells (loose-file mode).
+// missing: the registration of the chunks and effects of the zone's objects; the movers stream
+// their own chunk containers, and a set holding the same chunk would load it a second time
+// (containers do not share their files); no object plays a streamed effect yet.
 void register_zone(zone_streamer* s, loose_cells* cells, const char* zone) {
   int column = 0, row = 0, sub = 0;
   zone_name_parse(zone, nullptr, 0, &column, &row, &sub);

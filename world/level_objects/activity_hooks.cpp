@@ -14,14 +14,15 @@ namespace {
 
 activity_hooks_record g_record;
 
-// MINIMAL: the mission runtime is not built: a mission runs while the mission flow names one.
+// MINIMAL: the mission scripts subsystem: the mission runtime; a mission runs while the mission
+// flow names one.
 bool no_mission() { return mission_flow.running_mission >= 0; }
 constexpr int HANDBOOK_ENTRIES = 256;
 bool g_unlocked[HANDBOOK_ENTRIES] = {};
 constexpr int MARKED_MAX = 64;
 object_handle g_marked[MARKED_MAX];
 int g_marked_count = 0;
-// MINIMAL: the effects are not built here: markers and lights are counted, none is made.
+// The defaults until the game installs the effects': markers and lights are counted, none is made.
 object_handle count_marker(int32_t, const vector3&, const matrix33&, object_handle) {
   ++g_record.markers_made;
   return OBJECT_HANDLE_NONE;
@@ -34,7 +35,7 @@ bool no_player(activity_player_view*) { return false; }
 bool no_pick_up(object_handle, object_handle) { return false; }
 int32_t unarmed(object_handle) { return 0; }
 void no_arm(object_handle) {}
-// MINIMAL: districts keep no freed flag yet (world/districts.h): none is freed.
+// missing: the districts' freed flag (world/districts.h); none is freed.
 bool not_freed(const vector3&) { return false; }
 
 constexpr activity_hooks DEFAULT_HOOKS = {no_mission, count_marker, count_stop, no_light, no_player,
@@ -50,9 +51,9 @@ void push(char (*texts)[64], int* count, const char* text) {
   ++*count;
 }
 
-// MINIMAL: the activities (subsystem 24) are not built: their registry and tables are the
-// stand-in tables of activity_stand_ins.h, no activity runs, the override is off and the delivery
-// registrations are counted.
+// MINIMAL: the activities subsystem: the activities' registry and tables, stood in by the tables of
+// activity_stand_ins.h; no activity runs, the override is off and the delivery registrations are
+// counted.
 int32_t stand_in_activity(const char* name) { return activity_stand_in_find(name); }
 
 const activity_record* stand_in_record(int32_t table, const char* name) {
@@ -69,7 +70,7 @@ bool unlock_entry(int32_t id) {
 
 void count_handbook() { ++g_record.handbook_requests; }
 
-// MINIMAL: the map's icons and the minimap (subsystem 28) are not built: counted; every object
+// MINIMAL: the map subsystem: the map's icons and the minimap; icons are counted, and every object
 // joins the marked set once.
 void count_icon(object_handle, int32_t) { ++g_record.map_icons_added; }
 

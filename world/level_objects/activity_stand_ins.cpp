@@ -60,7 +60,8 @@ int activity_stand_ins_load_from(const xml_node* table) {
     g_names[g_name_count++] = kept;
   }
   int kept = g_name_count;
-  // MINIMAL: the mission table is not built: its missions are the mission flow's records.
+  // MINIMAL: the mission scripts subsystem: the mission table; its missions are the mission flow's
+  // records.
   for (const xml_node* e = xml_find_child(table, "Mission"); e; e = xml_find_next(table, e, "Mission")) {
     char name[48];
     bool unlocked = false;

@@ -1,7 +1,7 @@
 #pragma once
-// MINIMAL: the activities (subsystem 24) are not built. Their registry of activity names and the
-// tables the level objects look records up in (air strike defense, area defense, delivery, raid,
-// vehicle rail) are stood in by one small content table, "activity_stand_ins.xtbl":
+// MINIMAL: the activities subsystem: their registry of activity names and the tables the level
+// objects look records up in (air strike defense, area defense, delivery, raid, vehicle rail),
+// stood in by one small content table, "activity_stand_ins.xtbl":
 //   <Activity><Name>raid</Name></Activity>
 //   <Raid><Name>raid_hill</Name><Activity>raid</Activity><Kind>1</Kind></Raid>
 // with the elements "Air_Strike_Defense", "Area_Defense", "Delivery", "Raid" and "Vehicle_Rail",

@@ -72,7 +72,8 @@ bool required_bool(bool* out, const xml_node* e, const char* name) {
   return false;
 }
 
-// MINIMAL: the activities' reward reader (subsystem 24) is not built: its three integers here.
+// MINIMAL: the activities subsystem: the activities' reward reader; its three integers are read
+// here.
 void read_rewards(const xml_node* e, activity_rewards* out) {
   *out = activity_rewards{};
   const xml_node* r = xtbl_find(e, "Standard_Rewards");
@@ -82,8 +83,8 @@ void read_rewards(const xml_node* e, activity_rewards* out) {
   xtbl_try_read_int(&out->salvage, r, "Salvage_Reward");
 }
 
-// MINIMAL: voice line ids are the audio subsystem's (its tables are above the world): a line
-// present or not is -1.
+// MINIMAL: the audio subsystem: the voice line ids (its tables are above the world); a line present
+// or not is -1.
 int32_t voice_line(const xml_node* e, const char* name, bool required) {
   if (required && !xtbl_find(e, name)) {
     msg_set("Field \"%s\" is missing.", name);
@@ -420,7 +421,7 @@ bool read_intro(const xml_node* e, house_arrest_record* r) {
     noted(intro);
     return false;
   }
-  r->intro_voice_line = -1;  // MINIMAL: voice line ids are the audio subsystem's
+  r->intro_voice_line = -1;  // MINIMAL: the audio subsystem: the voice line id
   if (!level_node_hooks_get().anim_action_id(action, &r->intro_anim_action)) {
     msg_set("House arrest \"%s\": unknown animation action \"%s\".", r->name, action);
     noted(intro);

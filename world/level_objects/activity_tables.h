@@ -36,7 +36,7 @@ struct activity_rewards {
 
 struct courier_definition {
   const char* name = nullptr;
-  const char* base_activity_data = nullptr;  // MINIMAL: the activity's base data by name
+  const char* base_activity_data = nullptr;  // MINIMAL: the activities subsystem: the activity's base data, by name
   int32_t reward = 0;
   int32_t start_delay = 0;
   float normal_speed = COURIER_SPEED_MIN;
@@ -51,7 +51,7 @@ struct courier_definition {
 };
 
 struct demolitions_master_weapon {
-  char weapon[32] = {};  // MINIMAL: the weapon table is the weapons' (above the world): kept by name
+  char weapon[32] = {};  // the weapon's row, by name (the weapon table is above the world)
   char icon[24] = {};    // "Non_Weapon_Icon_Name" when there is no weapon
   int32_t ammo = 0;
 };

@@ -169,7 +169,7 @@ bool read_definition(const xml_node* e, convoy_definition* d) {
   }
   d->difficulty = std::clamp(d->difficulty, 0, 16);
   xtbl_try_read_int(&d->tech_reward, e, "Tech_Reward");
-  // MINIMAL: voice line ids come from the voice subsystem's tables: every radio line is -1.
+  // MINIMAL: the audio subsystem: the voice line ids of its tables; every radio line is -1.
   for (int32_t& line : d->radio_lines) line = -1;
   const char* type = xtbl_get_text(e, "Type");
   d->type = name_index(TYPE_NAMES, type);

@@ -103,7 +103,7 @@ bool dummy_spawn_barricade(object_dummy* dummy) {
   object* movers[BARRICADE_MOVERS_MAX];
   int found = 0;
   dummy_collect_movers(dummy, movers, BARRICADE_MOVERS_MAX, &found, nullptr, nullptr);
-  // MINIMAL: a reinforced fence builds nothing (as in the game).
+  // A reinforced fence builds nothing.
   if (found > 0 || dummy->dummy_type == DUMMY_REINFORCED_FENCE) return true;
   const object_handle made = level_placed_hooks_get().mover_create_from_chunk(DUMMY_BARRICADE_CHUNK, dummy->position,
                                                                               dummy->orientation, dummy->handle);

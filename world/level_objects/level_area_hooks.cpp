@@ -15,7 +15,7 @@ level_area_record g_record;
 int no_ambient_humans(level_area_human*, int) { return 0; }
 void no_npc_removal(object_handle, int) {}
 bool no_character(object_handle, level_area_character*) { return false; }
-// MINIMAL: the characters keep no ambusher flag yet: the mark is dropped.
+// missing: the characters' ambusher flag; the mark is dropped.
 void no_ambusher(object_handle) {}
 // Without the characters every pair of teams is neutral; the game installs the attitude table.
 int neutral(int, int) { return 2; }
@@ -99,13 +99,13 @@ void count_arrival(object_handle) { ++g_record.convoys_arrived; }
 
 void count_member_left(object_handle, object_handle) { ++g_record.members_left; }
 
-// MINIMAL: voice lines are played by the audio subsystem: the line is counted as started.
+// MINIMAL: the audio subsystem: the voice lines; the line is counted as started.
 bool count_voice(object_handle, int, const vector3&) {
   ++g_record.voice_lines;
   return true;
 }
 
-// MINIMAL: the map's icons are not built: removals are counted.
+// MINIMAL: the map subsystem: the map's icons; removals are counted.
 void count_icon_removal(object_handle) { ++g_record.map_icons_removed; }
 
 }  // namespace

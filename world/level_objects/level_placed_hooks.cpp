@@ -5,14 +5,14 @@
 
 namespace {
 
-// MINIMAL: the destruction subsystem fills this; without it no barricade can be built.
+// The default until the game installs destruction's: without it no barricade can be built.
 object_handle no_mover(const char* chunk_file_name, const vector3&, const matrix33&, object_handle) {
   msg_set("no mover can be made from \"%s\": the destruction subsystem is not installed", chunk_file_name);
   return OBJECT_HANDLE_NONE;
 }
-// MINIMAL: the destruction subsystem fills this.
+// Until the game installs destruction's answer no mover is dynamic.
 bool never_dynamic(object*) { return false; }
-// MINIMAL: the turret spawn nodes do not spawn turrets yet (the weapons fill this).
+// missing: the turrets' spawned-by-node flag; no turret was made by a node.
 bool not_by_node(object*) { return false; }
 
 constexpr level_placed_hooks DEFAULT_HOOKS = {no_mover, never_dynamic, not_by_node};

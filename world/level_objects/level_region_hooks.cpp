@@ -13,8 +13,8 @@ namespace {
 
 region_hook_record g_record;
 
-// MINIMAL: the characters' previous position, team, vehicle and kill-region flags are read by the
-// characters' own view: here a human stood where it stands, has no team and rides nothing.
+// Until the game installs the characters' view (their previous position, team, vehicle and
+// kill-region flags), a human stood where it stands, has no team and rides nothing.
 bool actor_view(object_handle handle, region_human* out) {
   const human_actor* h = human_actor_from_handle(handle);
   if (!h) return false;
@@ -25,21 +25,21 @@ bool actor_view(object_handle handle, region_human* out) {
   out->npc = !h->is_player;
   return true;
 }
-// MINIMAL: the characters' lethal damage: the world's hit points drop to 0.
+// Until the game installs the characters' lethal damage, the world's hit points drop to 0.
 void actor_kill(object_handle handle, int32_t) {
   if (human_actor* h = human_actor_from_handle(handle)) h->hit_points = 0.0f;
   ++g_record.kills;
   g_record.last_killed = handle;
 }
 void no_wreck(object_handle) {}
-// MINIMAL: the npc flags of the pursuit are the characters': recorded only.
+// missing: the characters' give-up-pursuit flag; the give-up is recorded only.
 bool record_give_up(object_handle) {
   ++g_record.gave_up;
   return true;
 }
 // Without the AI's awareness a forget is recorded only.
 void record_forget(object_handle, object_handle) { ++g_record.forgets; }
-// MINIMAL: the explosion queue sits above the world: recorded only.
+// Until the game installs the explosion queue (above the world), explosions are recorded only.
 bool record_explosion(const explosion_info*, const vector3& at, int32_t) {
   ++g_record.explosions;
   g_record.last_explosion = at;
@@ -65,23 +65,23 @@ level_region_hooks g_hooks = DEFAULT_HOOKS;
 
 void record_hide(int32_t, float) { ++g_record.hud_hidden; }
 
-// MINIMAL: the HUD's tool tips: recorded only.
+// MINIMAL: the HUD subsystem: the HUD's tool tips; recorded only.
 void record_tool_tip(const char*, int32_t) { ++g_record.tool_tips; }
 
-// MINIMAL: the HUD's target markers: counted, no effect object.
+// MINIMAL: the HUD subsystem: the HUD's target markers; counted, no effect object.
 object_handle record_marker(object_handle object, int32_t) {
   ++g_record.markers;
   ++g_record.markers_added;
   return object;
 }
 
-// MINIMAL: the map's icons: counted.
+// MINIMAL: the map subsystem: the map's icons; counted.
 void record_icon(object_handle, int32_t, bool) {
   ++g_record.map_icons;
   ++g_record.map_icons_added;
 }
 
-// MINIMAL: the map's fog of war: a bit tests lift.
+// MINIMAL: the map subsystem: the map's fog of war; a bit tests lift.
 bool fog(const vector3&) { return g_record.fog_lifted; }
 
 void record_marker_remove(object_handle) { --g_record.markers; }

@@ -214,8 +214,8 @@ void obj_light::get_world_bbox(vector3* min, vector3* max) {
   *max = *max + position;
 }
 
-// MINIMAL: the clip mesh (a piece of the parent building's chunk drawn as the light's clip
-// volume) is not built: the renderer's lights take no clip mesh yet; the hash is kept.
+// missing: the light's clip mesh (a piece of the parent building's chunk drawn as the light's clip
+// volume); the renderer's lights take none, and the hash is kept.
 bool obj_light::stream_in_out(bool in) {
   if (!in) clip_mesh_instance = nullptr;
   return object::stream_in_out(in);

@@ -165,11 +165,11 @@ int vehicle_group_types(const spawn_vehicle_group* group, const char** out, int 
 bool vehicle_group_has_type(const spawn_vehicle_group* group, const char* type);
 // The type a vehicle spawn node takes from the group (through the hooks); null while none is ready.
 const char* vehicle_node_type_for(const spawn_vehicle_group* group, bool special, bool mission_running);
-// MINIMAL: the population keeps no requests for a type's resources (its spawn type sets bring the
-// types its spawners use): nothing is asked.
+// missing: the population's requests for a type's resources (its spawn type sets bring the types
+// its spawners use); nothing is asked.
 void population_request_resources(const char* vehicle_type);
-// MINIMAL: the population keeps no preparation of a team's vehicle groups (its groups are ready
-// once their tables are read): nothing is prepared.
+// missing: the population's preparation of a team's vehicle groups (its groups are ready once their
+// tables are read); nothing is prepared.
 void population_prepare_team_vehicle_groups(int32_t team);
 
 // The squad spawn request of a spawn node: where, what, the flags for the new squad, its orders;

@@ -94,8 +94,8 @@ void each_inside(object_safehouse* s, uint8_t type, F&& f) {
   });
 }
 
-// MINIMAL: the characters keep no story-VIP flags (so no squad is a story VIP's) and the population
-// keeps no ambient spawn entries with a safehouse mark: those steps of the switch do nothing.
+// missing: the characters' story-VIP flags (so no squad is a story VIP's) and the population's
+// ambient spawn entries with a safehouse mark; those steps of the switch do nothing.
 void switch_contents(object_safehouse* s, bool off) {
   level_region_hooks& hooks = level_region_hooks_get();
   for (uint8_t type : {OBJECT_TYPE_VEHICLE_SPAWN_NODE, OBJECT_TYPE_SQUAD_SPAWN_NODE})
@@ -168,7 +168,8 @@ void record_entry(const vector3& at) {
   const uint32_t since_start = static_cast<uint32_t>(now - run.run_start_ms);
   const uint8_t liberation = multi_match_active() ? 0 : telemetry_liberation_percent();
   const uint32_t context = telemetry_player_context();
-  // MINIMAL: the territories' index and the packages' episode are not kept: the base territory 0.
+  // missing: the territory's index (from the world's territories) and the content packages' episode
+  // in the record; it names the base territory 0.
   const uint8_t territory = multi_match_active() ? 0xff : 0;
   const uint32_t since_load = static_cast<uint32_t>(now - run.game_loaded_ms);
   const float x = at.x, y = at.y, z = at.z;
@@ -229,7 +230,8 @@ void player_hidden(const object_safehouse* s, const object* player) {
   }
 }
 
-// MINIMAL: the activities' alert reset is not built: entering lowers the alert to its floor only.
+// MINIMAL: the activities subsystem: the activities' alert reset; entering lowers the alert to its
+// floor only.
 int alert_floor() { return world_alert_floor_level(); }
 
 void player_inside(object_safehouse* s, bool entered, const object* player) {
@@ -359,7 +361,7 @@ void safehouse_enable(int reason, object_safehouse* safehouse) {
   icon_show(safehouse);
 }
 
-// MINIMAL: the packages' episode 1 is not built: a safehouse is usable once visible.
+// missing: the content packages' episode 1; a safehouse is usable once visible.
 bool safehouse_is_usable(const object_safehouse* safehouse) { return safehouse && safehouse->visible; }
 
 bool safehouse_contains_point(const vector3& point, const object_safehouse* safehouse) {

@@ -7,22 +7,23 @@ namespace {
 bool no_vehicle(object_handle, spawn_vehicle_view*) { return false; }
 int no_vehicles_near(const vector3&, float, object_handle*, int) { return 0; }
 void mark_nothing(object_handle) {}
-// MINIMAL: the vehicles table: without it every named row counts as known, none is a walker and
-// every class is 0 (the game installs the table).
+// Without the vehicles table (the game installs it) every named row counts as known, none is a
+// walker and every class is 0.
 bool any_named(const char* type) { return type && *type; }
 bool never_walker(const char*) { return false; }
 int32_t class_zero(const char*) { return 0; }
-// MINIMAL: the characters keep no last vehicle of the player yet: none, and a change is dropped.
+// Until the game installs the characters' answer the player has no last vehicle, and a change is
+// dropped.
 object_handle no_last_vehicle() { return OBJECT_HANDLE_NONE; }
 void drop_last_vehicle(object_handle) {}
 bool no_mission_vehicle(object_handle) { return false; }
-// MINIMAL: the npcs and vehicles keep no despawn flags, timer and counter yet: nothing to reset.
+// missing: the npcs' and the vehicles' despawn flags, timer and counter; nothing to reset.
 void reset_nothing() {}
 object_handle no_turret(const char*, const vector3&, const matrix33&, float, object_handle) {
   return OBJECT_HANDLE_NONE;
 }
-// MINIMAL: the districts keep no liberated flag and the campaign no completion yet: no district
-// is liberated and the campaign is not completed.
+// missing: the districts' liberated flag and the campaign's completion; no district is liberated
+// and the campaign is not completed.
 bool not_liberated(const vector3&) { return false; }
 bool not_completed() { return false; }
 

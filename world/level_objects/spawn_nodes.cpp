@@ -96,8 +96,8 @@ struct pass_state {
 };
 pass_state g_pass;
 
-// MINIMAL: vehicles, npcs and turrets keep no node link of their own yet: the links live here, one
-// entry per spawned or adopted object.
+// missing: the node link of vehicles, npcs and turrets; the links live here, one entry per spawned
+// or adopted object.
 constexpr int NODE_LINKS_MAX = 512;
 struct node_link {
   object_handle spawned = OBJECT_HANDLE_NONE;
@@ -674,8 +674,8 @@ bool vehicle_spawn_node_spawn_multi(object_vehicle_spawn_node* node) {
   const char* type = vehicle_node_type_for(node->group, false, mission_running());
   const int answer = type ? run_vehicle_request(node, type, VEHICLE_REQUEST_MULTI_FLAGS) : 1;
   if (answer == 0) return true;
-  // MINIMAL: the blocked spot's clean-up (unoccupied vehicles, loose items, debris and effects in
-  // the node's box) needs the spatial queries of those classes; the spot stays as it is.
+  // missing: the blocked spot's clean-up (unoccupied vehicles, loose items, debris and effects in
+  // the node's box, through the spatial queries of those classes); the spot stays as it is.
   return false;
 }
 
@@ -930,7 +930,7 @@ bool object_squad_spawn_node::stream_in_out(bool in) {
     return true;
   }
   flags &= ~SPAWN_NODE_ROLLED;
-  // MINIMAL: the keep flag of objects is not built: every node detaches its squad here.
+  // missing: the objects' keep flag; every node detaches its squad here.
   if (!spawn_node_is_high_tag(handle)) return true;
   object_squad* s = squad_from_handle(squad);
   squad = OBJECT_HANDLE_NONE;

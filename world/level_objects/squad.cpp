@@ -199,8 +199,8 @@ bool object_squad::serialize_prop_block(prop_block* block, bool read) {
     vehicle_group = spawn_vehicle_group_find(b.vehicle_type);
   // 9. The map icon.
   map_icon_type = b.map_icon_type;
-  // 10. Squads stand alone. MINIMAL: vehicles: a group's aircraft entry is not told apart, so
-  // no squad is an air squad.
+  // 10. Squads stand alone.
+  // missing: the vehicle group's aircraft entry told apart; no squad is an air squad.
   if (parent_handle != OBJECT_HANDLE_NONE) object_detach_from_parent(this);
   squad_flags &= ~SQUAD_AIR;
   return true;

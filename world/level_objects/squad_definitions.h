@@ -23,11 +23,11 @@ struct squad_definition {
 
 // What the definitions ask of the characters (installed by the game).
 struct squad_definition_hooks {
-  // MINIMAL: characters: the character table entry of a name; null (none known) by default.
+  // The character table entry of a name; null (none known) by default.
   const void* (*character_find)(const char* name);
-  // MINIMAL: characters: the entry's team; -1 by default.
+  // The entry's team; -1 by default.
   int (*character_team)(const void* character);
-  // MINIMAL: characters: the entry's name (what an npc's "npc_type" holds); null by default.
+  // The entry's name (what an npc's "npc_type" holds); null by default.
   const char* (*character_name)(const void* character);
   // A character of the team for a squad member and its loadout (-1 none); null (none) by default.
   const void* (*character_for_team)(int team, int32_t* loadout);

@@ -23,7 +23,7 @@ bool no_ally_squads(object_handle, object_handle[2]) { return false; }
 // The default until the game installs the vehicles' answer: no vehicle is known.
 bool no_vehicle(object_handle, squad_vehicle_view*) { return false; }
 bool sees_nothing(object_handle) { return false; }
-// MINIMAL: the vehicles keep no data flags (priority target, released, not usable) yet: none changes.
+// missing: the vehicles' data flags (priority target, released, not usable); none changes.
 void no_vehicle_flag(object_handle, uint32_t, bool) {}
 void no_restore(object_handle, const int32_t[5]) {}
 void no_scale(object_handle, float) {}
@@ -47,7 +47,8 @@ const squad_object_hooks DEFAULTS = {no_member,    no_team,         no_squad,   
                                      make_npc,     no_route};
 squad_object_hooks g_hooks = DEFAULTS;
 
-// MINIMAL: the map and the objectives: icons are only recorded.
+// MINIMAL: the map subsystem: the map's icons and the objectives' (the HUD's); icons are only
+// recorded.
 void icon_add(object_handle o, int32_t, bool, bool) {
   ++g_record.map_icons_added;
   g_record.last_icon_object = o;
@@ -58,7 +59,7 @@ void objective_add(object_handle o, int32_t, int32_t) {
   g_record.last_icon_object = o;
 }
 
-// MINIMAL: activities: the tracked-squad notice is only recorded.
+// MINIMAL: the activities subsystem: the tracked-squad notice; it is only recorded.
 void tracked_destroyed(object_handle) { ++g_record.tracked_destroyed; }
 
 void icon_remove(object_handle) { ++g_record.map_icons_removed; }

@@ -111,7 +111,8 @@ void move_home(object_squad* s, float dt) {
 void move_along_patrol(object_squad* s, float dt) {
   const orders* o = orders_of(s);
   const object_patrol* patrol = o ? patrol_from_handle(o->target) : nullptr;
-  // MINIMAL: no vehicle rail runs, so no rail's ride squad is left out.
+  // MINIMAL: the activities subsystem: the vehicle rail; none runs, so no rail's ride squad is left
+  // out.
   if (!patrol || (patrol->patrol_flags & PATROL_PAUSED)) return;
   if (s->patrol_route != patrol->handle || s->patrol_point == OBJECT_HANDLE_NONE) {
     patrol_target t;
@@ -141,8 +142,8 @@ void move_with_convoy(object_squad* s, float dt) {
   const orders* o = orders_of(s);
   object_convoy* c = o ? convoy_from_handle(o->target) : nullptr;
   if (!c || convoy_find_by_squad(s->handle) != c) return;
-  // MINIMAL: the convoy route records of the squad behaviours are not built: every squad of the
-  // convoy heads for the convoy's next route point.
+  // missing: the convoy route records of the squad behaviours; every squad of the convoy heads for
+  // the convoy's next route point.
   vector3 next;
   if (convoy_next_point(c, s->position, &next)) squad_move_toward(s, next, PATROL_RADIUS, true, 0.0f, dt);
 }
@@ -160,7 +161,8 @@ float squad_move_speed(const object_squad* s, float distance, bool scaling, floa
   if (convoy) {
     speed = convoy_speed(convoy);
   } else if (s->vehicle_group) {
-    // MINIMAL: activities: no courier chase runs, so kind 6 takes the vehicle speed.
+    // MINIMAL: the activities subsystem: the courier chase; none runs, so kind 6 takes the vehicle
+    // speed.
     speed = speed_override != 0.0f ? speed_override : SQUAD_ROAD_SPEED;
   } else if (kind < 0) {
     speed = SQUAD_IDLE_SPEED;
@@ -225,7 +227,8 @@ void squad_place_ahead_of_player(object_squad* s, float dt) {
   const float angle = (random_unit_float() - 0.5f) * 1.5707964f;
   const float c = std::cos(angle), sn = std::sin(angle);
   const vector3 dir{base.x * c + base.z * sn, 0.0f, -base.x * sn + base.z * c};
-  // MINIMAL: the road network's nearest road path is not asked; the candidate stays where it is.
+  // missing: the road network's nearest road path for the candidate; the candidate stays where it
+  // is.
   const vector3 spot = pl->position + dir * AHEAD_DISTANCE;
   matrix33 orientation = s->orientation;
   facing(pl->position - spot, &orientation);
@@ -269,7 +272,7 @@ bool squad_should_spawn(object_squad* s) {
   if (!s || s->is_being_destroyed() || !s->definition || s->definition->member_count <= 0) return false;
   if (s->member_count > 0 || s->spawn_status < 0 || s->spawn_status > 6 || !(s->squad_flags & SQUAD_VIRTUAL))
     return false;
-  // MINIMAL: the active flags of spawn nodes and their parents are not kept: they count as active.
+  // missing: the active flags of spawn nodes and their parents; they count as active.
   if (!(s->squad_flags & SQUAD_AIR) && !(s->squad_flags & (SQUAD_IN_RANGE | SQUAD_SPAWN_DEMANDED))) return false;
   if (!zone_is_loaded_at(&world_main(), s->position)) return false;
   const orders* o = orders_of(s);
@@ -285,7 +288,8 @@ bool squad_should_spawn(object_squad* s) {
 
 object_handle squad_spawn_vehicle(object_squad* s, int32_t reason) {
   if (!s->vehicle_group) return OBJECT_HANDLE_NONE;
-  // MINIMAL: vehicles: a group's entry is an automobile (flyers and walkers are not told apart).
+  // missing: the kind of a vehicle group's entry (flyers and walkers are not told apart); a group's
+  // entry is an automobile.
   if (subtype_count(SUBTYPE_AUTOMOBILE) >= SQUAD_AUTOMOBILE_LIMIT) return OBJECT_HANDLE_NONE;
   squad_vehicle_request r;
   r.group = s->vehicle_group;
@@ -400,8 +404,9 @@ bool squad_spawn_members(object_squad* s, int32_t reason) {
   r.reason = reason;
   const int32_t kind = squad_orders_kind(s);
   // The anchor: a squad tied to its spawn node spawns at the node; terrorizers at the request's
-  // own spot. MINIMAL: the other anchors (the target's root, a patrol point's object, a follow
-  // target) need the navigation and object hosts: the members spawn at the squad's position.
+  // own spot.
+  // missing: the other anchors (the target's root, a patrol point's object, a follow target),
+  // through the navigation and object hosts; the members spawn at the squad's position.
   if (kind == ORDERS_KIND_TERRORIZE) {
     r.flags |= 1u << 5;
   } else if (kind == ORDERS_KIND_WAIT || kind == ORDERS_KIND_TRAPPED || kind == ORDERS_KIND_TRAPPED_JAIL ||
@@ -428,7 +433,7 @@ bool squad_spawn_members(object_squad* s, int32_t reason) {
     } else {
       c = population_character_for_team(team, (s->squad_flags & SQUAD_CHARACTER_CHOICE) != 0, &r.loadouts[r.count]);
     }
-    // MINIMAL: vehicles: a flyer's delay is not kept; the spawn simply fails.
+    // missing: the spawn delay of a flyer; the spawn simply fails.
     if (!c) return false;
     r.characters[r.count++] = c;
   }
@@ -443,8 +448,9 @@ bool squad_spawn_members(object_squad* s, int32_t reason) {
   if (s->member_count > 0) squad_elect_leader(s);
   if (kind == ORDERS_KIND_DRIVE_BY) seat_crew(s);
   // The icons go on the members (squad_add_member showed them) and leave the squad object.
-  // MINIMAL: weapons: the members' fire-sound variants are not chosen; vehicles: only a drive-by
-  // squad's crew starts seated, the others board through their AI.
+  // missing: the weapons' choice of the members' fire-sound variants, and the seating of every
+  // squad's crew at the spawn (only a drive-by squad's crew starts seated, the others board through
+  // their AI).
   script_services_get().raise_event(SQUAD_EVENT_SPAWNED, s->node_handle, OBJECT_HANDLE_NONE);
   return true;
 }
@@ -607,7 +613,8 @@ void squads_spawn_near_player() {
 }
 
 void squads_clear_for_mission() {
-  // MINIMAL: multiplayer: the team rules are those of single player.
+  // MINIMAL: the multiplayer modes subsystem: the team rules of a match; those of single player
+  // apply.
   squads_each([](object_squad* s) {
     if (!s->definition) return;
     const int32_t team = squad_get_team(s);
@@ -617,8 +624,9 @@ void squads_clear_for_mission() {
 }
 
 void squads_clear_after_mission() {
-  // MINIMAL: characters: VIP characters and the hostile npcs near the player are the characters'
-  // to clear; here the squads of special characters and the hostile mission squads near the player go.
+  // missing: the characters' clearing of the VIP characters and of the hostile npcs near the
+  // player; here the squads of special characters and the hostile mission squads near the player
+  // go.
   squads_each([](object_squad* s) {
     if (!s->definition) return;
     const bool special = s->definition->special_character != nullptr;

@@ -60,9 +60,9 @@ class obj_zone : public object {
   nav_zone nav;  // the terrain's navigation meshes while attached
   float wind_min_speed = ZONE_WIND_MIN_DEFAULT;
   float wind_max_speed = ZONE_WIND_MAX_DEFAULT;
-  // MINIMAL: nothing of the population reads a zone's spawn resource yet, and it keeps no ambient
-  // spawn sets: the names are kept (an absent or unknown resource is the default one, as the
-  // population's lookup answers) and no ambient set is active.
+  // missing: the population's reading of a zone's spawn resource, and its ambient spawn sets; the
+  // names are kept (an absent or unknown resource is the default one, as the population's lookup
+  // answers) and no ambient set is active.
   char spawn_resource[32] = "default";
   char ambient_spawn[32] = {};
   int occluder_count = 0;  // at most ZONE_OCCLUDERS_MAX; the terrain attach makes them

@@ -261,8 +261,8 @@ const char* const HUB_RAN[] = {"script points",
 
 // Notes: how many hooks and steps ran in the recorded frame, the installed hooks and steps that are
 // not the game's row at their place, whether tank orders were pending, then each one that ran as
-// its place in HUB_HOOKS plus one (a hook) or STEP_PLACE plus its place in WORLD_STATE_UPDATE plus
-// one (a step), a byte each.
+// its name's place in HUB_HOOKS plus one (a hook) or STEP_PLACE plus its name's place in
+// WORLD_STATE_UPDATE plus one (a step), a byte each (0: a name in neither).
 constexpr int NOTE_RAN_COUNT = 0, NOTE_HOOKS_NOT_ROWS = 1, NOTE_STEPS_NOT_ROWS = 2, NOTE_TANKS_PENDING = 3,
               NOTE_RAN = 4;
 constexpr int RAN_MAX = (DEMO_NOTES - NOTE_RAN) * 4;
@@ -270,6 +270,9 @@ constexpr int STEP_PLACE = 100;
 
 gameplay_hook_fn g_hooks_saved[HUB_HOOK_COUNT] = {};
 void (*g_steps_saved[WORLD_STATE_STEPS])() = {};
+// What each installed hook and step records, told by its name.
+uint8_t g_hook_place[HUB_HOOK_COUNT] = {};
+uint8_t g_step_place[WORLD_STATE_STEPS] = {};
 bool g_recording = false;
 uint8_t g_hub_ran[RAN_MAX];
 
@@ -280,13 +283,21 @@ void ran(int place) {
 }
 template <int I>
 bool hook_recorder(int argument) {
-  ran(I + 1);
+  ran(g_hook_place[I]);
   return g_hooks_saved[I](argument);
 }
 template <int I>
 void step_recorder() {
-  ran(STEP_PLACE + I + 1);
+  ran(g_step_place[I]);
   g_steps_saved[I]();
+}
+
+// A name's place in the list plus one, `base` added (0 for a name not in it).
+template <size_t N>
+uint8_t place_of(const char* name, const char* const (&names)[N], int base) {
+  for (size_t k = 0; k < N; ++k)
+    if (std::strcmp(name, names[k]) == 0) return static_cast<uint8_t>(base + static_cast<int>(k) + 1);
+  return 0;
 }
 
 // Counts the installed hooks and steps that are not the game's rows, then wraps each in a recorder.
@@ -301,6 +312,7 @@ void wrap_hub(std::integer_sequence<int, H...>, std::integer_sequence<int, S...>
   for (int i = 0; i < hooks.count && i < rows && i < HUB_HOOK_COUNT; ++i) {
     if (hooks.hooks[i].hook != hub_rows[i].hook || std::strcmp(hooks.hooks[i].name, hub_rows[i].name) != 0)
       ++g_demo.notes[NOTE_HOOKS_NOT_ROWS];
+    g_hook_place[i] = place_of(hooks.hooks[i].name, HUB_HOOKS, 0);
     g_hooks_saved[i] = hooks.hooks[i].hook;
     hooks.hooks[i].hook = HOOK_RECORDERS[i];
   }
@@ -310,6 +322,7 @@ void wrap_hub(std::integer_sequence<int, H...>, std::integer_sequence<int, S...>
   for (int i = 0; i < WORLD_STATE_STEPS && i < rows; ++i) {
     if (steps.update[i].run != step_rows[i].run || std::strcmp(steps.update[i].name, step_rows[i].name) != 0)
       ++g_demo.notes[NOTE_STEPS_NOT_ROWS];
+    g_step_place[i] = place_of(steps.update[i].name, WORLD_STATE_UPDATE, STEP_PLACE);
     g_steps_saved[i] = steps.update[i].run;
     steps.update[i].run = STEP_RECORDERS[i];
   }

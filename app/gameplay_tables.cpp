@@ -78,6 +78,23 @@ void gameplay_hooks_clear() {
   for (int kind = 0; kind < GAMEPLAY_HOOK_KIND_COUNT; ++kind) hub_lists()[kind].count = 0;
 }
 
+bool gameplay_frame_hooks_install(const gameplay_hook* hooks, int count) {
+  if (count < 0 || count > GAMEPLAY_HOOKS_MAX || (count > 0 && !hooks)) {
+    msg_set("%d frame hooks do not fit the hub's list (at most %d)", count, GAMEPLAY_HOOKS_MAX);
+    return false;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (!hooks[i].hook) {
+      msg_set("The frame hook \"%s\" has no function", hooks[i].name ? hooks[i].name : "");
+      return false;
+    }
+  }
+  gameplay_hook_list list;
+  for (int i = 0; i < count; ++i) gameplay_hook_list_add(list, hooks[i].name, hooks[i].hook);
+  hub_lists()[GAMEPLAY_HOOK_FRAME] = list;
+  return true;
+}
+
 xml_node* gameplay_table_open(const char* name, int package, bool base_required, bool* failed) {
   *failed = false;
   if (package >= 0) {

@@ -4,7 +4,8 @@
 // left, level end, game start and end, the per-package load and unload, and the step after a saved
 // game's progress was loaded). Hooks are added by the folders' registrations and the game's wiring
 // at start-up and run in the order they were added; unload hooks run in the reverse order, so each
-// one undoes its load after the modules loaded later have undone theirs.
+// one undoes its load after the modules loaded later have undone theirs. The per-frame hooks are
+// the game's list (game/frame_passes.cpp), put in place whole.
 
 struct xml_node;
 
@@ -49,6 +50,9 @@ gameplay_hook_list& gameplay_hooks(gameplay_hook_kind kind);
 bool gameplay_hook_add(gameplay_hook_kind kind, const char* name, gameplay_hook_fn hook);
 bool gameplay_hooks_run(gameplay_hook_kind kind, int argument = 0);
 void gameplay_hooks_clear();
+// Puts the rows in place of the per-frame hooks, in their order. False, with a reason, when there
+// are more than the list holds (the hooks stay as they were).
+bool gameplay_frame_hooks_install(const gameplay_hook* hooks, int count);
 
 // Opens the table `name`, or its "dlc%02d_%s" variant for `package` >= 0. An absent file gives
 // null with `failed` false (for the base game only when `base_required` is false, said once as a

@@ -312,15 +312,17 @@ void machine_mover_effects_stop(object_mover* mover) {
 namespace {
 
 bool world_load_hook(int) { return machine_mover_listeners_register(); }
-bool frame_hook(int) {
-  machine_mover_pass();
-  return true;
-}
+
+bool g_installed = false;
 
 }  // namespace
 
 bool machine_world_install() {
-  static const bool hooks_added = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "machine movers", world_load_hook) &&
-                                  gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "machine movers", frame_hook);
+  static const bool hooks_added = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "machine movers", world_load_hook);
+  g_installed = g_installed || hooks_added;
   return hooks_added && machine_mover_listeners_register() && ladder_install() && inventory_items_install();
+}
+
+void machine_movers_frame() {
+  if (g_installed) machine_mover_pass();
 }

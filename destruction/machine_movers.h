@@ -125,5 +125,8 @@ void machine_mover_effects_start(object_mover* mover);
 void machine_mover_effects_stop(object_mover* mover);
 
 // Everything of this module, the ladders and the inventory item table that the program starts:
-// the listeners, the per-frame pass and the table hooks. Call once at start-up.
+// the listeners and the table hooks. Call once at start-up.
 bool machine_world_install();
+// The gameplay frame's step (a row of game/frame_passes.cpp): the per-frame pass, once the install
+// ran (nothing before it).
+void machine_movers_frame();

@@ -130,13 +130,6 @@ bool world_load(int) {
   return true;
 }
 
-// Once a frame: the mission start nodes (the bomb tags run from the local player's update).
-// The roadblocks' frame hook (game/roadblock_wiring.cpp) is added straight after this one.
-bool frame(int) {
-  mission_start_nodes_frame();
-  return true;
-}
-
 void unlocked() {
   mission_start_nodes_clear_switch();
   mission_start_nodes_activate_all();
@@ -161,7 +154,6 @@ void activity_nodes_wiring_install_hooks() {
 bool activity_nodes_wiring_install() {
   activity_nodes_wiring_install_hooks();
   static const bool hooks_added = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "activity spawns", world_load) &&
-                                  gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "mission start nodes", frame) &&
                                   gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "activity tables", package_load) &&
                                   gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "activity tables", package_unload);
   return hooks_added && startup_hook_add(STARTUP_SECOND_INIT, "activity tables", tables_step);

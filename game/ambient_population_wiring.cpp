@@ -60,17 +60,6 @@ bool level_start(int) {
   return true;
 }
 
-bool frame(int) {
-  ambient_prop_effects_update();
-  ambient_population_update();
-  // The targets of the district last stood in, for the exit line.
-  if (const ambient_spawn_info* here = ambient_spawn_info_current()) {
-    g_exit.ped_target = ambient_ped_target(here);
-    g_exit.vehicle_target = ambient_vehicle_target(here);
-  }
-  return true;
-}
-
 bool world_left(int) {
   g_exit.peds_live = ambient_peds_made_live();
   g_exit.cars_live = ambient_cars_live();
@@ -237,6 +226,16 @@ void ambient_population_exit_line() {
       r.vehicles[2], r.vehicles_relocated);
 }
 
+void ambient_population_frame() {
+  ambient_prop_effects_update();
+  ambient_population_update();
+  // The targets of the district last stood in, for the exit line.
+  if (const ambient_spawn_info* here = ambient_spawn_info_current()) {
+    g_exit.ped_target = ambient_ped_target(here);
+    g_exit.vehicle_target = ambient_vehicle_target(here);
+  }
+}
+
 bool ambient_population_wiring_install() {
   level_node_hooks_get().ambient_prop_create = node_prop_create;
   level_region_hooks_get().ambient_behavior_find = ambient_behavior_find;
@@ -245,7 +244,6 @@ bool ambient_population_wiring_install() {
                             gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "ambient population", world_load) &&
                             gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "ambient population", level_start) &&
                             gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "ambient population", world_left) &&
-                            gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "ambient props and population", frame) &&
                             commands_register();
   return hooks;
 }

@@ -20,35 +20,33 @@ bool level_start(int) {
   return true;
 }
 
-bool frame(int) {
-  ambient_vehicle_director_frame();
-  return true;
-}
-
 bool army_events_start(int) {
   amb_viz_reset();
   return true;
 }
 
-bool army_events_frame(int) {
-  amb_viz_update();
-  return true;
-}
+// The level-start hooks are added by a start-up step of the second init, after the steps that add
+// level-start hooks of their own; the frame steps run from then on.
+bool g_added = false;
 
-// The hooks are added by a start-up step of the second init, after the steps that add hub hooks
-// of their own (the machine movers'), so the director's tick and then the army events' update are
-// the last frame hooks.
 bool add_hooks() {
   static const bool added =
       gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, ROAD_SPAWN_POINTS_HOOK_NAME, road_spawn_points_start) &&
       gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, AMBIENT_VEHICLES_HOOK_NAME, level_start) &&
-      gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, AMBIENT_ARMY_EVENTS_HOOK_NAME, army_events_start) &&
-      gameplay_hook_add(GAMEPLAY_HOOK_FRAME, AMBIENT_VEHICLES_HOOK_NAME, frame) &&
-      gameplay_hook_add(GAMEPLAY_HOOK_FRAME, AMBIENT_ARMY_EVENTS_HOOK_NAME, army_events_frame);
+      gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, AMBIENT_ARMY_EVENTS_HOOK_NAME, army_events_start);
+  g_added = added;
   return added;
 }
 
 }  // namespace
+
+void ambient_vehicles_frame() {
+  if (g_added) ambient_vehicle_director_frame();
+}
+
+void ambient_army_events_frame() {
+  if (g_added) amb_viz_update();
+}
 
 bool ambient_vehicles_wiring_install() {
   return startup_hook_add(STARTUP_SECOND_INIT, AMBIENT_VEHICLES_HOOK_NAME, add_hooks);

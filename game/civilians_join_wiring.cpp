@@ -23,11 +23,6 @@ bool world_load(int) {
   return true;
 }
 
-bool frame(int) {
-  korrid_assist_update();
-  return true;
-}
-
 void draft_mode_command() { korrid_draft_mode_start(); }
 
 }  // namespace
@@ -35,7 +30,6 @@ void draft_mode_command() { korrid_draft_mode_start(); }
 bool civilians_join_wiring_install() {
   world_state_event_hooks_get().civilians_convert_on_kill = convert_on_kill;
   static const bool once = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "civilians joining", world_load) &&
-                           gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "civilians joining", frame) &&
                            console_command_create("mission_draft_mode", "mission_draft_mode", 0, draft_mode_command);
   return once;
 }

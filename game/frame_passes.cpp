@@ -3,8 +3,19 @@
 #include <cstring>
 
 #include "ai/ai_npc.h"
+#include "ai/campaign/alert_events.h"
+#include "ai/campaign/alert_level.h"
+#include "ai/campaign/civilians_join.h"
+#include "ai/campaign/continuous_support.h"
+#include "ai/campaign/orders_upkeep.h"
+#include "ai/campaign/squad_tracker.h"
+#include "ai/campaign/tank_attacks.h"
+#include "ai/campaign/viz_reinforcements.h"
+#include "ai/campaign/world_state.h"
 #include "ai/navigation/nav_avoidance.h"
 #include "ai/navigation/nav_repair_queue.h"
+#include "ai/population/spawn_policies.h"
+#include "ai/population/squad_upkeep.h"
 #include "app/console_on_play.h"
 #include "app/gameplay_tables.h"
 #include "characters/anim/anim_instance.h"
@@ -17,6 +28,7 @@
 #include "destruction/debris_budget.h"
 #include "destruction/destruction_manager.h"
 #include "destruction/general_mover.h"
+#include "destruction/machine_movers.h"
 #include "destruction/shape_cutter.h"
 #include "effects/ambient_weather.h"
 #include "effects/explosions.h"
@@ -25,6 +37,8 @@
 #include "effects/sight_blockers.h"
 #include "effects/tracers.h"
 #include "effects/weather.h"
+#include "game/ambient_population_wiring.h"
+#include "game/ambient_vehicles_wiring.h"
 #include "game/awareness_wiring.h"
 #include "game/camera_wiring.h"
 #include "game/destruction_wiring.h"
@@ -40,19 +54,25 @@
 #include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/vehicle_update.h"
 #include "weapons/item_passes.h"
+#include "weapons/item_table.h"
 #include "weapons/projectile_flight.h"
 #include "weapons/salvage.h"
 #include "weapons/turret_fire.h"
 #include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_class_steps.h"
+#include "world/level_object_state.h"
+#include "world/level_objects/action_node.h"
 #include "world/level_objects/ambush_region.h"
 #include "world/level_objects/convoy.h"
 #include "world/level_objects/debris.h"
+#include "world/level_objects/placed_light.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/restricted_area.h"
+#include "world/level_objects/roadblock.h"
 #include "world/level_objects/safehouse.h"
 #include "world/level_objects/spawn_nodes.h"
+#include "world/level_objects/start_nodes.h"
 #include "world/level_objects/trigger_region.h"
 #include "world/object_attach.h"
 #include "world/object_moved.h"
@@ -89,12 +109,13 @@ const world_pass FRAME_PASSES[] = {
     // Convoys keep their columns together, then arrive or fall apart.
     {WORLD_PASS_CONVOYS, "convoys", [](float) { convoys_update_pass(); }},
     // The spawn nodes roll and spawn near the player (the squads' own care is the world state's
-    // squad upkeep, in the hub's frame hooks).
+    // squad upkeep step, below).
     {WORLD_PASS_CONVOYS, "spawn nodes", spawn_nodes_frame_pass},
     {WORLD_PASS_DESTRUCTION, "general mover states", [](float) { general_mover_state_pass(); }},
     {WORLD_PASS_DESTRUCTION, "destruction manager", [](float) { destruction_manager_update(); }},
     {WORLD_PASS_DESTRUCTION, "mover fades and events", mover_frame_pass},
     {WORLD_PASS_CAMERA_BEFORE, "camera look input", camera_look_input_pass},
+    // The hub's frame hooks, below.
     {WORLD_PASS_HUB, "gameplay hub", gameplay_hub_frame_pass},
     // Bone and curve leases not renewed this frame run out, the curve lists start empty and the
     // attached instances' bones wait for this frame's pose.
@@ -182,6 +203,59 @@ const world_pass FRAME_PASSES[] = {
 };
 constexpr int FRAME_PASS_COUNT = sizeof FRAME_PASSES / sizeof FRAME_PASSES[0];
 
+// A frame hook that runs a step and lets the hub go on.
+template <void (*STEP)()>
+bool hub_step(int) {
+  STEP();
+  return true;
+}
+
+// The gameplay hub's frame hooks, in the order the hub's pass runs them.
+const gameplay_hook HUB_FRAME_HOOKS[] = {
+    {"script points", hub_step<script_point_states_update>},
+    // The civilians' assist check, before the alert and the world state.
+    {"civilians joining", hub_step<korrid_assist_update>},
+    // The alert ticks, then the world state's update steps (below) run in their order.
+    {"alert",
+     [](int) {
+       alert_update();
+       world_state_update();
+       return true;
+     }},
+    {"action nodes", hub_step<action_nodes_update>},
+    // The mission start nodes (the bomb tags run from the local player's update), then the
+    // roadblocks and the placed lights.
+    {"mission start nodes", hub_step<mission_start_nodes_frame>},
+    {"roadblocks", hub_step<roadblocks_update_pass>},
+    {"placed lights", hub_step<placed_lights_update_all>},
+    {"held item textures", hub_step<item_high_res_flush>},
+    {"ambient props and population", hub_step<ambient_population_frame>},
+    {"spawn type policies", hub_step<spawn_types_update>},
+    // From the start-up steps on that install them: the machine movers' pass, then the ambient
+    // vehicle director's tick and the ambient army events' update, last of all.
+    {"machine movers", hub_step<machine_movers_frame>},
+    {AMBIENT_VEHICLES_HOOK_NAME, hub_step<ambient_vehicles_frame>},
+    {AMBIENT_ARMY_EVENTS_HOOK_NAME, hub_step<ambient_army_events_frame>},
+};
+constexpr int HUB_FRAME_HOOK_COUNT = sizeof HUB_FRAME_HOOKS / sizeof HUB_FRAME_HOOKS[0];
+
+// The world state's update steps, in the order the "alert" hook's world state update runs them
+// (none in a multiplayer match or while the world is frozen).
+const world_state_step WORLD_STATE_ROWS[] = {
+    {"alert buildings", alert_structure_pass},
+    {"reinforcements", reinforcements_update},
+    {"reinforcement markers", reinforcement_markers_draw},
+    {"continuous support", support_update},
+    {"orders", orders_update},
+    // The console's tracked squads stand in for the activities' squad watch.
+    {"activity squad watch", squad_trackers_console_update},
+    {"squad upkeep", [] { squad_upkeep_update(); }},
+    // Only while the tank orders' list holds an order.
+    {"tank orders", tank_orders_update},
+};
+constexpr int WORLD_STATE_ROW_COUNT = sizeof WORLD_STATE_ROWS / sizeof WORLD_STATE_ROWS[0];
+static_assert(WORLD_STATE_ROW_COUNT == WORLD_STATE_STEPS, "one row for each of the world state's steps");
+
 }  // namespace
 
 const world_pass* frame_passes(int* count) {
@@ -195,4 +269,18 @@ const world_pass* frame_pass_find(const char* name) {
   return nullptr;
 }
 
-bool frame_passes_install() { return world_passes_install(FRAME_PASSES, FRAME_PASS_COUNT); }
+const gameplay_hook* frame_hub_hooks(int* count) {
+  *count = HUB_FRAME_HOOK_COUNT;
+  return HUB_FRAME_HOOKS;
+}
+
+const world_state_step* frame_world_state_steps(int* count) {
+  *count = WORLD_STATE_ROW_COUNT;
+  return WORLD_STATE_ROWS;
+}
+
+bool frame_passes_install() {
+  return world_passes_install(FRAME_PASSES, FRAME_PASS_COUNT) &&
+         gameplay_frame_hooks_install(HUB_FRAME_HOOKS, HUB_FRAME_HOOK_COUNT) &&
+         world_state_update_steps_install(WORLD_STATE_ROWS, WORLD_STATE_ROW_COUNT);
+}

@@ -97,7 +97,6 @@ bool game_wiring_install() {
       audio_services_wiring_install,
       interface_services_wiring_install,
       multiplayer_services_wiring_install,
-      // The civilians' assist check runs in the hub's frame before the alert and the world state.
       civilians_join_wiring_install,
       world_state_services_wiring_install,
       support_tanks_wiring_install,
@@ -111,7 +110,6 @@ bool game_wiring_install() {
       region_wiring_install,
       squad_wiring_install,
       spawn_node_wiring_install,
-      // The mission start nodes' frame hook runs before the roadblocks'.
       activity_nodes_wiring_install,
       roadblock_wiring_install,
       app_wiring_install,
@@ -175,7 +173,6 @@ bool game_wiring_install() {
       ai_world_reset_wiring_install,
       driving_wiring_install,
       behaviour_hooks_wiring_install,
-      // The ambient vehicle director's hub hooks come after every other hub hook.
       ambient_vehicles_wiring_install,
       frame_passes_install,
   };

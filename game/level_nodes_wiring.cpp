@@ -105,11 +105,6 @@ bool types_step() {
 
 bool package_types_load(int package) { return package < 0 || action_node_types_load(package); }
 
-bool nodes_frame(int) {
-  action_nodes_update();
-  return true;
-}
-
 }  // namespace
 
 void level_nodes_wiring_install_hooks() {
@@ -133,7 +128,6 @@ void level_nodes_wiring_install_hooks() {
 
 bool level_nodes_wiring_install() {
   level_nodes_wiring_install_hooks();
-  static const bool hooks = gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "action node types", package_types_load) &&
-                            gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "action nodes", nodes_frame);
+  static const bool hooks = gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "action node types", package_types_load);
   return hooks && startup_hook_add(STARTUP_SECOND_INIT, "action node types", types_step);
 }

@@ -62,11 +62,6 @@ bool level_start(int) {
   return true;
 }
 
-bool frame(int) {
-  spawn_types_update();
-  return true;
-}
-
 bool share_member(const spawn_group_vehicle* a, const spawn_group_vehicle* b) {
   for (int i = 0; i < a->members.count; ++i)
     for (int j = 0; j < b->members.count; ++j)
@@ -168,7 +163,6 @@ bool progression_wiring_install() {
       gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "spawn resources", resources_package_unload) &&
       gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "spawn type policies", world_load) &&
       gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "spawn types", level_start) &&
-      gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "spawn type policies", frame) &&
       startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "progression save section",
                                  save_section_step);
   return once;

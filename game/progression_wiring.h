@@ -1,8 +1,8 @@
 #pragma once
 // The campaign's progression, loadouts and squad tables, the spawn resources and the spawn type
 // policies: their tables at start-up and for a content package, the saved-game section, the hub's
-// world-load, level-start and per-frame calls, the characters' loadouts, the squads' members and
-// the mission stand-in's lock.
+// world-load and level-start calls (the per-frame one is a row of game/frame_passes.cpp), the
+// characters' loadouts, the squads' members and the mission stand-in's lock.
 
 bool progression_wiring_install();
 #include <cstddef>

@@ -46,10 +46,8 @@ bool commands_register() {
 }  // namespace
 
 bool reinforcement_wiring_install() {
-  world_state_steps& steps = world_state_steps_get();
-  steps.reset[WORLD_STATE_RESET_REINFORCEMENTS] = {"reinforcements", reinforcements_world_reset};
-  steps.update[WORLD_STATE_UPDATE_REINFORCEMENTS] = {"reinforcements", reinforcements_update};
-  steps.update[WORLD_STATE_UPDATE_REINFORCEMENT_MARKERS] = {"reinforcement markers", reinforcement_markers_draw};
+  // The reinforcements' reset step (their update steps are rows of the game's frame).
+  world_state_steps_get().reset[WORLD_STATE_RESET_REINFORCEMENTS] = {"reinforcements", reinforcements_world_reset};
   // The places remembered for the squads near the player belong to the level that found them.
   reinforcement_placement_hooks_get().caches_clear = squad_placement_caches_clear;
   static const bool once = commands_register() &&

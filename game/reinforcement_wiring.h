@@ -1,6 +1,7 @@
 #pragma once
-// The VIZ reinforcements: their tables at start-up and for a content package, their steps of the
-// world state, the script switches as console commands and their part of the exit line.
+// The VIZ reinforcements: their tables at start-up and for a content package, their reset step of
+// the world state (their update steps are rows of game/frame_passes.cpp), the script switches as
+// console commands and their part of the exit line.
 
 #include <cstddef>
 

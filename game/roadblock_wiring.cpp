@@ -1,13 +1,11 @@
 #include "game/roadblock_wiring.h"
 
-#include "app/gameplay_tables.h"
 #include "app/startup.h"
 #include "base/message.h"
 #include "destruction/chunk_mover.h"
 #include "destruction/object_mover.h"
 #include "weapons/turret_table.h"
 #include "world/level_objects/level_placed_hooks.h"
-#include "world/level_objects/placed_light.h"
 #include "world/level_objects/roadblock.h"
 #include "world/level_objects/roadblock_tables.h"
 
@@ -25,17 +23,6 @@ bool tables_step() {
   return true;
 }
 
-// The placed lights first, then the roadblocks (after the mission start nodes' pass).
-bool lights_frame(int) {
-  placed_lights_update_all();
-  return true;
-}
-
-bool roadblocks_frame(int) {
-  roadblocks_update_pass();
-  return true;
-}
-
 }  // namespace
 
 void roadblock_wiring_install_hooks() {
@@ -47,10 +34,5 @@ void roadblock_wiring_install_hooks() {
 
 bool roadblock_wiring_install() {
   roadblock_wiring_install_hooks();
-  // The roadblocks' pass comes straight after the mission start nodes' (installed just before this),
-  // the placed lights after it.
-  static const bool frame = gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "roadblocks", roadblocks_frame) &&
-                            gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "placed lights", lights_frame);
-  return frame && roadblock_console_register() &&
-         startup_hook_add(STARTUP_SECOND_INIT, "roadblock tables", tables_step);
+  return roadblock_console_register() && startup_hook_add(STARTUP_SECOND_INIT, "roadblock tables", tables_step);
 }

@@ -87,11 +87,6 @@ bool multiplayer_overrides_undo(int) {
   return weapon_info_load(-1, false, true);
 }
 
-bool high_res_flush(int) {
-  item_high_res_flush();
-  return true;
-}
-
 // Effects on a weapon count as muzzle effects, the others a projectile asks for as its own.
 object_handle effect_on_weapon(object_handle host, int row, int tag, bool looping) {
   if (row < 0) return OBJECT_HANDLE_NONE;
@@ -199,7 +194,6 @@ bool weapons_wiring_install() {
   // The gameplay hooks and the console command are added once a process.
   static const bool hooks =
       gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "item table", package_tables_load) &&
-      gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "held item textures", high_res_flush) &&
       gameplay_hook_add(GAMEPLAY_HOOK_GAME_START, "weapon overrides", multiplayer_overrides_apply) &&
       gameplay_hook_add(GAMEPLAY_HOOK_GAME_END, "weapon overrides", multiplayer_overrides_undo) &&
       gameplay_hook_add(GAMEPLAY_HOOK_GAME_END, "projectiles", projectiles_end) && weapon_console_register();

@@ -114,13 +114,6 @@ bool world_left(int) {
   return true;
 }
 
-// The alert ticks first; then the world state's steps in their order.
-bool frame(int) {
-  alert_update();
-  world_state_update();
-  return true;
-}
-
 // ---- console commands standing in for the mission scripts' calls ----
 
 bool float_arg(int index, float* out) {
@@ -324,15 +317,15 @@ bool world_state_services_wiring_install() {
   services.player_in_safehouse = player_in_safehouse;
   services.player_in_restricted_area = player_in_restricted_area;
 
-  // The console's tracked squads stand in for the activities' squad watch.
-  world_state_steps& steps = world_state_steps_get();
-  steps.reset[WORLD_STATE_RESET_ACTIVITY_SQUAD_WATCH] = {"activity squad watch", squad_trackers_console_reset};
-  steps.update[WORLD_STATE_UPDATE_ACTIVITY_SQUAD_WATCH] = {"activity squad watch", squad_trackers_console_update};
+  // The console's tracked squads stand in for the activities' squad watch (its update is a row of
+  // the game's frame).
+  world_state_steps_get().reset[WORLD_STATE_RESET_ACTIVITY_SQUAD_WATCH] = {"activity squad watch",
+                                                                           squad_trackers_console_reset};
 
   // The hub's hooks and the console commands once a process (the wiring may be installed again).
   static const bool once = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "alert and morale", world_load) &&
                            gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "world state pools", world_left) &&
-                           gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "alert", frame) && commands_register();
+                           commands_register();
   character_world_state_services_get().ambient_prop_states = ambient_prop_states;
   character_world_state_services_get().ambient_prop_attach = ambient_prop_attach;
   character_world_state_services_get().ambient_prop_drop = ambient_prop_drop;

@@ -11,15 +11,6 @@
 #include "world/materials.h"
 #include "world/territories.h"
 
-namespace {
-
-bool script_points_frame(int) {
-  script_point_states_update();
-  return true;
-}
-
-}  // namespace
-
 bool world_level_objects_step() {
   level_world flow = level_world_get();
   flow.level_object_states_refill = level_object_states_refill;
@@ -60,6 +51,5 @@ bool world_tables_package_unload(int) {
 
 bool world_tables_hooks_register() {
   return gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "world tables", world_tables_package_load) &&
-         gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "world tables", world_tables_package_unload) &&
-         gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "script points", script_points_frame);
+         gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "world tables", world_tables_package_unload);
 }

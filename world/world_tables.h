@@ -1,6 +1,6 @@
 #pragma once
-// The world's and destruction's data tables in the program: the start-up steps that read them,
-// their per-package reload through the gameplay-table hub, and the per-frame script point pass.
+// The world's and destruction's data tables in the program: the start-up steps that read them and
+// their per-package reload through the gameplay-table hub.
 
 // Puts the table readers in place of the "level objects", "LOD properties", "gameplay
 // properties" and "materials" start-up hooks; call after the start-up steps are registered.
@@ -19,6 +19,5 @@ bool world_materials_step();
 bool world_tables_package_load(int package);
 bool world_tables_package_unload(int package);
 
-// Adds the world tables' gameplay hooks: a package's tables, their unload and the script points' frame (world's
-// registry).
+// Adds the world tables' gameplay hooks: a package's tables and their unload (world's registry).
 bool world_tables_hooks_register();

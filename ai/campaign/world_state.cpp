@@ -7,6 +7,7 @@
 #include "ai/campaign/tank_attacks.h"
 #include "ai/population/squad_upkeep.h"
 #include "app/gameflow.h"
+#include "base/message.h"
 #include "base/profile_zone.h"
 #include "world/level_objects/orders.h"
 #include "world/team_refresh.h"
@@ -62,6 +63,21 @@ world_state_steps& world_state_steps_get() { return g_steps; }
 void world_state_steps_reset() {
   g_steps = DEFAULT_STEPS;
   g_calls = world_state_default_calls{};
+}
+
+bool world_state_update_steps_install(const world_state_step* steps, int count) {
+  if (count != WORLD_STATE_STEPS || !steps) {
+    msg_set("The world state's update takes %d steps, not %d", WORLD_STATE_STEPS, count);
+    return false;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (!steps[i].run) {
+      msg_set("The world state's update step \"%s\" has no function", steps[i].name ? steps[i].name : "");
+      return false;
+    }
+  }
+  for (int i = 0; i < count; ++i) g_steps.update[i] = steps[i];
+  return true;
 }
 
 const world_state_default_calls& world_state_default_calls_get() { return g_calls; }

@@ -1,7 +1,8 @@
 #pragma once
 // The world state's two hooks: the reset at every world load and the per-frame update, each a
 // fixed order of named steps. Steps whose subsystems are not built yet keep a default that only
-// counts its calls; their folders install the real step when they land.
+// counts its calls; the game's wiring installs the real reset steps when they land, and the
+// update's steps are rows of the game's frame (game/frame_passes.cpp), put in place whole.
 
 #include <cstdint>
 
@@ -45,6 +46,10 @@ struct world_state_steps {
 world_state_steps& world_state_steps_get();
 // Every step back to its default.
 void world_state_steps_reset();
+// Puts the rows in place of the update's steps, in the order of world_state_update_step. False,
+// with a reason, unless there is one row with a function for each step (the steps stay as they
+// were).
+bool world_state_update_steps_install(const world_state_step* steps, int count);
 
 // What the do-nothing defaults counted, per step.
 struct world_state_default_calls {

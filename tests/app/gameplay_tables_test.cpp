@@ -87,6 +87,39 @@ TEST_F(gameplay_hub, hooks_run_in_order_unload_in_reverse_and_a_failure_stops) {
   EXPECT_FALSE(gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "null", nullptr));
 }
 
+// The frame hooks are put in place whole: the rows replace what was there, in their order; rows
+// that do not fit, or a row without a function, leave the list as it was.
+TEST_F(gameplay_hub, the_frame_hooks_are_replaced_by_the_rows_or_left_as_they_were) {
+  ASSERT_TRUE(gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "old", hook_fails));
+  const gameplay_hook rows[] = {{"b", hook_b}, {"a", hook_a}};
+  ASSERT_TRUE(gameplay_frame_hooks_install(rows, 2)) << thread_scratch_text();
+  ASSERT_TRUE(gameplay_frame_hooks_install(rows, 2)) << "a second install gives the same list";
+  EXPECT_EQ(gameplay_hooks(GAMEPLAY_HOOK_FRAME).count, 2);
+  EXPECT_STREQ(gameplay_hooks(GAMEPLAY_HOOK_FRAME).hooks[0].name, "b");
+  EXPECT_TRUE(gameplay_hooks_run(GAMEPLAY_HOOK_FRAME));
+  EXPECT_EQ(g_trace, "b0 a0 ");
+
+  std::vector<gameplay_hook> too_many(GAMEPLAY_HOOKS_MAX + 1, gameplay_hook{"x", hook_fails});
+  const gameplay_hook no_function[] = {{"a", hook_a}, {"none", nullptr}};
+  const struct {
+    const char* name;
+    const gameplay_hook* rows;
+    int count;
+  } refused[] = {
+      {"more rows than the list holds", too_many.data(), GAMEPLAY_HOOKS_MAX + 1},
+      {"a row without a function", no_function, 2},
+      {"a negative count", rows, -1},
+  };
+  for (const auto& c : refused) {
+    msg_clear();
+    EXPECT_FALSE(gameplay_frame_hooks_install(c.rows, c.count)) << c.name;
+    EXPECT_NE(thread_scratch_text()[0], 0) << c.name << ": a reason is given";
+    g_trace.clear();
+    EXPECT_TRUE(gameplay_hooks_run(GAMEPLAY_HOOK_FRAME)) << c.name;
+    EXPECT_EQ(g_trace, "b0 a0 ") << c.name << ": the list is as it was";
+  }
+}
+
 TEST_F(gameplay_hub, each_table_opens_once_for_its_readers_and_a_package_variant_is_undone) {
   table_test::table_folder folder;
   folder.write("a.xtbl", table_test::table_text("<Which>base</Which>"));

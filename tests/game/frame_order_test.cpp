@@ -1,14 +1,17 @@
 // The gameplay frame of the running demo game, recorded pass by pass: it runs every pass of the
 // game's list (game/frame_passes.cpp) once, in the list's order and at the list's places, and
-// nothing else; and that order is the one the world update calls the subsystems in. The human
-// passes of the list run their entries of the characters' pass table. The world state's and the
-// population's calls, told by their profile zones, run in their order from start-up to world exit.
+// nothing else; and that order is the one the world update calls the subsystems in. The hub's
+// frame hooks and the world state's update steps are the game's rows and run in their order, the
+// world state's inside the "alert" hook. The human passes of the list run their entries of the
+// characters' pass table. The world state's and the population's calls, told by their profile
+// zones, run in their order from start-up to world exit.
 #include <cstring>
 #include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ai/campaign/world_state.h"
 #include "app/gameplay_tables.h"
 #include "base/message.h"
 #include "base/profile_zone.h"
@@ -129,9 +132,9 @@ const struct {
     {"trigger regions", WORLD_PASS_MOVERS_TRIGGERS},
 };
 
-// The hub's per-frame hooks, in the order the game added them: the civilians' assist check before
-// the alert and the world state, the action nodes and the mission start nodes just before the roadblocks, the ambient
-// army events last of all.
+// The hub's per-frame hooks, the game's rows in their order: the civilians' assist check before
+// the alert and the world state, the action nodes and the mission start nodes just before the
+// roadblocks, the ambient army events last of all.
 const char* const HUB_HOOKS[] = {"script points",       "civilians joining",   "alert",
                                  "action nodes",        "mission start nodes", "roadblocks",
                                  "placed lights",       "held item textures",  "ambient props and population",
@@ -225,6 +228,151 @@ TEST_F(frame_order, a_gameplay_frame_runs_the_games_list_in_the_order_of_the_wor
   std::vector<std::string> hooks;
   for (int i = 0; i < r.notes[NOTE_HUB_COUNT]; ++i) hooks.push_back(hub[i] > 0 ? HUB_HOOKS[hub[i] - 1] : "?");
   EXPECT_EQ(hooks, std::vector<std::string>(HUB_HOOKS, HUB_HOOKS + HUB_HOOK_COUNT));
+}
+
+// The world state's update steps, the game's rows in their order (world_state_update_step's).
+const char* const WORLD_STATE_UPDATE[] = {"alert buildings",    "reinforcements", "reinforcement markers",
+                                          "continuous support", "orders",         "activity squad watch",
+                                          "squad upkeep",       "tank orders"};
+static_assert(std::size(WORLD_STATE_UPDATE) == WORLD_STATE_STEPS);
+
+// One frame of the hub as it runs: every frame hook, and inside the alert's the world state's steps
+// (the demo's frames have no tank orders pending, so the tank step does not run).
+const char* const HUB_RAN[] = {"script points",
+                               "civilians joining",
+                               "alert",
+                               "alert buildings",
+                               "reinforcements",
+                               "reinforcement markers",
+                               "continuous support",
+                               "orders",
+                               "activity squad watch",
+                               "squad upkeep",
+                               "action nodes",
+                               "mission start nodes",
+                               "roadblocks",
+                               "placed lights",
+                               "held item textures",
+                               "ambient props and population",
+                               "spawn type policies",
+                               "machine movers",
+                               "ambient vehicle director",
+                               "ambient army events"};
+
+// Notes: how many hooks and steps ran in the recorded frame, the installed hooks and steps that are
+// not the game's row at their place, whether tank orders were pending, then each one that ran as
+// its name's place in HUB_HOOKS plus one (a hook) or STEP_PLACE plus its name's place in
+// WORLD_STATE_UPDATE plus one (a step), a byte each (0: a name in neither).
+constexpr int NOTE_RAN_COUNT = 0, NOTE_HOOKS_NOT_ROWS = 1, NOTE_STEPS_NOT_ROWS = 2, NOTE_TANKS_PENDING = 3,
+              NOTE_RAN = 4;
+constexpr int RAN_MAX = (DEMO_NOTES - NOTE_RAN) * 4;
+constexpr int STEP_PLACE = 100;
+
+gameplay_hook_fn g_hooks_saved[HUB_HOOK_COUNT] = {};
+void (*g_steps_saved[WORLD_STATE_STEPS])() = {};
+// What each installed hook and step records, told by its name.
+uint8_t g_hook_place[HUB_HOOK_COUNT] = {};
+uint8_t g_step_place[WORLD_STATE_STEPS] = {};
+bool g_recording = false;
+uint8_t g_hub_ran[RAN_MAX];
+
+void ran(int place) {
+  if (!g_recording) return;
+  const int at = g_demo.notes[NOTE_RAN_COUNT]++;
+  if (at < RAN_MAX) g_hub_ran[at] = static_cast<uint8_t>(place);
+}
+template <int I>
+bool hook_recorder(int argument) {
+  ran(g_hook_place[I]);
+  return g_hooks_saved[I](argument);
+}
+template <int I>
+void step_recorder() {
+  ran(g_step_place[I]);
+  g_steps_saved[I]();
+}
+
+// A name's place in the list plus one, `base` added (0 for a name not in it).
+template <size_t N>
+uint8_t place_of(const char* name, const char* const (&names)[N], int base) {
+  for (size_t k = 0; k < N; ++k)
+    if (std::strcmp(name, names[k]) == 0) return static_cast<uint8_t>(base + static_cast<int>(k) + 1);
+  return 0;
+}
+
+// Counts the installed hooks and steps that are not the game's rows, then wraps each in a recorder.
+template <int... H, int... S>
+void wrap_hub(std::integer_sequence<int, H...>, std::integer_sequence<int, S...>) {
+  constexpr gameplay_hook_fn HOOK_RECORDERS[] = {hook_recorder<H>...};
+  constexpr void (*STEP_RECORDERS[])() = {step_recorder<S>...};
+  int rows = 0;
+  const gameplay_hook* hub_rows = frame_hub_hooks(&rows);
+  gameplay_hook_list& hooks = gameplay_hooks(GAMEPLAY_HOOK_FRAME);
+  g_demo.notes[NOTE_HOOKS_NOT_ROWS] = hooks.count == rows ? 0 : 1;
+  for (int i = 0; i < hooks.count && i < rows && i < HUB_HOOK_COUNT; ++i) {
+    if (hooks.hooks[i].hook != hub_rows[i].hook || std::strcmp(hooks.hooks[i].name, hub_rows[i].name) != 0)
+      ++g_demo.notes[NOTE_HOOKS_NOT_ROWS];
+    g_hook_place[i] = place_of(hooks.hooks[i].name, HUB_HOOKS, 0);
+    g_hooks_saved[i] = hooks.hooks[i].hook;
+    hooks.hooks[i].hook = HOOK_RECORDERS[i];
+  }
+  const world_state_step* step_rows = frame_world_state_steps(&rows);
+  world_state_steps& steps = world_state_steps_get();
+  g_demo.notes[NOTE_STEPS_NOT_ROWS] = rows == WORLD_STATE_STEPS ? 0 : 1;
+  for (int i = 0; i < WORLD_STATE_STEPS && i < rows; ++i) {
+    if (steps.update[i].run != step_rows[i].run || std::strcmp(steps.update[i].name, step_rows[i].name) != 0)
+      ++g_demo.notes[NOTE_STEPS_NOT_ROWS];
+    g_step_place[i] = place_of(steps.update[i].name, WORLD_STATE_UPDATE, STEP_PLACE);
+    g_steps_saved[i] = steps.update[i].run;
+    steps.update[i].run = STEP_RECORDERS[i];
+  }
+  g_demo.notes[NOTE_TANKS_PENDING] = steps.tank_orders_pending && steps.tank_orders_pending() ? 1 : 0;
+}
+
+// The watched frame's observer (after its hub) wraps the hooks and steps; the next frame's hub is
+// recorded.
+void observe_hub(float) {
+  static uint32_t frame = 0;
+  ++frame;
+  if (frame == WATCHED_FRAME) {
+    wrap_hub(std::make_integer_sequence<int, HUB_HOOK_COUNT>{}, std::make_integer_sequence<int, WORLD_STATE_STEPS>{});
+    g_recording = true;
+  } else if (frame == WATCHED_FRAME + 1) {
+    g_recording = false;
+    std::memcpy(&g_demo.notes[NOTE_RAN], g_hub_ran, sizeof g_hub_ran);
+  }
+}
+
+TEST_F(frame_order, the_hubs_frame_hooks_and_the_world_states_steps_are_the_games_rows_and_run_in_order) {
+  int count = 0;
+  const gameplay_hook* hub_rows = frame_hub_hooks(&count);
+  std::vector<std::string> listed;
+  for (int i = 0; i < count; ++i) listed.push_back(hub_rows[i].name);
+  EXPECT_EQ(listed, std::vector<std::string>(HUB_HOOKS, HUB_HOOKS + HUB_HOOK_COUNT));
+  const world_state_step* step_rows = frame_world_state_steps(&count);
+  listed.clear();
+  for (int i = 0; i < count; ++i) listed.push_back(step_rows[i].name);
+  EXPECT_EQ(listed, std::vector<std::string>(std::begin(WORLD_STATE_UPDATE), std::end(WORLD_STATE_UPDATE)));
+
+  const demo_result r = run(nullptr, FRAMES, observe_hub);
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.notes[NOTE_HOOKS_NOT_ROWS], 0) << "the hub runs the game's rows, and only them";
+  EXPECT_EQ(r.notes[NOTE_STEPS_NOT_ROWS], 0) << "the world state runs the game's rows";
+  EXPECT_EQ(r.notes[NOTE_TANKS_PENDING], 0);
+  ASSERT_LE(r.notes[NOTE_RAN_COUNT], RAN_MAX);
+  uint8_t places[RAN_MAX];
+  std::memcpy(places, &r.notes[NOTE_RAN], sizeof places);
+  std::vector<std::string> names;
+  for (int i = 0; i < r.notes[NOTE_RAN_COUNT]; ++i) {
+    const int place = places[i];
+    if (place > 0 && place <= HUB_HOOK_COUNT)
+      names.push_back(HUB_HOOKS[place - 1]);
+    else if (place > STEP_PLACE && place <= STEP_PLACE + WORLD_STATE_STEPS)
+      names.push_back(WORLD_STATE_UPDATE[place - STEP_PLACE - 1]);
+    else
+      names.push_back("?");
+  }
+  EXPECT_EQ(names, std::vector<std::string>(std::begin(HUB_RAN), std::end(HUB_RAN)));
 }
 
 // The calls of the world state, the population and the vehicle and squad behaviours, as their

@@ -97,4 +97,42 @@ TEST_F(world_state_test, the_steps_not_built_count_their_calls) {
   EXPECT_EQ(c.update[WORLD_STATE_UPDATE_TANK_ORDERS], 0) << "the tank orders run a step of their own";
 }
 
+// The game's rows replace the update's steps whole, in their order; rows of another count, or a
+// row without a function, leave the steps as they were.
+void row_first() { g_log.push_back("row first"); }
+void row_other() { g_log.push_back("row other"); }
+
+TEST_F(world_state_test, the_update_steps_are_replaced_by_the_rows_or_left_as_they_were) {
+  world_state_step rows[WORLD_STATE_STEPS];
+  for (int i = 0; i < WORLD_STATE_STEPS; ++i) rows[i] = {"other", row_other};
+  rows[0] = {"first", row_first};
+  ASSERT_TRUE(world_state_update_steps_install(rows, WORLD_STATE_STEPS));
+  EXPECT_STREQ(world_state_steps_get().update[0].name, "first");
+  g_tanks = true;
+  world_state_update();
+  ASSERT_EQ(g_log.size(), static_cast<size_t>(WORLD_STATE_STEPS));
+  EXPECT_EQ(g_log[0], "row first");
+  EXPECT_EQ(g_log[WORLD_STATE_STEPS - 1], "row other");
+
+  world_state_step no_function[WORLD_STATE_STEPS];
+  for (int i = 0; i < WORLD_STATE_STEPS; ++i) no_function[i] = {"recorded", record<0, false>};
+  no_function[3].run = nullptr;
+  const struct {
+    const char* name;
+    const world_state_step* rows;
+    int count;
+  } refused[] = {
+      {"one row short", no_function, WORLD_STATE_STEPS - 1},
+      {"a row without a function", no_function, WORLD_STATE_STEPS},
+      {"no rows", nullptr, WORLD_STATE_STEPS},
+  };
+  for (const auto& c : refused) {
+    EXPECT_FALSE(world_state_update_steps_install(c.rows, c.count)) << c.name;
+    g_log.clear();
+    world_state_update();
+    ASSERT_EQ(g_log.size(), static_cast<size_t>(WORLD_STATE_STEPS)) << c.name;
+    EXPECT_EQ(g_log[0], "row first") << c.name << ": the steps are as they were";
+  }
+}
+
 }  // namespace

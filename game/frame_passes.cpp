@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ai/ai_npc.h"
-#include "ai/navigation/nav_avoidance.h"
+#include "ai/human_avoidance.h"
 #include "ai/navigation/nav_repair_queue.h"
 #include "app/console_on_play.h"
 #include "app/gameplay_tables.h"

@@ -3,12 +3,14 @@
 // projectiles that count, the re-query time, and the avoidance itself on a flat mesh (a human
 // standing still, the step back after a long block, the push reflected off the mesh border).
 
-#include "ai/navigation/nav_avoidance.h"
+#include "ai/human_avoidance.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "ai/navigation/nav_agent.h"
+#include "ai/navigation/nav_avoidance.h"
 #include "ai/navigation/nav_helpers.h"
 #include "base/clock.h"
 #include "base/random.h"
@@ -46,8 +48,8 @@ TEST(nav_avoidance_shapes, an_enclosing_sphere_keeps_the_bigger_or_spans_both) {
 }
 
 TEST(nav_avoidance_shapes, the_push_grows_as_the_gap_closes_and_only_a_group_ahead_pushes_or_blocks) {
-  human h;
-  h.current_speed = 2.0f;
+  nav_agent h;
+  h.speed = 2.0f;
   nav_contact_group g;
   g.count = 1;
   g.circle_radius = 1.0f;
@@ -160,6 +162,7 @@ class nav_contacts_test : public nav_obstacle_test {
     nav_contact_item it;
     it.obj = o;
     EXPECT_TRUE(object_obstacle_box(o, &it.shape));
+    it.radius = object_obstacle_radius(o, it.shape);
     return it;
   }
 };

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "ai/navigation/nav_helpers.h"
 #include "base/vector.h"
 #include "world/object_handle.h"
 
@@ -114,7 +115,7 @@ void ai_say(human* h, const char* line);
 bool weapon_info_ammo_is_attack_type(const weapon_info* info);
 // weapon_has_ammo and weapon_set_clip_ammo are weapons/weapon.h's; human_action_timer_running is
 // characters/human_queries.h's.
-float object_box_distance_squared(const vector3& point, object* o);
+// object_box_distance_squared is ai/navigation/nav_helpers.h's.
 // float_nearly_equal and the vector helpers are base/vector.h's.
 
 // ---- attached navpoints ----

@@ -55,6 +55,7 @@ bool ai_register() {
       HOOK_TABLE(viz_reinforcement_sources),
       HOOK_TABLE(reinforcement_placement_hooks),
       HOOK_TABLE(behaviour_hooks),
+      HOOK_TABLE(nav_ai_services),
   };
   // clang-format on
   // The planner's knowledge and fixed data: the goals with the evaluations built so far, the

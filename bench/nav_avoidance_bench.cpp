@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/navigation/nav_avoidance.h"
+#include "ai/human_avoidance.h"
 #include "base/clock.h"
 #include "base/mempool.h"
 #include "base/message.h"

@@ -12,7 +12,7 @@
 #include "ai/campaign/tank_attacks.h"
 #include "ai/campaign/viz_reinforcements.h"
 #include "ai/campaign/world_state.h"
-#include "ai/navigation/nav_avoidance.h"
+#include "ai/human_avoidance.h"
 #include "ai/navigation/nav_repair_queue.h"
 #include "ai/population/spawn_policies.h"
 #include "ai/population/squad_upkeep.h"

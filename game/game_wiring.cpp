@@ -45,6 +45,7 @@
 #include "game/look_wiring.h"
 #include "game/movement_wiring.h"
 #include "game/multiplayer_services_wiring.h"
+#include "game/nav_agent_wiring.h"
 #include "game/nav_obstacle_wiring.h"
 #include "game/nav_repair_wiring.h"
 #include "game/physics_wiring.h"
@@ -138,6 +139,7 @@ bool game_wiring_install() {
       shot_wiring_install,
       spots_wiring_install,
       vehicle_routes_wiring_install,
+      nav_agent_wiring_install,
       nav_obstacle_wiring_install,
       nav_repair_wiring_install,
       player_wiring_install,

@@ -1,7 +1,7 @@
 #include "game/vehicle_routes_wiring.h"
 
-#include "ai/navigation/turn_arcs.h"
-#include "ai/navigation/vehicle_path.h"
+#include "ai/turn_arcs.h"
+#include "ai/vehicle_path.h"
 #include "app/gameplay_tables.h"
 #include "characters/ai_services.h"
 #include "vehicles/vehicle_hooks.h"

@@ -3,7 +3,7 @@
 #include "ai/navigation/ladder_nav.h"
 #include "ai/navigation/nav_blockers.h"
 #include "ai/navigation/nav_mesh.h"
-#include "ai/navigation/nav_services.h"
+#include "ai/navigation/nav_obstacles.h"
 #include "app/startup.h"
 #include "audio/foley_loops.h"
 #include "characters/human_anim.h"

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "ai/navigation/nav_ai_services.h"
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/navigation/nav_path_smooth.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/navigation/nav_route_planning.h"
 #include "ai/navigation/nav_search_scratch.h"
 #include "base/message.h"
-#include "characters/npc.h"
 #include "world/level_objects/navpoint.h"
 
 namespace {
@@ -57,20 +57,6 @@ bool cell_closed_or_blocked(const nav_cell* cell) { return (cell->flags & (NAV_C
 vector3 on_plane(const nav_cell* cell, vector3 p) {
   nav_cell_plane_height(cell, &p);
   return p;
-}
-
-struct crowd_count {
-  nav_handle cell;
-  int count;
-};
-
-void count_crowd(npc* n, void* user) {
-  auto* c = static_cast<crowd_count*>(user);
-  if (n->team != NAV_CROWD_TEAM) return;
-  const int32_t* words = n->loco.nav_cells;
-  const nav_handle h = static_cast<nav_handle>(static_cast<uint32_t>(words[0])) |
-                       static_cast<nav_handle>(static_cast<uint32_t>(words[1])) << 32;
-  if (h == c->cell) ++c->count;
 }
 
 // Step 4 of the A*: the neighbours across the edges other than the entry edge.
@@ -218,12 +204,12 @@ float nav_cell_search_budget(const nav_cell* start_cell, const vector3& start, c
 }
 
 float nav_cell_crowd_cost(const nav_cell* cell) {
-  crowd_count c{nav_cell_to_handle(cell), 0};
-  if (c.cell == NAV_HANDLE_NONE) return 0.0f;
-  npcs_for_each(count_crowd, &c);
-  if (c.count == 0) return 0.0f;
+  const nav_handle handle = nav_cell_to_handle(cell);
+  if (handle == NAV_HANDLE_NONE) return 0.0f;
+  const int count = nav_ai_services_get().agents_in_cell(handle, NAV_CROWD_TEAM);
+  if (count == 0) return 0.0f;
   const float area = nav_cell_area_xz(cell);
-  return area > 0.0f ? NAV_CROWD_COST * static_cast<float>(c.count) / area : std::numeric_limits<float>::max();
+  return area > 0.0f ? NAV_CROWD_COST * static_cast<float>(count) / area : std::numeric_limits<float>::max();
 }
 
 bool nav_cell_search_relax(nav_cell* cell, const nav_cell* previous, const vector3& point, const vector3& goal,

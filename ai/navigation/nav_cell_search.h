@@ -1,5 +1,5 @@
 #pragma once
-// The walking route of a human across the foot mesh: an A* over the cells from the end's cell back
+// The walking route of an agent across the foot mesh: an A* over the cells from the end's cell back
 // to the start's, within a cost budget, with an optional penalty for crowded cells and shortcuts
 // through the navpoint graph where navpoints in a cell link to places the mesh does not join. The
 // result is a waypoint ring from the start to the end, smoothed and with its first corner pulled.
@@ -78,7 +78,8 @@ bool nav_cell_search_relax(nav_cell* cell, const nav_cell* previous, const vecto
                            float cost, bool navpoint_entry, int navpoint_index);
 float nav_cell_search_budget(const nav_cell* start_cell, const vector3& start, const nav_cell* end_cell,
                              const vector3& end, bool vehicle, bool fixed);
-// 500 x the team-1 non-player characters standing in the cell / its area; 0 for none.
+// 500 x the team-1 non-player characters standing in the cell (the AI counts them) / its area; 0
+// for none.
 float nav_cell_crowd_cost(const nav_cell* cell);
 void nav_cell_search_navpoint_shortcut(navpoint* v, nav_cell* cell, float cost, const vector3& goal,
                                        bool restricted_links);

@@ -4,38 +4,20 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ai/navigation/nav_ai_services.h"
 #include "ai/navigation/nav_obstacle_checks.h"
 #include "ai/navigation/nav_obstacles.h"
-#include "characters/human_queries.h"
-#include "characters/player.h"
 #include "destruction/object_mover.h"
 #include "physics/rigid_body.h"
-#include "physics/vehicle_contact.h"
-#include "vehicles/mesh/vehicle_mesh.h"
-#include "vehicles/tables/vehicle_tables.h"
-#include "vehicles/vehicle.h"
-#include "vehicles/vehicle_parts.h"
-#include "vehicles/vehicle_tweaks.h"
-#include "weapons/item.h"
-#include "weapons/turret.h"
+#include "world/object_hierarchy.h"
 #include "world/world.h"
 
 namespace {
 
-// The vehicle rows whose whole-vehicle footprints are adjusted.
-enum adjusted_row { ROW_RAIDER, ROW_WALKER_FLAMER, ROW_WALKER_MIN, ROW_WALKER_MIN2, ROW_WALKER_MIN3, ROW_COUNT };
-constexpr const char* ROW_NAMES[ROW_COUNT] = {"mar_raider_1", "walker_flamer", "walker_min", "walker_min2",
-                                              "walker_min3"};
-
-constexpr float FLYER_MIN_X = -3.95f, FLYER_MAX_X = 3.95f;
-constexpr float FLYER_MIN_Z = -9.105f, FLYER_MAX_Z = 3.105f;
-constexpr float PART_Z_GROWTH = 0.5f;
 constexpr float UPWARD_MIN = 0.1f;
-constexpr uint64_t VEHICLE_NO_ADJUSTMENTS = 1ull << 10;
 
 nav_detour_table g_detours;
 bool g_ready = false;
-int g_rows[ROW_COUNT] = {-1, -1, -1, -1, -1};
 
 nav_detour_table& table() {
   if (!g_ready) {
@@ -154,42 +136,7 @@ int widen(const nav_xz* p, int n, float m, nav_xz* out) {
   return n;
 }
 
-bool row_is(const vehicle* v, adjusted_row row) {
-  const int index = g_rows[row];
-  return index >= 0 && index < vehicle_table_count() && v->info == &vehicle_table_records()[index];
-}
-
-// The whole vehicle's box and margin: its body's shape (or its own box), the flyer's fixed extents
-// without a shape, then the walker and raider adjustments.
-void vehicle_box(vehicle* v, vector3* min, vector3* max, float* margin) {
-  *margin = NAV_DETOUR_MARGIN;
-  if (v->body == BODY_NONE || !physkit_body_shape_bbox_at(v->body, vector3{}, matrix33{}, min, max)) {
-    v->get_local_bbox(min, max);
-    if (v->subtype == VEHICLE_SUBTYPE_FLYER) {
-      min->x = FLYER_MIN_X;
-      max->x = FLYER_MAX_X;
-      min->z = FLYER_MIN_Z;
-      max->z = FLYER_MAX_Z;
-    }
-  }
-  nav_vehicle_footprint_kind kind;
-  kind.no_adjustments = (v->veh_flags & VEHICLE_NO_ADJUSTMENTS) != 0;
-  kind.walker = v->subtype == VEHICLE_SUBTYPE_WALKER;
-  kind.flamer = row_is(v, ROW_WALKER_FLAMER);
-  kind.walker_min = row_is(v, ROW_WALKER_MIN) || row_is(v, ROW_WALKER_MIN2) || row_is(v, ROW_WALKER_MIN3);
-  kind.raider = row_is(v, ROW_RAIDER);
-  kind.ridden = kind.walker && human_is_in_vehicle(local_player_get(), v);
-  nav_detour_vehicle_adjust(kind, min, max, margin);
-}
-
-struct footprint_source {
-  vector3 min, max, position;
-  matrix33 orientation;
-  float margin = NAV_DETOUR_MARGIN;
-  uint8_t flags = 0;
-};
-
-bool choose_source(object* obj, int part, footprint_source* s) {
+bool choose_source(object* obj, int part, nav_footprint_source* s) {
   s->position = obj->position;
   s->orientation = obj->orientation;
   switch (obj->type) {
@@ -206,26 +153,9 @@ bool choose_source(object* obj, int part, footprint_source* s) {
       if (mover_damage_record(mover, &kind, &count) && count <= 0) s->flags |= NAV_DETOUR_MOVER_SPENT;
       return true;
     }
-    case OBJECT_TYPE_VEHICLE: {
-      vehicle* v = vehicle_from_object(obj);
-      if (!v) return false;
-      s->flags |= NAV_DETOUR_VEHICLE;
-      if (part < 0) {
-        vehicle_box(v, &s->min, &s->max, &s->margin);
-        return true;
-      }
-      if (static_cast<uint32_t>(part) >= v->model.part_count) return false;
-      const vehicle_part& p = v->model.parts[part];
-      vehicle_part_get_local_bbox(v, &p, &s->min, &s->max);
-      s->min.z -= PART_Z_GROWTH;
-      s->max.z += PART_Z_GROWTH;
-      s->position = p.world_position;
-      s->orientation = p.world_orientation;
-      s->margin = nav_detour_part_margin(p.def);
-      return true;
-    }
-    case OBJECT_TYPE_ITEM:
-    case OBJECT_TYPE_TURRET: obj->get_local_bbox(&s->min, &s->max); return true;
+    case OBJECT_TYPE_VEHICLE: return nav_ai_services_get().vehicle_footprint(obj, part, s);
+    case NAV_OBJECT_TYPE_ITEM:
+    case NAV_OBJECT_TYPE_TURRET: obj->get_local_bbox(&s->min, &s->max); return true;
     default: return false;
   }
 }
@@ -255,10 +185,6 @@ void nav_detour_vehicle_adjust(const nav_vehicle_footprint_kind& kind, vector3* 
   if (kind.raider) min->z += 4.0f;
 }
 
-float nav_detour_part_margin(const vehicle_mesh_part* part) {
-  return vehicle_part_def_is(part, VEHICLE_PART_DOOR) ? 0.0f : NAV_DETOUR_MARGIN;
-}
-
 nav_detour_table& nav_detours() { return table(); }
 uint16_t& nav_detour_ungrouped_head() { return table().used_head(); }
 nav_detour* nav_detour_at(int index) { return table().at(index); }
@@ -275,7 +201,7 @@ nav_xz nav_detour_point(const nav_detour& d, int i) {
 void nav_detour_footprints_reset() {
   g_detours.reset();
   g_ready = true;
-  for (int row = 0; row < ROW_COUNT; ++row) g_rows[row] = vehicle_info_index_by_name(ROW_NAMES[row]);
+  nav_ai_services_get().vehicle_footprint_rows_find();
 }
 
 void nav_detour_footprint(const vector3& box_min, const vector3& box_max, const vector3& position,
@@ -314,7 +240,7 @@ void nav_detour_footprint(const vector3& box_min, const vector3& box_max, const 
 bool nav_detour_build(nav_obstacle* obstacle) {
   if (!obstacle || obstacle->detour != NAV_LIST_NONE) return false;
   object* obj = object_from_handle(obstacle->object);
-  footprint_source s;
+  nav_footprint_source s;
   if (!obj || !choose_source(obj, obstacle->part, &s)) return false;
   nav_detour_table& t = table();
   const uint16_t index = t.take();

@@ -15,7 +15,6 @@
 
 struct nav_obstacle;
 struct nav_detour_group;
-struct vehicle_mesh_part;
 
 constexpr int NAV_DETOURS_MAX = 512;
 constexpr int NAV_DETOUR_POINTS_MAX = 6;
@@ -75,7 +74,7 @@ nav_detour_group* nav_detour_visited();
 nav_xz nav_detour_point(const nav_detour& detour, int i);
 
 // The detour table as at a game's start (every record free in index order, nothing ungrouped),
-// and the vehicle rows whose footprints are adjusted looked up by name.
+// and the vehicle rows whose footprints are adjusted looked up by name (by the AI).
 void nav_detour_footprints_reset();
 
 // Builds the detour of an obstacle that has none and appends it to the ungrouped list; stores its
@@ -97,9 +96,17 @@ struct nav_vehicle_footprint_kind {
 // Adjusts a whole vehicle's local box and margin (NAV_DETOUR_MARGIN before) by its kind.
 void nav_detour_vehicle_adjust(const nav_vehicle_footprint_kind& kind, vector3* box_min, vector3* box_max,
                                float* margin);
-// The margin of a vehicle part's footprint: none for a part of the kind "Door", else
-// NAV_DETOUR_MARGIN.
-float nav_detour_part_margin(const vehicle_mesh_part* part);
+
+// Where a footprint comes from: the object's local box, where it stands, the margin and the
+// detour flags. Navigation fills it for humans, movers, items and turrets; a vehicle's comes from
+// the AI (nav_ai_services.h), which finds it starting from the object's place, NAV_DETOUR_MARGIN
+// and no flags.
+struct nav_footprint_source {
+  vector3 min, max, position;
+  matrix33 orientation;
+  float margin = NAV_DETOUR_MARGIN;
+  uint8_t flags = 0;
+};
 
 // Fills the vertex count, the vertices and the box of a detour from an oriented box: its top-view
 // silhouette (at most six points), cleaned and widened by the margin. A degenerate box (no face

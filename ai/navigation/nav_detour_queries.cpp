@@ -4,7 +4,6 @@
 
 #include "ai/navigation/nav_blocked_links.h"
 #include "ai/navigation/nav_cell_geometry.h"
-#include "characters/human_path_state.h"
 
 namespace {
 
@@ -350,17 +349,6 @@ nav_walk_point nav_walk_point_init(const vector3& position, nav_handle cell, int
   p.group = nav_detour_group_from_handle(static_cast<nav_detour_group_handle>(group_handle));
   if (p.group) p.vertex = nav_detour_outline_vertex_at(outline_vertex, p.group);
   return p;
-}
-
-bool nav_waypoint_detour_at(const human*, const path_waypoint& waypoint, vector3* side_point) {
-  const nav_handle handle = static_cast<uint32_t>(waypoint.cell.words[0]) |
-                            (static_cast<nav_handle>(static_cast<uint32_t>(waypoint.cell.words[1])) << 32);
-  const nav_detour_group* g = nav_cell_detour_at_point(nav_cell_from_handle(handle), waypoint.position);
-  if (!g) return false;
-  vector3 side = waypoint.position;
-  nav_detour_group_nearest_outline_point(waypoint.position, g, &side, nullptr);
-  if (side_point) *side_point = side;
-  return true;
 }
 
 void nav_detours_init_install(nav_detours_init_fn init) { g_init = init; }

@@ -12,9 +12,6 @@
 #include "ai/navigation/nav_mesh.h"
 #include "base/vector.h"
 
-class human;
-struct path_waypoint;
-
 // A point of a walk: its position, its cell and, for a point on a group's outline, the group and
 // the outline vertex it was placed on (null for an unanchored point).
 struct nav_walk_point {
@@ -72,10 +69,6 @@ float nav_detour_side(nav_xz a, nav_xz b, nav_xz c);
 // Drops points closer than 0.05 to their successor, then, while more than two remain, points
 // where the path runs on straight (edge directions' dot product at least 0.999); the new count.
 int nav_outline_clean(nav_xz* points, int count, nav_handle* cells);
-
-// The path follower's question: whether the waypoint lies inside a detour group of its cell; the
-// nearest point of that group's outline then.
-bool nav_waypoint_detour_at(const human* h, const path_waypoint& waypoint, vector3* side_point);
 
 // The detour tables' set-up at a game's start, installed by the obstacles.
 using nav_detours_init_fn = void (*)();

@@ -264,3 +264,21 @@ bool mover_qualifies_for_navigation(object_mover* mover) {
   const float least = debris ? MOVER_EXTENT_DEBRIS : MOVER_EXTENT;
   return extent.x >= least || extent.y >= least || extent.z >= least;
 }
+
+float object_box_distance_squared(const vector3& point, object* o) {
+  if (!o) return 0.0f;
+  vector3 lo, hi;
+  o->get_local_bbox(&lo, &hi);
+  const vector3 d = point - o->position;
+  const matrix33& m = o->orientation;
+  const float local[3] = {d.x * m.right.x + d.y * m.right.y + d.z * m.right.z,
+                          d.x * m.up.x + d.y * m.up.y + d.z * m.up.z,
+                          d.x * m.forward.x + d.y * m.forward.y + d.z * m.forward.z};
+  const float mins[3] = {lo.x, lo.y, lo.z}, maxs[3] = {hi.x, hi.y, hi.z};
+  float sum = 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    const float e = local[i] < mins[i] ? mins[i] - local[i] : (local[i] > maxs[i] ? local[i] - maxs[i] : 0.0f);
+    sum += e * e;
+  }
+  return sum;
+}

@@ -58,6 +58,9 @@ int guard_node_in_sphere(const vector3& centre, float radius, object_handle* out
 object* navpoint_object_create(object_handle owner, prop_block* properties);
 // Overlap with positive volume on every axis: boxes that only touch do not overlap.
 bool bbox_overlaps(const vector3& a_min, const vector3& a_max, const vector3& b_min, const vector3& b_max);
+// The squared distance from the point to the object's local box, measured in the object's frame
+// (0 inside it or for a null object).
+float object_box_distance_squared(const vector3& point, object* o);
 
 // missing: the driving code's road graph; its elements are kept on a ring that is empty unless a
 // test builds one.

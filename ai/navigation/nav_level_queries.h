@@ -1,16 +1,12 @@
 #pragma once
 // The mesh questions of the rest of the game over the loaded navigation meshes: the level objects'
 // cells, border points, clamping and cell chains (handles as 64-bit values, none all bits set),
-// the characters' cell of a point, straight reachability and cell upkeep, and the terrain snap of
-// aimed points.
+// and the terrain snap of aimed points.
 
 #include <cstdint>
 
 #include "base/vector.h"
 #include "world/object_handle.h"
-
-class human;
-struct nav_cell_handle;
 
 // The cell holding the point on the vehicle mesh (wide) or the foot mesh; none without one.
 int64_t nav_level_find_nearest_cell(const vector3& point, bool wide);
@@ -24,11 +20,3 @@ bool nav_level_closest_point(const vector3& point, float radius, vector3* out, i
 vector3 nav_level_cell_clamp_point(int64_t cell, const vector3& point);
 object_handle nav_level_cell_chain_head(int64_t cell);
 void nav_level_cell_set_chain_head(int64_t cell, object_handle head);
-
-// The foot cell of a point, from the hint (a walk from it, else the nearest cell); false when the
-// point is off the mesh.
-bool nav_find_mesh_cell(const vector3& point, const nav_cell_handle& hint, nav_cell_handle* out);
-// Whether the straight line between the points crosses walkable foot cells only.
-bool nav_straight_reachable(const human* h, const vector3& from, const vector3& to);
-// A moving character's cached foot cell (two words of handle, then the retry time) kept current.
-void nav_human_cells_update(human* h, int32_t cells[3]);

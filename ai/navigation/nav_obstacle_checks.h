@@ -1,9 +1,17 @@
 #pragma once
 // The per-type tests of the obstacle check: whether an object is exempt from blocking, too far
 // from the camera, moving, or off the foot mesh; and the movers' damage record as navigation reads it.
+// Humans and vehicles are the AI's to judge (nav_ai_services.h).
+
+#include <cstdint>
 
 class object;
 class object_mover;
+
+// The object types of the weapons' items and turrets (weapons/item.h, weapons/turret.h), which
+// navigation tells apart without knowing the classes.
+constexpr uint8_t NAV_OBJECT_TYPE_ITEM = 1;
+constexpr uint8_t NAV_OBJECT_TYPE_TURRET = 6;
 
 // Items and movers further than this from the camera do not block.
 constexpr float NAV_OBSTACLE_RANGE = 60.0f;

@@ -110,6 +110,13 @@ void mover_nav_obstacle_unregister(object_mover* mover) {
   mover->nav_obstacle = NAV_OBSTACLE_NONE;
 }
 
+void object_mover_nav_detours_rebuild(object* obj) {
+  if (!obj || obj->type != OBJECT_TYPE_MOVER) return;
+  auto* mover = static_cast<object_mover*>(obj);
+  mover_nav_obstacle_unregister(mover);
+  mover_nav_obstacle_register(mover);
+}
+
 void nav_obstacle_check(nav_obstacle* o, bool* gone, bool* moved) {
   *gone = *moved = false;
   object* obj = object_from_handle(o->object);

@@ -80,6 +80,9 @@ nav_obstacle* nav_obstacle_from_handle(nav_obstacle_handle handle);
 nav_obstacle_handle mover_nav_obstacle_register(object_mover* mover);
 // The same tests, then unregisters the mover's handle and sets it to -1.
 void mover_nav_obstacle_unregister(object_mover* mover);
+// A restored mover's detour is built anew: its obstacle is unregistered and registered again, so
+// the next obstacle pass builds the detour from where the mover now stands.
+void object_mover_nav_detours_rebuild(object* mover);
 
 // The obstacle check on one obstacle: updates its state flags; `gone` when the object no longer
 // exists, `moved` when it moved 0.5 or more since the last position (which then follows it).

@@ -10,10 +10,7 @@
 #include "ai/navigation/nav_detour_queries.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/navigation/nav_route_planning.h"
-#include "ai/navigation/nav_services.h"
 #include "ai/navigation/nav_walks.h"
-#include "characters/human.h"
-#include "characters/path_following.h"
 
 namespace {
 
@@ -241,35 +238,35 @@ bool end_at_group(nav_path_point** ring, nav_path_point* w, const nav_detour_gro
   return ok;
 }
 
-void set_changed(human_avoid_state* st) {
-  if (st) st->behaviour_flags |= HUMAN_BEHAVIOUR_PATH_CHANGED;
+void set_changed(nav_avoided_groups* st) {
+  if (st) st->path_changed = true;
 }
 
-bool drop_after(nav_path_point** ring, nav_path_point* w, human_avoid_state* st) {
+bool drop_after(nav_path_point** ring, nav_path_point* w, nav_avoided_groups* st) {
   remove_between(ring, w, *ring);
   set_changed(st);
   return false;
 }
 
 // Drops stale handles from the avoided list (the last entry takes a stale one's place).
-void avoided_prune(human_avoid_state* st) {
-  for (int i = 0; i < st->avoided_count;) {
-    if (nav_detour_group_from_handle(st->avoided_groups[i])) {
+void avoided_prune(nav_avoided_groups* st) {
+  for (int i = 0; i < st->count;) {
+    if (nav_detour_group_from_handle(st->groups[i])) {
       ++i;
       continue;
     }
-    st->avoided_groups[i] = st->avoided_groups[--st->avoided_count];
+    st->groups[i] = st->groups[--st->count];
   }
 }
 
-bool avoid_group(nav_path_point** ring, nav_path_point* w, const nav_detour_group* g, human_avoid_state* st,
-                 human* planner) {
+bool avoid_group(nav_path_point** ring, nav_path_point* w, const nav_detour_group* g, nav_avoided_groups* st,
+                 const nav_agent* planner) {
   if (!st) return drop_after(ring, w, st);
-  for (int i = 0; i < st->avoided_count; ++i)
-    if (st->avoided_groups[i] == g->handle) return drop_after(ring, w, st);
+  for (int i = 0; i < st->count; ++i)
+    if (st->groups[i] == g->handle) return drop_after(ring, w, st);
   avoided_prune(st);
-  if (st->avoided_count >= HUMAN_AVOIDED_GROUPS_MAX || !planner) return drop_after(ring, w, st);
-  st->avoided_groups[st->avoided_count++] = g->handle;
+  if (st->count >= NAV_AVOIDED_GROUPS_MAX || !planner) return drop_after(ring, w, st);
+  st->groups[st->count++] = g->handle;
   nav_path_point* head = *ring;
   nav_path_point* tail = head->previous;
   st->replan_goal = tail->position;
@@ -358,8 +355,8 @@ float path_length(const nav_path_point* from, const nav_path_point* to) {
 }
 
 // Step 3: the scan along the path from w. True only when a replan installed a new path.
-bool scan(nav_path_point** ring, nav_path_point* w, float walked, human_avoid_state* st, human* planner, uint32_t flags,
-          float look_ahead) {
+bool scan(nav_path_point** ring, nav_path_point* w, float walked, nav_avoided_groups* st, const nav_agent* planner,
+          uint32_t flags, float look_ahead) {
   while (walked < look_ahead) {
     if (is_tail(ring, w) || w->cell == NAV_HANDLE_NONE || w->detour_group != -1) return false;
     nav_path_point* n = w->next;
@@ -405,35 +402,10 @@ bool scan(nav_path_point** ring, nav_path_point* w, float walked, human_avoid_st
   return false;
 }
 
-// Copies the human's path (from the current waypoint) into a ring behind a head at `position`;
-// null when the store runs out.
-nav_path_point* ring_from_human(const human_path_state& p, const vector3& position, nav_handle cell) {
-  nav_path_point* ring = nullptr;
-  nav_path_point* head = nav_path_point_alloc(position, cell, OBJECT_HANDLE_NONE);
-  if (!head) return nullptr;
-  head->next = head->previous = nullptr;
-  nav_path_append(&ring, head);
-  for (int i = p.first; i < p.count; ++i) {
-    const path_waypoint& src = p.points[i];
-    nav_path_point* w = nav_path_point_alloc(src.position, nav_handle_from_path_cell(src.cell),
-                                             static_cast<object_handle>(src.link_value));
-    if (!w) {
-      nav_path_clear(&ring);
-      return nullptr;
-    }
-    w->next = w->previous = nullptr;
-    w->detour_group = src.detour_group;
-    w->outline_vertex = src.outline_vertex;
-    if (src.repair_flags & 1) w->flags |= NAV_POINT_DETOUR_MARK;
-    nav_path_append(&ring, w);
-  }
-  return ring;
-}
-
 }  // namespace
 
-bool nav_path_detour_repair_ring(nav_path_point** ring, human_avoid_state* st, human* planner, uint32_t flags,
-                                 float look_ahead) {
+bool nav_path_detour_repair_ring(nav_path_point** ring, nav_avoided_groups* st, const nav_agent* planner,
+                                 uint32_t flags, float look_ahead) {
   if (!ring || !*ring) return false;
   nav_path_point* head = *ring;
   nav_path_point* start = nullptr;
@@ -456,13 +428,13 @@ bool nav_path_detour_repair_ring(nav_path_point** ring, human_avoid_state* st, h
   return false;
 }
 
-void nav_path_avoided_groups_mark(human_avoid_state* st, nav_handle start_cell, nav_handle goal_cell) {
+void nav_path_avoided_groups_mark(nav_avoided_groups* st, nav_handle start_cell, nav_handle goal_cell) {
   if (!st) return;
   avoided_prune(st);
   const nav_cell* start = nav_cell_from_handle(start_cell);
   const nav_cell* goal = nav_cell_from_handle(goal_cell);
-  for (int i = 0; i < st->avoided_count; ++i) {
-    const nav_detour_group* g = nav_detour_group_from_handle(st->avoided_groups[i]);
+  for (int i = 0; i < st->count; ++i) {
+    const nav_detour_group* g = nav_detour_group_from_handle(st->groups[i]);
     for (nav_detour_cell_link* l = nav_detour_cell_links_first(); l; l = nav_detour_cell_links_next(l)) {
       nav_cell* c = l->cell;
       if (l->group != g || !c || (c->flags & NAV_CELL_CLOSED) || c == start || c == goal) continue;
@@ -486,48 +458,12 @@ void nav_path_avoided_groups_mark(human_avoid_state* st, nav_handle start_cell, 
   }
 }
 
-bool nav_path_request_mark_avoided(human_avoid_state* st, const vector3& goal, nav_handle start_cell) {
-  if (!st || st->avoided_count == 0) return false;
+bool nav_path_request_mark_avoided(nav_avoided_groups* st, const vector3& goal, nav_handle start_cell) {
+  if (!st || st->count == 0) return false;
   if (vector3_distance_squared(goal, st->replan_goal) > NAV_AVOIDED_FORGET_SQUARED) {
-    st->avoided_count = 0;
+    st->count = 0;
     return false;
   }
   nav_path_avoided_groups_mark(st, start_cell, NAV_HANDLE_NONE);
-  return true;
-}
-
-bool nav_path_detour_repair(human* h, uint32_t flags, float look_ahead) {
-  if (!h || h->path.first >= h->path.count) return false;
-  human_path_state& p = h->path;
-  nav_handle cell = NAV_HANDLE_NONE;
-  vector3 moved;
-  if (!nav_find_cell_from_hint_handle(h->position, &moved, nav_handle_from_path_cell(p.current_cell), NAV_MESH_FOOT,
-                                      &cell, false, false, NAV_ALLOW_ALL))
-    return false;
-  nav_path_point* ring = ring_from_human(p, h->position, cell);
-  if (!ring) return false;
-  const bool replanned = nav_path_detour_repair_ring(&ring, &h->avoid, h, flags, look_ahead);
-  // The path is installed again only when the repair changed it.
-  human_path_state out;
-  const int count = nav_path_copy_to_human(ring, h->position, &out);
-  bool changed = replanned || count != p.count - p.first;
-  for (int i = 0; !changed && i < count; ++i) {
-    const path_waypoint& a = out.points[i];
-    const path_waypoint& b = p.points[p.first + i];
-    changed = a.detour_group != b.detour_group || a.repair_flags != b.repair_flags ||
-              vector3_distance_squared(a.position, b.position) > 1e-6f;
-  }
-  if (count > 0 && changed) human_set_path(h, out.points, count);
-  nav_path_clear(&ring);
-  return replanned;
-}
-
-bool nav_human_path_check(human* h) {
-  if (!h) return true;
-  human_avoid_state& st = h->avoid;
-  if (timestamp_valid(st.repair_timer) && !timestamp_elapsed(st.repair_timer)) return true;
-  timestamp_set_random(st.repair_timer, NAV_REPAIR_MIN_MS, NAV_REPAIR_MAX_MS);
-  const uint32_t flags = (st.behaviour_flags & HUMAN_BEHAVIOUR_LONGER_WAY) ? NAV_REPAIR_LONGER_SIDE : 0;
-  nav_path_detour_repair(h, flags, NAV_REPAIR_LOOK_AHEAD);
   return true;
 }

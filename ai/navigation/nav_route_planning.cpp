@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ai/navigation/nav_agent.h"
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/navigation/nav_cell_search.h"
 #include "ai/navigation/nav_detour_queries.h"
@@ -12,10 +13,6 @@
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/navigation/nav_search_scratch.h"
 #include "ai/navigation/navpoint_search.h"
-#include "characters/human.h"
-#include "characters/human_cover.h"
-#include "characters/human_movement.h"
-#include "characters/npc.h"
 #include "world/level_objects/navpoint.h"
 
 namespace {
@@ -190,7 +187,9 @@ bool goal_approach(const navpoint* g, const vector3& goal, vector3* before, vect
   return found;
 }
 
-bool team_1(const human* h) { return h && h->team == NAV_CROWD_TEAM; }
+bool team_1(const nav_agent* a) { return a && a->team == NAV_CROWD_TEAM; }
+
+bool has_target(const nav_agent* a) { return nav_agent_has(a, NAV_AGENT_HAS_TARGET); }
 
 nav_handle cell_handle_of(const navpoint* n) { return static_cast<nav_handle>(n->nav_cell); }
 
@@ -222,7 +221,7 @@ void remember_exit(nav_route_state* st, const nav_path_point* ring) {
 }
 
 struct plan_ends {
-  human* h;
+  const nav_agent* h;
   nav_route_state* st;
   vector3 start, goal;
   nav_cell* start_cell = nullptr;
@@ -242,7 +241,7 @@ nav_cell_search_options cell_options(const plan_ends& e) {
   o.allow_direct = e.allow_direct;
   o.excluded_network = e.excluded_network;
   o.crowd_cost = team_1(e.h);
-  o.restricted_links = team_1(e.h) && !(e.st->flags & NAV_ROUTE_ALONG_NAVPOINTS) && human_get_target(e.h) != nullptr;
+  o.restricted_links = team_1(e.h) && !(e.st->flags & NAV_ROUTE_ALONG_NAVPOINTS) && has_target(e.h);
   // missing: the AI flag that asks for the fixed budget; the budget is computed.
   o.excluded_navpoint = e.st->remembered_navpoint;
   return o;
@@ -275,7 +274,7 @@ nav_path_point* plan_mesh_to_navpoint(plan_ends& e) {
   return ring;
 }
 
-bool allows_jumps(const human* h) { return human_get_target(h) != nullptr; }
+bool allows_jumps(const nav_agent* a) { return has_target(a); }
 
 nav_path_point* plan_navpoint_to_mesh(plan_ends& e) {
   float cost = 0.0f;
@@ -296,7 +295,7 @@ nav_path_point* plan_navpoint_to_mesh(plan_ends& e) {
   }
   if (exit == e.n1 && entry_cell) {
     nav_cell_search_options o;
-    o.restricted_links = team_1(e.h) && human_get_target(e.h) != nullptr;
+    o.restricted_links = team_1(e.h) && has_target(e.h);
     nav_path_point* walk =
         nav_cell_path_find(placed, e.goal, nav_cell_to_handle(entry_cell), nav_cell_to_handle(e.goal_cell), o);
     remember_exit(e.st, walk);
@@ -445,7 +444,7 @@ void choose_start_navpoint(plan_ends& e, bool had_cell) {
 }
 
 // The route's failure reason; the path services hand it on to the NPC's AI record.
-void set_failure(human*, nav_route_state* st, int reason) { st->move_result = reason; }
+void set_failure(const nav_agent*, nav_route_state* st, int reason) { st->move_result = reason; }
 
 }  // namespace
 
@@ -458,7 +457,7 @@ bool navpoint_usable(const navpoint* n) {
 }
 bool navpoint_restricted(const navpoint* n) { return n && (n->navpoint_flags & NAV_NAVPOINT_RESTRICTED) != 0; }
 
-nav_route_state* nav_route_state_of(const human* h) {
+nav_route_state* nav_route_state_of(const nav_agent* h) {
   if (!h) return nullptr;
   for (nav_route_state& s : g_states)
     if (s.owner == h->handle) return &s;
@@ -617,7 +616,7 @@ navpoint* navpoint_nearest_or_link(const vector3& point, int kind_lo, int kind_h
   return result;
 }
 
-nav_path_point* navpoint_graph_search(human* h, const vector3& start_point, navpoint* s, navpoint* g,
+nav_path_point* navpoint_graph_search(const nav_agent* h, const vector3& start_point, navpoint* s, navpoint* g,
                                       const vector3& goal_point) {
   if (!s || !g || s == g || s->network_id != g->network_id) return nullptr;
   vector3 before, approach;
@@ -672,7 +671,7 @@ nav_path_point* nav_plan_off_mesh(const vector3& start) {
   return nullptr;
 }
 
-nav_path_point* nav_plan_path(human* h, const vector3& start, const vector3& goal, bool allow_direct) {
+nav_path_point* nav_plan_path(const nav_agent* h, const vector3& start, const vector3& goal, bool allow_direct) {
   if (!h) return nullptr;
   nav_route_state* st = nav_route_state_of(h);
   st->flags &= ~(NAV_ROUTE_ALONG_NAVPOINTS | NAV_ROUTE_CONTINUES);
@@ -684,7 +683,7 @@ nav_path_point* nav_plan_path(human* h, const vector3& start, const vector3& goa
   e.start_cell = cell_for(start, NAV_HANDLE_NONE, nullptr, &handle);
   e.goal_cell = cell_for(goal, NAV_HANDLE_NONE, nullptr, &handle);
   const bool start_had_cell = e.start_cell != nullptr;
-  if (h->move_mode == HUMAN_MODE_PATH_2 && !e.start_cell && !e.goal_cell) return nullptr;
+  if (nav_agent_has(h, NAV_AGENT_DIRECT_MODE) && !e.start_cell && !e.goal_cell) return nullptr;
   e.n1 = navpoint_nearest_or_link(start, 10, 21, &e.n1b, &e.ds);
   nav_path_point* off_mesh = nullptr;
   if (!place_start(e, &off_mesh)) {

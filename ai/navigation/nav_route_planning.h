@@ -1,5 +1,5 @@
 #pragma once
-// A human's route: each end placed on the foot mesh or at a navpoint, and one of four strategies
+// A walking agent's route: each end placed on the foot mesh or at a navpoint, and one of four strategies
 // (mesh to mesh by the cell search, mesh to navpoint, navpoint to mesh, navpoint to navpoint),
 // plus the searches over the navpoint graph: the full A* between two navpoints, the best exit
 // toward a goal (also the cell search's shortcuts), the nearest navpoint of some kinds and the
@@ -11,9 +11,8 @@
 #include "base/vector.h"
 #include "world/object_handle.h"
 
-class human;
 class navpoint;
-struct human_path_state;
+struct nav_agent;
 
 // The move result of a non-player character whose route failed.
 enum nav_path_failure_reason : int32_t {
@@ -22,7 +21,7 @@ enum nav_path_failure_reason : int32_t {
   NAV_FAIL_GOAL_OFF = 8,
 };
 
-// Bits of the human's path flag word used by planning.
+// Bits of the agent's path flag word used by planning.
 constexpr uint32_t NAV_ROUTE_ALONG_NAVPOINTS = 1u << 10;
 constexpr uint32_t NAV_ROUTE_CONTINUES = 1u << 11;
 constexpr float NAV_ROUTE_VALUE_NAVPOINTS = 500.0f;
@@ -41,8 +40,8 @@ constexpr int NAV_OFF_MESH_CELLS = 64;
 bool nav_override_switch();
 void nav_override_switch_set(bool on);
 
-// The planning state of one human (flag word bits 10 and 11, the route value and start, the goal
-// of the last route and the remembered navpoint), kept by navigation per human handle.
+// The planning state of one agent (flag word bits 10 and 11, the route value and start, the goal
+// of the last route and the remembered navpoint), kept by navigation per agent handle.
 struct nav_route_state {
   object_handle owner = OBJECT_HANDLE_NONE;
   uint32_t flags = 0;
@@ -52,18 +51,18 @@ struct nav_route_state {
   object_handle remembered_navpoint = OBJECT_HANDLE_NONE;
   int32_t move_result = 0;  // the failure reason of the last route (0: none)
 };
-// The human's record (made on first use; the oldest is reused past the table's 256); null for none.
-nav_route_state* nav_route_state_of(const human* h);
+// The agent's record (made on first use; the oldest is reused past the table's 256); null for none.
+nav_route_state* nav_route_state_of(const nav_agent* h);
 void nav_route_states_reset();
 
-// The route of human h from `start` to `goal`, finished; null with the reason stored when none.
-nav_path_point* nav_plan_path(human* h, const vector3& start, const vector3& goal, bool allow_direct);
+// The route of agent h from `start` to `goal`, finished; null with the reason stored when none.
+nav_path_point* nav_plan_path(const nav_agent* h, const vector3& start, const vector3& goal, bool allow_direct);
 // The nearest edge point of the foot cells within 25 of the start, as a one-waypoint ring.
 nav_path_point* nav_plan_off_mesh(const vector3& start);
 
 // The full A* over the links from navpoint s to g toward the goal point, as waypoints; null when
 // either is missing, they coincide, lie in different networks or no route joins them.
-nav_path_point* navpoint_graph_search(human* h, const vector3& start_point, navpoint* s, navpoint* g,
+nav_path_point* navpoint_graph_search(const nav_agent* h, const vector3& start_point, navpoint* s, navpoint* g,
                                       const vector3& goal_point);
 // The navpoints of that route from s to g (the level objects' form); their count, -1 for none or
 // when it does not fit.

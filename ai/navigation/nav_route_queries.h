@@ -50,6 +50,11 @@ struct nav_multi_leg_request {
   uint8_t end_behaviour = 0;  // out: after the last leg (VEHICLE_PATH_END_*)
 };
 
+// The end behaviour of a vehicle waypoint list after a leg (0, 1 or 2).
+constexpr uint8_t VEHICLE_PATH_END_STOP = 0;
+constexpr uint8_t VEHICLE_PATH_END_CONTINUE = 1;
+constexpr uint8_t VEHICLE_PATH_END_LOOP = 2;
+
 // The joined legs' waypoints (the ring's head) or null with the code in `out_code`.
 nav_path_point* nav_multi_leg_path(nav_multi_leg_request* request, int32_t* out_code);
 // Smooths a leg with its option bytes (bit 0 of the second added) and answers its end behaviour.

@@ -3,7 +3,7 @@
 // round him, and the idler's planner is told who asked.
 #include <gtest/gtest.h>
 
-#include "ai/navigation/nav_avoidance.h"
+#include "ai/human_avoidance.h"
 #include "characters/ai_services.h"
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"

@@ -3,7 +3,7 @@
 // avoided as usual.
 #include <gtest/gtest.h>
 
-#include "ai/navigation/nav_avoidance.h"
+#include "ai/human_avoidance.h"
 #include "ai/planner/goal_table.h"
 #include "ai/planner/planner.h"
 #include "tests/ai/awareness_fixture.h"

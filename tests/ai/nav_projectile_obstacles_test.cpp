@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/navigation/nav_avoidance.h"
+#include "ai/human_avoidance.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
 #include "tests/ai/awareness_fixture.h"

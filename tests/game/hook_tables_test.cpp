@@ -277,6 +277,7 @@ const char* const TABLES[] = {
     "material_effect_hooks",
     "melee_services",
     "mover_fader_hooks",
+    "nav_ai_services",
     "nav_hooks",
     "npc_services",
     "object_body_hooks",

@@ -1,23 +1,19 @@
-// Local avoidance: the enclosing circle, merging of nearby boxes into contact groups, the push of a
-// group and when it blocks, the player's group grown to a wall, the player's wall list, the
-// projectiles that count, the re-query time, and the avoidance itself on a flat mesh (a human
-// standing still, the step back after a long block, the push reflected off the mesh border).
+// The geometry of local avoidance: the enclosing circle, merging of nearby boxes into contact
+// groups, the push of a group and when it blocks, the player's group grown to a wall, the player's
+// wall list, the re-query time and the collision pair test.
 
 #include "ai/navigation/nav_avoidance.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
+#include "ai/human_avoidance.h"
+#include "ai/navigation/nav_agent.h"
 #include "ai/navigation/nav_helpers.h"
-#include "base/clock.h"
-#include "base/random.h"
-#include "characters/human.h"
-#include "characters/human_classes.h"
-#include "physics/physics_world.h"
 #include "tests/ai/nav_fixture.h"
 #include "tests/ai/nav_obstacle_fixture.h"
-#include "world/object_classes.h"
 
 namespace {
 
@@ -46,8 +42,8 @@ TEST(nav_avoidance_shapes, an_enclosing_sphere_keeps_the_bigger_or_spans_both) {
 }
 
 TEST(nav_avoidance_shapes, the_push_grows_as_the_gap_closes_and_only_a_group_ahead_pushes_or_blocks) {
-  human h;
-  h.current_speed = 2.0f;
+  nav_agent h;
+  h.speed = 2.0f;
   nav_contact_group g;
   g.count = 1;
   g.circle_radius = 1.0f;
@@ -110,27 +106,6 @@ TEST(nav_avoidance_shapes, a_group_grows_to_a_wall_within_reach_on_its_walkable_
   }
 }
 
-TEST(nav_avoidance_shapes, a_kind_three_projectile_counts_only_stuck_to_something_other_than_a_human_or_vehicle) {
-  const struct {
-    int32_t kind;
-    bool attached;
-    int parent_type;
-    bool counts;
-  } rows[] = {
-      {3, false, -1, false},  // lying loose
-      {3, true, 5, true},     // stuck to a wall piece
-      {3, true, -1, true},    // stuck to the world
-      {3, true, 0, false},    // stuck to a human
-      {3, true, 3, false},    // stuck to a vehicle
-      {4, false, -1, true},  {14, false, -1, true}, {7, true, 5, false},
-  };
-  for (const auto& row : rows)
-    EXPECT_EQ(projectile_kind_is_obstacle(row.kind, row.attached, row.parent_type), row.counts) << row.kind;
-  EXPECT_FLOAT_EQ(item_obstacle_radius_of(3, 2.5f, 0.0f), 1.5f);
-  EXPECT_FLOAT_EQ(item_obstacle_radius_of(14, 0.0f, 3.0f), 1.0f);
-  EXPECT_FLOAT_EQ(item_obstacle_radius_of(9, 3.0f, 3.0f), 0.0f);
-}
-
 TEST(nav_avoidance_shapes, the_requery_time_shrinks_with_speed_between_its_bounds) {
   for (float spread : {1000.0f, 1250.0f, 1500.0f}) {
     const int32_t fast = nav_avoid_requery_ms(5.0f, spread);
@@ -160,6 +135,7 @@ class nav_contacts_test : public nav_obstacle_test {
     nav_contact_item it;
     it.obj = o;
     EXPECT_TRUE(object_obstacle_box(o, &it.shape));
+    it.radius = object_obstacle_radius(o, it.shape);
     return it;
   }
 };
@@ -183,87 +159,19 @@ TEST_F(nav_contacts_test, general_movers_nine_tenths_apart_form_one_group_and_el
   }
 }
 
-// The avoidance of a human walking on a flat mesh (0..20 by 0..20).
-class nav_avoid_human_test : public world_test {
+// The local player's walls over a flat mesh (0..20 by 0..20).
+class nav_player_walls_test : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr); }
-  void SetUp() override {
-    ASSERT_TRUE(human_classes_install() || world_class_objects_used("npc") >= 0);
-    world_test::SetUp();
-    random_seed(5);
-    zone_ = zone("terr_07_07");
-    mesh_ = std::make_unique<nav_test_zone>(nav_grid{0.0f, 0.0f, 20.0f, 20.0f, 2.0f, 0.0f});
-  }
-  void TearDown() override {
-    mesh_.reset();
-    world_test::TearDown();
-  }
-  human* walker(vector3 at, float speed) {
-    auto* h = static_cast<human*>(create("npc", at, zone_));
-    EXPECT_NE(h, nullptr);
-    if (h) h->current_speed = h->desired_speed = speed;
-    return h;
-  }
-  world_zone* zone_ = nullptr;
+  void SetUp() override { mesh_ = std::make_unique<nav_test_zone>(nav_grid{0.0f, 0.0f, 20.0f, 20.0f, 2.0f, 0.0f}); }
+  void TearDown() override { mesh_.reset(); }
   std::unique_ptr<nav_test_zone> mesh_;
 };
-
-TEST_F(nav_avoid_human_test, a_human_standing_still_keeps_its_target_and_has_no_contacts) {
-  human* h = walker({5.0f, 0.0f, 5.0f}, 0.0f);
-  ASSERT_NE(h, nullptr);
-  int count = -1;
-  nav_avoid_contact contacts[NAV_AVOID_CONTACTS_MAX];
-  const vector3 target = human_avoid_obstacles(h, {9.0f, 0.0f, 5.0f}, true, &count, contacts);
-  EXPECT_EQ(count, 0);
-  EXPECT_NEAR(target.x, 9.0f, 1e-5f);
-  EXPECT_FALSE(timestamp_valid(h->avoid.requery_timer));
-}
-
-TEST_F(nav_avoid_human_test, a_blocked_move_steps_back_after_the_back_off_and_a_push_into_the_border_is_reflected) {
-  human* h = walker({5.0f, 0.0f, 5.0f}, 2.0f);
-  human* other = walker({5.0f, 0.0f, 5.9f}, 0.0f);
-  ASSERT_TRUE(h && other);
-  other->hit_points = 100.0f;
-  // The look-ahead query's answer, kept for the whole test.
-  auto obstacle_ahead = [h, other] {
-    h->avoid.obstacles[0] = other->handle;
-    h->avoid.obstacle_count = 1;
-    timestamp_set(h->avoid.requery_timer, 60000);
-  };
-  obstacle_ahead();
-  int count = 0;
-  nav_avoid_contact contacts[NAV_AVOID_CONTACTS_MAX];
-  vector3 target = human_avoid_obstacles(h, {5.0f, 0.0f, 9.0f}, true, &count, contacts);
-  ASSERT_EQ(count, 1);
-  EXPECT_TRUE(contacts[0].blocked);
-  ASSERT_TRUE(timestamp_valid(h->avoid.object_backoff_timer));
-  const int32_t left = timestamp_time_left(h->avoid.object_backoff_timer);
-  EXPECT_GE(left, 6250);
-  EXPECT_LE(left, 7750);
-  // Still blocked once the back-off has run out: one unit back along the move.
-  game_clock_advance(7800 * 1000, 7800 * 1000);
-  target = human_avoid_obstacles(h, {5.0f, 0.0f, 9.0f}, true, &count, contacts);
-  // (The start is moved into its cell first: the human stands on a cell corner.)
-  EXPECT_NEAR(target.x, 5.0f, 0.02f);
-  EXPECT_NEAR(target.z, 4.0f, 0.02f);
-
-  // Next to the border x = 0 with the other human ahead and a little to the left: the push
-  // toward the border comes back into the mesh.
-  h->set_transform({0.05f, 0.0f, 5.0f}, h->orientation, false);
-  other->set_transform({0.35f, 0.0f, 7.0f}, other->orientation, false);
-  h->avoid = human_avoid_state{};
-  obstacle_ahead();
-  target = human_avoid_obstacles(h, {0.05f, 0.0f, 9.0f}, true, &count, contacts);
-  ASSERT_EQ(count, 1);
-  EXPECT_LT(contacts[0].push.x, 0.0f);  // the push points out of the mesh
-  EXPECT_GT(target.x, 0.05f);           // the corrected target stays inside
-}
 
 }  // namespace
 
 // The local player's wall list: refilled from the cell under him (the border x = 0 lies 0.8 from
 // him, and none within 1.0 of the middle), and kept as it was where no cell lies under him.
-TEST_F(nav_avoid_human_test, the_players_wall_list_is_refilled_on_the_mesh_and_kept_off_it) {
+TEST_F(nav_player_walls_test, the_players_wall_list_is_refilled_on_the_mesh_and_kept_off_it) {
   nav_frame_remembered_cell() = NAV_HANDLE_NONE;
   nav_player_walls& walls = nav_player_wall_list();
   nav_player_walls_update({10.0f, 0.0f, 10.0f});

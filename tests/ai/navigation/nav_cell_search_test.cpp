@@ -9,11 +9,12 @@
 #include <cmath>
 #include <vector>
 
+#include "ai/nav_agents.h"
+#include "ai/nav_services.h"
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/navigation/nav_path_smooth.h"
 #include "ai/navigation/nav_route_planning.h"
 #include "ai/navigation/nav_search_scratch.h"
-#include "ai/navigation/nav_services.h"
 #include "ai/navigation/nav_walks.h"
 #include "ai/npc_ai_info.h"
 #include "characters/npc.h"
@@ -309,13 +310,14 @@ class nav_plan_test : public nav_cell_search_test {
 
 TEST_F(nav_plan_test, a_goal_1_9_off_the_mesh_is_moved_onto_its_border_and_at_2_1_the_move_result_is_8) {
   nav_test_zone z(nav_grid{0, 0, 10, 10, 2, 0});
-  nav_path_point* ring = nav_plan_path(&walker_, {2, 0, 5}, {11.9f, 0, 5}, false);
+  const nav_agent agent = nav_agent_of(&walker_);
+  nav_path_point* ring = nav_plan_path(&agent, {2, 0, 5}, {11.9f, 0, 5}, false);
   ASSERT_TRUE(ring);
   expect_near(ring->previous->position, {10.0f, 0, 5.0f}, 0.05f);
   EXPECT_FLOAT_EQ(ring->previous->remaining_length, 0.0f);
   nav_path_clear(&ring);
-  EXPECT_FALSE(nav_plan_path(&walker_, {2, 0, 5}, {12.1f, 0, 5}, false));
-  EXPECT_EQ(nav_route_state_of(&walker_)->move_result, NAV_FAIL_GOAL_OFF);
+  EXPECT_FALSE(nav_plan_path(&agent, {2, 0, 5}, {12.1f, 0, 5}, false));
+  EXPECT_EQ(nav_route_state_of(&agent)->move_result, NAV_FAIL_GOAL_OFF);
   // The path services hand the reason on to the NPC's AI record.
   human_path_state path;
   EXPECT_FALSE(nav_plan_human_path(&walker_, {2, 0, 5}, {12.1f, 0, 5}, 0, 0, &path));

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <vector>
 
+#include "ai/nav_obstacle_agents.h"
 #include "base/hash.h"
 #include "tests/ai/nav_obstacle_fixture.h"
 #include "vehicles/mesh/vehicle_mesh.h"

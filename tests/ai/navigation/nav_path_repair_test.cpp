@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ai/nav_services.h"
 #include "ai/navigation/nav_blocked_links.h"
 #include "ai/navigation/nav_detour_footprints.h"
 #include "ai/navigation/nav_detour_groups.h"
@@ -86,8 +87,12 @@ struct path_repair_test : ::testing::Test {
     return n;
   }
 
+  // The repair over the human's record, copied to navigation's and back as the path services do.
   bool repair(uint32_t flags = 0) {
-    return nav_path_detour_repair_ring(&ring, &state, nullptr, flags, NAV_REPAIR_LOOK_AHEAD);
+    nav_avoided_groups groups = nav_avoided_groups_of(state);
+    const bool replanned = nav_path_detour_repair_ring(&ring, &groups, nullptr, flags, NAV_REPAIR_LOOK_AHEAD);
+    nav_avoided_groups_store(groups, &state);
+    return replanned;
   }
 
   std::unique_ptr<nav_test_zone> zone;

@@ -7,7 +7,7 @@
 
 #include "ai/navigation/nav_search_scratch.h"
 #include "ai/navigation/nav_waypoints.h"
-#include "ai/navigation/road_path_search.h"
+#include "ai/road_path_search.h"
 #include "tests/ai/nav_fixture.h"
 #include "tests/world/level_objects/road_fixture.h"
 #include "vehicles/vehicle.h"

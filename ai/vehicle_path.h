@@ -1,11 +1,12 @@
 #pragma once
 // What the navigation code uses of the vehicle path builder: the vehicle's drive path record, the
 // curved path segments of a vehicle route (one shared pool with a free ring) and the vehicle's mesh
-// path. Road searches (ai/navigation/road_path_search.h) hand their off-network ends to the mesh path.
+// path. Road searches (ai/road_path_search.h) hand their off-network ends to the mesh path.
 
 #include <cstdint>
 
 #include "ai/driving/route_nodes.h"
+#include "ai/navigation/nav_route_queries.h"
 #include "base/curves.h"
 #include "base/vector.h"
 #include "world/object_handle.h"
@@ -79,10 +80,8 @@ struct vehicle_mesh_request {
 // Null when there is no route.
 vehicle_path_segment* vehicle_mesh_path_find(const vehicle_mesh_request& request, vehicle* v);
 constexpr int VEHICLE_PATH_REQUEST_PRIORITY = 1;
-// The end behaviour of a vehicle waypoint list after a leg (0, 1 or 2).
-constexpr uint8_t VEHICLE_PATH_END_STOP = 0;
-constexpr uint8_t VEHICLE_PATH_END_CONTINUE = 1;
-constexpr uint8_t VEHICLE_PATH_END_LOOP = 2;
+// The end behaviour of a vehicle waypoint list after a leg: VEHICLE_PATH_END_* of
+// ai/navigation/nav_route_queries.h.
 
 // The AI layer's route record of one vehicle: its drive path state, the ring it drives and what it
 // does at the ring's end. A fixed table; a full table refuses.

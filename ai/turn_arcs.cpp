@@ -1,4 +1,4 @@
-#include "ai/navigation/turn_arcs.h"
+#include "ai/turn_arcs.h"
 
 #include <algorithm>
 #include <cmath>

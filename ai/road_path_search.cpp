@@ -1,4 +1,4 @@
-#include "ai/navigation/road_path_search.h"
+#include "ai/road_path_search.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ai/navigation/vehicle_path.h"
+#include "ai/vehicle_path.h"
 
 #include "ai/navigation/ai_queue.h"
 #include "ai/navigation/nav_path_request.h"

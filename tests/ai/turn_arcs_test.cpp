@@ -1,6 +1,6 @@
 // Turn arcs: the two circles and the choice between them, the refusals (a target within a circle,
 // an arc of more than 270 degrees), the vehicle's arc points and the human's arc on a foot mesh.
-#include "ai/navigation/turn_arcs.h"
+#include "ai/turn_arcs.h"
 
 #include <gtest/gtest.h>
 

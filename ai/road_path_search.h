@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ai/navigation/vehicle_path.h"
+#include "ai/vehicle_path.h"
 #include "base/curves.h"
 #include "base/vector.h"
 

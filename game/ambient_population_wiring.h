@@ -5,9 +5,7 @@
 // action nodes make their props and the behaviour regions find their lists here; at world load the
 // population (its navpoint index, viewer, mission locks and timers) and the shared human kinds are
 // reset; at the start of play the population sets up; every frame the prop effects and the
-// population run. Console: "ambient_prop_give NPC KIND", "ambient_prop_drop NPC", "ambient_stats",
-// "ambient_vehicles_disabled 0|1", "mission_lock_ped_level ALERT DENSITY" and
-// "mission_lock_veh_level ALERT DENSITY".
+// population run.
 
 bool ambient_population_wiring_install();
 // The "zvk: population:" exit line: pedestrians and cars spawned, culled and live at exit with the

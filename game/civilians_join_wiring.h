@@ -1,7 +1,6 @@
 #pragma once
 // The civilians joining the player's fight: the killing hook of the world state's death events,
-// the HUD's text messages, the hub's per-frame assist (before the alert) and world-load reset,
-// and the mission scripts' "mission_draft_mode" as a console command.
+// the HUD's text messages, the hub's per-frame assist (before the alert) and world-load reset.
 
 bool civilians_join_wiring_install();
 // "civilians N joined, M let go" for the world state's exit line.

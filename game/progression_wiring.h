@@ -1,8 +1,7 @@
 #pragma once
 // The campaign's progression, loadouts and squad tables, the spawn resources and the spawn type
 // policies: their tables at start-up and for a content package, the saved-game section, the hub's
-// world-load, level-start and per-frame calls, the characters' loadouts, the squads' members and
-// the mission stand-in's lock.
+// world-load, level-start and per-frame calls, the characters' loadouts and the squads' members.
 
 bool progression_wiring_install();
 #include <cstddef>

@@ -1,6 +1,7 @@
 #pragma once
 // The VIZ reinforcements: their tables at start-up and for a content package, their steps of the
-// world state, the script switches as console commands and their part of the exit line.
+// world state and their part of the exit line (the script switches are console commands of
+// ai/campaign/reinforcement_console.h).
 
 #include <cstddef>
 

@@ -51,6 +51,5 @@ bool roadblock_wiring_install() {
   // the placed lights after it.
   static const bool frame = gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "roadblocks", roadblocks_frame) &&
                             gameplay_hook_add(GAMEPLAY_HOOK_FRAME, "placed lights", lights_frame);
-  return frame && roadblock_console_register() &&
-         startup_hook_add(STARTUP_SECOND_INIT, "roadblock tables", tables_step);
+  return frame && startup_hook_add(STARTUP_SECOND_INIT, "roadblock tables", tables_step);
 }

@@ -1,8 +1,7 @@
 #pragma once
 // Installs what bounding boxes, dummies, placed lights and roadblocks ask of the layers above the
 // world (movers from chunk files, the movers' dynamic flag, the turret table), the roadblock
-// tables at start-up, the per-frame passes of the roadblocks and the placed lights, and the
-// "spawn_roadblock" console command.
+// tables at start-up and the per-frame passes of the roadblocks and the placed lights.
 
 bool roadblock_wiring_install();
 // The hook tables alone (tests over a world without the start-up).

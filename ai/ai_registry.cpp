@@ -3,11 +3,7 @@
 #include <iterator>
 
 #include "ai/ai_tweaks.h"
-#include "ai/behaviour_state_console.h"
-#include "ai/behaviours/behaviour_console.h"
 #include "ai/behaviours/custom_behaviour.h"
-#include "ai/behaviours/patrol_console.h"
-#include "ai/behaviours/scripted_console.h"
 #include "ai/behaviours/terrorize.h"
 #include "ai/campaign/alert_events.h"
 #include "ai/campaign/alert_level.h"
@@ -17,14 +13,11 @@
 #include "ai/campaign/progression.h"
 #include "ai/campaign/reinforcement_tables.h"
 #include "ai/campaign/viz_reinforcements.h"
-#include "ai/civilian/action_node_actions.h"
-#include "ai/civilian/ambient_console.h"
 #include "ai/civilian/ambient_vehicle_actions.h"
 #include "ai/civilian/pedestrians.h"
 #include "ai/combat/grenade_solver.h"
 #include "ai/goals/combat_goals.h"
 #include "ai/goals/duty_goals.h"
-#include "ai/goals/goal_console.h"
 #include "ai/goals/vehicle_goals.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/goal_table.h"
@@ -36,7 +29,6 @@
 #include "ai/reactions/reactions.h"
 #include "ai/search/search_actions.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
-#include "ai/vehicle_actions/vehicle_console.h"
 #include "base/hook_table.h"
 
 bool ai_register() {
@@ -59,18 +51,14 @@ bool ai_register() {
   };
   // clang-format on
   // The planner's knowledge and fixed data: the goals with the evaluations built so far, the
-  // actions in registry order, the tweak variables and what is derived at start-up; the debug
-  // commands.
+  // actions in registry order, the tweak variables and what is derived at start-up.
   return hook_tables_register(tables, static_cast<int>(std::size(tables))) && ai_goal_table_build() &&
          combat_goals_install() && ai_duty_goals_install() && ai_vehicle_goals_install() &&
          pedestrian_goals_install() && ambient_action_goal_install() && custom_behaviour_goals_install() &&
          terrorize_goal_install() && search_goals_install() && investigation_goals_install() &&
          reaction_goals_install() && ai_action_registry_build() && vehicle_catalogue_check() && ai_tweaks_register() &&
-         ai_startup_data_build() && ai_goal_console_register() && vehicle_actions_console_register() &&
-         behaviour_console_register() && scripted_console_register() && patrol_console_register() &&
-         action_node_console_register() && alert_level_table_register() && alert_value_table_register() &&
+         ai_startup_data_build() && alert_level_table_register() && alert_value_table_register() &&
          morale_tweaks_register() && korrid_assist_tweaks_register() && spawn_groups_check_register() &&
          ambient_prop_check_register() && ambient_behavior_check_register() && ambient_spawn_info_check_register() &&
-         progression_tables_check_register() && reinforcement_tables_check_register() && grenade_solver_init() &&
-         ai_behaviour_console_register() && ambient_console_register();
+         progression_tables_check_register() && reinforcement_tables_check_register() && grenade_solver_init();
 }

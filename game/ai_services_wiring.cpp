@@ -194,7 +194,6 @@ bool ai_services_wiring_install() {
   ai.nav_plan_path = nav_plan_human_path;
   // A building's navigation host bookkeeping when it enters and leaves the world is installed with
   // the navigation repair (game/nav_repair_wiring.cpp).
-  if (!ai_script_console_register()) return false;
   // The listeners' reactions, the AI's checks and the camera's question are installed by
   // game/alerts_wiring.cpp.
   effects_ai_services_get().ai_react = explosion_react;

@@ -4,9 +4,8 @@
 // content package), the characters ask the props and behaviours through their world state services, the
 // action nodes make their props and the behaviour regions find their lists here; at world load the
 // population (its navpoint index, viewer, mission locks and timers) and the shared human kinds are
-// reset; at the start of play the population sets up. Console: "ambient_prop_give NPC KIND", "ambient_prop_drop NPC",
-// "ambient_stats", "ambient_vehicles_disabled 0|1", "mission_lock_ped_level ALERT DENSITY" and "mission_lock_veh_level
-// ALERT DENSITY".
+// reset; at the start of play the population sets up (every frame the prop effects and the
+// population run as a row of game/frame_passes.cpp).
 
 bool ambient_population_wiring_install();
 // The gameplay frame's step (a row of game/frame_passes.cpp): the prop effects and the population

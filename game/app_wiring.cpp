@@ -1,6 +1,5 @@
 #include "game/app_wiring.h"
 
-#include "app/cheat_console.h"
 #include "app/frame.h"
 #include "app/metrics.h"
 
@@ -13,5 +12,5 @@ void metrics_send() { metrics_flush(); }
 
 bool app_wiring_install() {
   frame_hooks_get().metrics_send = metrics_send;
-  return cheat_console_register();
+  return true;
 }

@@ -1,11 +1,9 @@
 #include "game/behaviour_hooks_wiring.h"
 
 #include "ai/behaviour_hooks.h"
-#include "ai/civilian/vehicle_flight.h"
 #include "audio/foley_loops.h"
 #include "audio/pa_draw.h"
 #include "audio/voice_lines.h"
-#include "base/console.h"
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "characters/player_squads.h"
@@ -28,7 +26,5 @@ void leave_player_squad(npc* n) {
 bool behaviour_hooks_wiring_install() {
   behaviour_hooks& hooks = behaviour_hooks_get();
   hooks.npc_leave_player_squad = leave_player_squad;
-  return console_find("set_global_vehicle_driver_panic") ||
-         console_command_create("set_global_vehicle_driver_panic", "set_global_vehicle_driver_panic 0|1", 0,
-                                driver_panic_command);
+  return true;
 }

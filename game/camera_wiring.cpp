@@ -3,7 +3,6 @@
 #include "app/display_settings.h"
 #include "app/startup.h"
 #include "audio/audiolib.h"
-#include "camera/camera_console.h"
 #include "camera/camera_context.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_modes.h"
@@ -60,7 +59,7 @@ bool camera_wiring_register() {
   subject.view_effect_stop = view_effect_stop;
   hooks.demo_apply = level_camera_start;
   hooks.set_position = camera_set_position;
-  return startup_hook_add(STARTUP_SECOND_INIT, "camera", camera_step) && camera_console_register();
+  return startup_hook_add(STARTUP_SECOND_INIT, "camera", camera_step);
 }
 
 void cinematic_camera_pass(float frame_time) {

@@ -3,7 +3,6 @@
 #include "ai/campaign/campaign_services.h"
 #include "ai/campaign/civilians_join.h"
 #include "app/gameplay_tables.h"
-#include "base/console.h"
 #include "base/text.h"
 #include "base/wide_text.h"
 #include "characters/human.h"
@@ -23,14 +22,11 @@ bool world_load(int) {
   return true;
 }
 
-void draft_mode_command() { korrid_draft_mode_start(); }
-
 }  // namespace
 
 bool civilians_join_wiring_install() {
   world_state_event_hooks_get().civilians_convert_on_kill = convert_on_kill;
-  static const bool once = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "civilians joining", world_load) &&
-                           console_command_create("mission_draft_mode", "mission_draft_mode", 0, draft_mode_command);
+  static const bool once = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "civilians joining", world_load);
   return once;
 }
 

@@ -145,6 +145,5 @@ void convoy_wiring_install_hooks() {
 bool convoy_wiring_install() {
   convoy_wiring_install_hooks();
   static const bool world_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "restricted areas", areas_world_load);
-  return world_hook && restricted_area_console_register() && convoy_console_register() &&
-         startup_hook_add(STARTUP_SECOND_INIT, "convoy tables", convoy_tables_step);
+  return world_hook && startup_hook_add(STARTUP_SECOND_INIT, "convoy tables", convoy_tables_step);
 }

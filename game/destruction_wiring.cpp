@@ -21,7 +21,6 @@
 #include "destruction/debris_render_model.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_census.h"
-#include "destruction/destruction_console.h"
 #include "destruction/destruction_manager.h"
 #include "destruction/destruction_network.h"
 #include "destruction/destruction_queue.h"
@@ -403,7 +402,7 @@ bool destruction_step() {
   flow.material_effect_clear = effects_clear;
   level_world_install(flow);
   level_release_observer_set(level_released);
-  return destruction_manager_install() && machine_world_install() && destruction_console_register();
+  return destruction_manager_install() && machine_world_install();
 }
 
 // The level released at shut-down keeps no fader or effect record: what still fades gives its

@@ -1,8 +1,8 @@
 #pragma once
 // What the executable wires into the destruction subsystem at start-up: the request handlers
 // and the fracture pass behind the queue, the building render model and its effects records,
-// the effects records it starts and follows, the level-unload and level-release clears and the
-// debug console commands; and two of destruction's passes of the gameplay frame.
+// the effects records it starts and follows and the level-unload and level-release clears; and two
+// of destruction's passes of the gameplay frame.
 
 bool destruction_wiring_register();
 

@@ -8,7 +8,6 @@
 #include "ai/follow_groups.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
-#include "base/console.h"
 #include "physics/vehicle_contact.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_hooks.h"
@@ -69,7 +68,5 @@ bool driving_wiring_install() {
   ai.drive_swerve = vehicle_hit_swerve;
   static const bool world_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "driving", driving_world_load);
   static const bool left_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "follow groups", follow_groups_world_left);
-  return world_hook && left_hook && startup_hook_add(STARTUP_SECOND_INIT, "route nodes", route_nodes_step) &&
-         (console_find("drive_to") ||
-          console_command_create("drive_to", "drive_to VEHICLE X Y Z [ROADS]", 0, drive_to_command));
+  return world_hook && left_hook && startup_hook_add(STARTUP_SECOND_INIT, "route nodes", route_nodes_step);
 }

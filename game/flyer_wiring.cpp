@@ -4,8 +4,6 @@
 
 #include "vehicles/flyer/flyer.h"
 
-bool flyer_wiring_install() { return flyer_console_register(); }
-
 void flyer_exit_line() {
   const flyer_flight_report& r = flyer_flight_report_get();
   if (!r.seen || r.gotos == 0) return;

@@ -12,7 +12,6 @@
 #include "game/anim_wiring.h"
 #include "game/app_wiring.h"
 #include "game/audio_services_wiring.h"
-#include "game/automobile_wiring.h"
 #include "game/awareness_wiring.h"
 #include "game/behaviour_hooks_wiring.h"
 #include "game/boarding_wiring.h"
@@ -20,6 +19,7 @@
 #include "game/character_wiring.h"
 #include "game/charges_wiring.h"
 #include "game/civilians_join_wiring.h"
+#include "game/console_commands.h"
 #include "game/controls_wiring.h"
 #include "game/convoy_wiring.h"
 #include "game/cover_wiring.h"
@@ -31,7 +31,6 @@
 #include "game/effects_wiring.h"
 #include "game/equipment_wiring.h"
 #include "game/explosion_wiring.h"
-#include "game/flyer_wiring.h"
 #include "game/frame_passes.h"
 #include "game/game_registry.h"
 #include "game/hit_wiring.h"
@@ -66,7 +65,6 @@
 #include "game/spawn_request_wiring.h"
 #include "game/spots_wiring.h"
 #include "game/squad_wiring.h"
-#include "game/support_tanks_wiring.h"
 #include "game/throw_wiring.h"
 #include "game/turret_wiring.h"
 #include "game/utility_weapons_wiring.h"
@@ -92,6 +90,8 @@ bool game_wiring_install() {
   using installer = bool (*)();
   const installer installers[] = {
       startup_steps_register,
+      // Every folder's console commands, before anything runs a console line.
+      console_commands_register,
       vehicle_services_wiring_install,
       ai_services_wiring_install,
       danger_goals_wiring_install,
@@ -100,7 +100,6 @@ bool game_wiring_install() {
       multiplayer_services_wiring_install,
       civilians_join_wiring_install,
       world_state_services_wiring_install,
-      support_tanks_wiring_install,
       script_services_wiring_install,
       activity_services_wiring_install,
       level_object_services_wiring_install,
@@ -157,9 +156,7 @@ bool game_wiring_install() {
       items_wiring_install,
       weapon_use_wiring_install,
       projectile_wiring_install,
-      automobile_wiring_install,
       walker_wiring_install,
-      flyer_wiring_install,
       vehicle_damage_wiring_install,
       vehicle_passes_wiring_install,
       vehicle_periphery_wiring_install,

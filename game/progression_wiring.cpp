@@ -2,13 +2,9 @@
 
 #include <cstdio>
 
-#include "ai/campaign/allied_reinforcements.h"
-#include "ai/campaign/civilians_join.h"
 #include "ai/campaign/loadouts.h"
 #include "ai/campaign/progression.h"
 #include "ai/campaign/squad_progression.h"
-#include "ai/campaign/viz_reinforcements.h"
-#include "ai/population/ambient_manager.h"
 #include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_policies.h"
 #include "ai/population/spawn_reservations.h"
@@ -16,10 +12,7 @@
 #include "ai/population/spawn_types.h"
 #include "app/content.h"
 #include "app/gameplay_tables.h"
-#include "app/mission_flow.h"
 #include "app/startup.h"
-#include "base/console.h"
-#include "base/message.h"
 #include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/npc.h"
@@ -101,54 +94,6 @@ const char* squad_vehicle_type(int32_t team, const spawn_vehicle_group* group) {
 int g_loadouts_given = 0;
 void equip(npc* n, int32_t loadout) { g_loadouts_given += loadout_equip(loadout, n); }
 
-// mission_start NAME: the mission runs (added to the table when it is not there) and the spawn
-// type sets lock to its spawn resource.
-// MINIMAL: the mission scripts subsystem: the mission table and its "resource_reservation"; a
-// mission's resource is the one of its own name, else "Default".
-void mission_start_command() {
-  const char* name = console_arg(0);
-  if (console_current_mode() != console_mode::run || !name) {
-    msg_set("%s", "Usage: mission_start NAME\nRuns the mission and locks the spawn type sets to its resource.\n");
-    return;
-  }
-  const int index = mission_add(name, MISSION_FLAG_UNLOCKED);
-  if (index < 0) return;
-  mission_flow.running_mission = index;
-  current_mission_index = index;
-  viz_progression_mission_set(viz_progression_here());
-  spawn_types_lock(spawn_resource_find_or_default(name));
-  // A mission brings its own help: the allied fighters stay away until it ends.
-  korrid_reinforcements_set_disabled(true);
-  msg_set("mission_start: %s, types %s\n", name, spawn_types_ready() ? "ready" : "loading");
-}
-
-void mission_end_command() {
-  if (console_current_mode() != console_mode::run) return;
-  mission_flow.running_mission = -1;
-  current_mission_index = -1;
-  ambient_vehicles_set_disabled(false);
-  korrid_reinforcements_set_disabled(false);
-  reinforcements_set_disabled(false);
-  korrid_mission_end();
-  spawn_types_unlock();
-  spawn_types_preload_nearest_nodes();
-  msg_set("%s", "mission_end\n");
-}
-
-void mission_ready_command() {
-  if (console_current_mode() == console_mode::run)
-    msg_set("spawn_types_ready: %s\n", spawn_types_ready() ? "true" : "false");
-}
-
-bool commands_register() {
-  return (console_find("mission_start") ||
-          console_command_create("mission_start", "mission_start NAME", 0, mission_start_command)) &&
-         (console_find("mission_end") ||
-          console_command_create("mission_end", "mission_end", 0, mission_end_command)) &&
-         (console_find("spawn_types_ready") ||
-          console_command_create("spawn_types_ready", "spawn_types_ready", 0, mission_ready_command));
-}
-
 }  // namespace
 
 bool progression_wiring_install() {
@@ -158,7 +103,7 @@ bool progression_wiring_install() {
   squad_progression_sources_get().team_squads_use_vehicles = team_squads_use_vehicles;
   squad_progression_sources_get().player_team = local_player_team;
   static const bool once =
-      commands_register() && gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "progression tables", tables_load) &&
+      gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "progression tables", tables_load) &&
       gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "spawn resources", resources_package_load) &&
       gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "spawn resources", resources_package_unload) &&
       gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "spawn type policies", world_load) &&

@@ -2,7 +2,7 @@
 // The campaign's progression, loadouts and squad tables, the spawn resources and the spawn type
 // policies: their tables at start-up and for a content package, the saved-game section, the hub's
 // world-load and level-start calls (the per-frame one is a row of game/frame_passes.cpp), the
-// characters' loadouts, the squads' members and the mission stand-in's lock.
+// characters' loadouts and the squads' members.
 
 bool progression_wiring_install();
 #include <cstddef>

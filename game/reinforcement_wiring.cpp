@@ -8,8 +8,6 @@
 #include "ai/campaign/viz_reinforcements.h"
 #include "ai/campaign/world_state.h"
 #include "app/gameplay_tables.h"
-#include "base/console.h"
-#include "base/message.h"
 
 namespace {
 
@@ -18,31 +16,6 @@ namespace {
 bool package_load(int package) { return reinforcement_tables_load(package); }
 bool package_unload(int) { return reinforcement_tables_load(-1); }
 
-void disable_command() {
-  reinforcements_set_disabled(true);
-  msg_set("%s", "reinforcements disabled\n");
-}
-void enable_command() {
-  reinforcements_set_disabled(false);
-  msg_set("%s", "reinforcements enabled\n");
-}
-
-// "disable_korrid_reinforcement BOOL": true keeps the allied fighters away.
-void korrid_command() {
-  korrid_reinforcements_set_disabled(console_bool_variable(
-      korrid_reinforcements_disabled(), "disable_korrid_reinforcement", "whether the allied fighters stay away"));
-}
-
-bool commands_register() {
-  return (console_find("disable_reinforcements") ||
-          console_command_create("disable_reinforcements", "disable_reinforcements", 0, disable_command)) &&
-         (console_find("enable_reinforcements") ||
-          console_command_create("enable_reinforcements", "enable_reinforcements", 0, enable_command)) &&
-         (console_find("disable_korrid_reinforcement") ||
-          console_command_create("disable_korrid_reinforcement", "disable_korrid_reinforcement [bool]", 0,
-                                 korrid_command));
-}
-
 }  // namespace
 
 bool reinforcement_wiring_install() {
@@ -50,8 +23,7 @@ bool reinforcement_wiring_install() {
   world_state_steps_get().reset[WORLD_STATE_RESET_REINFORCEMENTS] = {"reinforcements", reinforcements_world_reset};
   // The places remembered for the squads near the player belong to the level that found them.
   reinforcement_placement_hooks_get().caches_clear = squad_placement_caches_clear;
-  static const bool once = commands_register() &&
-                           gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "reinforcement tables", package_load) &&
+  static const bool once = gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_LOAD, "reinforcement tables", package_load) &&
                            gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "reinforcement tables", package_unload);
   return once;
 }

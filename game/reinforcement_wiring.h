@@ -1,7 +1,7 @@
 #pragma once
 // The VIZ reinforcements: their tables at start-up and for a content package, their reset step of
-// the world state (their update steps are rows of game/frame_passes.cpp), the script switches as
-// console commands and their part of the exit line.
+// the world state (their update steps are rows of game/frame_passes.cpp) and their part of the exit
+// line (the script switches are console commands of ai/campaign/reinforcement_console.h).
 
 #include <cstddef>
 

@@ -34,5 +34,5 @@ void roadblock_wiring_install_hooks() {
 
 bool roadblock_wiring_install() {
   roadblock_wiring_install_hooks();
-  return roadblock_console_register() && startup_hook_add(STARTUP_SECOND_INIT, "roadblock tables", tables_step);
+  return startup_hook_add(STARTUP_SECOND_INIT, "roadblock tables", tables_step);
 }

@@ -42,6 +42,5 @@ bool satellite_wiring_install() {
   services.weapon_index = weapon_index;
   services.fire_projectile = fire_projectile;
   services.object_is_enemy = object_is_enemy;
-  return satellite_console_commands_register() && console_on_play_register() &&
-         gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "console on play", drop_kept_lines);
+  return gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "console on play", drop_kept_lines);
 }

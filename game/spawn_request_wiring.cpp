@@ -1,8 +1,5 @@
 #include "game/spawn_request_wiring.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "ai/campaign/squad_placement.h"
 #include "ai/population/elevated_roads.h"
 #include "ai/population/human_spawn.h"
@@ -11,20 +8,12 @@
 #include "ai/population/vehicle_group_types.h"
 #include "ai/population/vehicle_spawn.h"
 #include "app/gameplay_tables.h"
-#include "base/console.h"
-#include "base/message.h"
 #include "characters/character_table.h"
-#include "characters/human_services.h"
-#include "characters/npc.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/squad_hooks.h"
-#include "world/object_type_registry.h"
-#include "world/prop_block.h"
-#include "world/prop_keys.h"
 #include "world/spawn_placement.h"
-#include "world/world.h"
 
 namespace {
 
@@ -123,88 +112,6 @@ void settle(object* o) {
   if (vehicle* v = vehicle_from_object(o)) vehicle_clear_place(v);
 }
 
-bool read_place(vector3* at) { return console_arg_point(1, at); }
-
-// The spawn commands stand in for the scripts' spawns, which bring their own types: the type is
-// kept loaded (pending) before the request, which only makes types that are.
-void keep_for_command(spawn_type_set* set, spawn_type_record* record) {
-  if (record) spawn_type_keep_pending(set, record);
-}
-
-// npc_place TYPE X Y Z [HEADING [NAME]]: one character of the type made at the point as a zone
-// file's "npc" object is (no spawn request, so nobody despawns it), facing the heading in degrees,
-// under the object name NAME when given (the console's NPC words find it by that name).
-void npc_place_command() {
-  const int n = console_arg_count();
-  vector3 at;
-  float heading = 0.0f;
-  const character_info* type = n >= 1 ? character_info_find(console_arg(0)) : nullptr;
-  if (console_current_mode() != console_mode::run || n < 4 || n > 6 || !read_place(&at) ||
-      (n >= 5 && !console_arg_float(4, &heading))) {
-    msg_set("%s",
-            "Usage: npc_place TYPE X Y Z [HEADING [NAME]]\nPlaces one character of the type (heading in degrees), "
-            "named NAME when given.\n");
-    return;
-  }
-  if (!type) {
-    msg_set("No character type is named \"%s\"\n", console_arg(0));
-    return;
-  }
-  prop_block block;
-  float xyz[3] = {at.x, at.y, at.z};
-  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
-  prop_block_add_string(type->name, &block, pk_npc_type);
-  if (n == 6) prop_block_add_string(console_arg(5), &block, pk_display_name);
-  object* made = object_create(&world_main(), object_type_id("npc"), &block, nullptr, OBJECT_HANDLE_NONE);
-  prop_block_free(&block);
-  npc* placed = npc_from_handle(made ? made->handle : OBJECT_HANDLE_NONE);
-  if (!placed) {
-    msg_set("npc_place: %s\n", made ? "not a character" : thread_scratch_text());
-    return;
-  }
-  constexpr float DEGREES = 3.14159265f / 180.0f;
-  human_place(placed, at, matrix33_make_euler(0.0f, 0.0f, heading * DEGREES));
-  msg_set("npc_place: %s at %.2f %.2f %.2f\n", type->name, placed->position.x, placed->position.y, placed->position.z);
-}
-
-// spawn_npc TYPE X Y Z [COUNT]
-void spawn_npc_command() {
-  vector3 at;
-  const character_info* type = console_arg(0) ? character_info_find(console_arg(0)) : nullptr;
-  if (console_current_mode() != console_mode::run || !type || !read_place(&at)) {
-    msg_set("%s", "Usage: spawn_npc TYPE X Y Z [COUNT]\nRuns a human spawn request; prints its answer.\n");
-    return;
-  }
-  float count = 1.0f;
-  if (console_arg(4) && !console_arg_float(4, &count)) count = 1.0f;
-  keep_for_command(spawn_type_set_human(), spawn_type_record_human(type));
-  human_spawn_request r;
-  human_spawn_request_init(&r, HUMAN_SPAWN_MANAGER_NODES);
-  r.position = at;
-  for (int i = 0; i < static_cast<int>(count) && i < HUMAN_SPAWN_MEMBERS_MAX; ++i) human_spawn_request_add(&r, type);
-  const int answer = human_spawn_request_run(&r);
-  // A refused request's characters go again: nobody would own them.
-  if (answer != 0) human_spawn_request_destroy_created(&r);
-  msg_set("spawn_npc: %d\n", answer);
-}
-
-// spawn_vehicle TYPE X Y Z [FLAGS]
-void spawn_vehicle_command() {
-  vector3 at;
-  const vehicle_info* type = console_arg(0) ? vehicle_info_find(console_arg(0)) : nullptr;
-  if (console_current_mode() != console_mode::run || !type || !read_place(&at)) {
-    msg_set("%s", "Usage: spawn_vehicle TYPE X Y Z [FLAGS]\nRuns a vehicle spawn request; prints its answer.\n");
-    return;
-  }
-  keep_for_command(spawn_type_set_vehicle(), spawn_type_record_vehicle(type));
-  vehicle_spawn_request r;
-  vehicle_spawn_request_init(&r);
-  r.vehicle_type = type;
-  r.position = at;
-  if (const char* flags = console_arg(4)) r.flags = static_cast<uint32_t>(std::strtoul(flags, nullptr, 0));
-  msg_set("spawn_vehicle: %d\n", vehicle_spawn_request_run(&r));
-}
-
 bool elevated_world_load(int) {
   elevated_segments_clear();
   return true;
@@ -230,11 +137,5 @@ bool spawn_request_wiring_install() {
   placement.settle_in_place = settle;
   static const bool world_hook =
       gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "elevated road segments", elevated_world_load);
-  return world_hook &&
-         (console_find("spawn_npc") ||
-          console_command_create("spawn_npc", "spawn_npc TYPE X Y Z [COUNT]", 0, spawn_npc_command)) &&
-         (console_find("npc_place") ||
-          console_command_create("npc_place", "npc_place TYPE X Y Z [HEADING [NAME]]", 0, npc_place_command)) &&
-         (console_find("spawn_vehicle") ||
-          console_command_create("spawn_vehicle", "spawn_vehicle TYPE X Y Z [FLAGS]", 0, spawn_vehicle_command));
+  return world_hook;
 }

@@ -1,11 +1,8 @@
 #pragma once
-// The console commands that stand in for the mission scripts' continuous support and tank attack
-// functions, and their part of the world state's exit line.
+// The continuous support's and the tank attacks' part of the world state's exit line (their
+// console commands are ai/campaign/support_console.h).
 
 #include <cstddef>
 
-// "continuous_support_start NODE... DELAY", "continuous_support_update NODE REGION DISTANCE",
-// "continuous_support_end NODE" and "attack_buildings N BUILDING...".
-bool support_tanks_wiring_install();
 // "support ...; tanks ..." for the world state's exit line.
 void support_tanks_exit_text(char* out, size_t size);

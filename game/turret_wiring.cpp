@@ -129,6 +129,5 @@ bool turret_wiring_install() {
   turret_services_table& s = turret_services_get();
   s.weapons_streamed_in = turret_install_weapon_hooks;
   s.turning_sound_release = turret_release_turning_sound;
-  static const bool commands = turret_console_register();
-  return commands;
+  return true;
 }

@@ -1,5 +1,5 @@
 #pragma once
 // Installs the turrets' rigs, aiming and firing: the sounds their turning, doors and autofire
-// play, their weapons' firing hooks and the autofire console commands.
+// play and their weapons' firing hooks.
 
 bool turret_wiring_install();

@@ -44,5 +44,5 @@ bool vehicle_damage_wiring_install() {
   object_hooks.turrets_destroy = vehicle_destroy_turrets;
   object_hooks.turrets_place = vehicle_place_turrets;
   hit_processing_hooks_get().vehicle_take_bullet_hit = bullet_hit;
-  return vehicle_damage_console_register();
+  return true;
 }

@@ -351,7 +351,6 @@ bool vehicle_services_wiring_install() {
   interaction.script_event = [](int event, object_handle vehicle) {
     script_raise_event(event, vehicle, OBJECT_HANDLE_NONE);
   };
-  if (!vehicle_door_console_register() || !vehicles_reload_console_register()) return false;
   // The vehicle tables load once the gameplay tables, animation sets and effects are in.
   // A second install in one process keeps the first's fallbacks rather than calling itself.
   if (camera_vehicle_services_get().steer != steer) g_previous = camera_vehicle_services_get();

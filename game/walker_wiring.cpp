@@ -8,7 +8,6 @@
 #include "characters/player_interaction.h"
 #include "characters/vehicle_services.h"
 #include "vehicles/walker/walker.h"
-#include "vehicles/walker/walker_console.h"
 #include "vehicles/walker/walker_controls.h"
 
 namespace {
@@ -38,6 +37,4 @@ bool walker_mount_candidate(player* p, interaction_candidate* out) {
   return true;
 }
 
-bool walker_wiring_install() {
-  return walker_console_register() && startup_hook_add(STARTUP_SECOND_INIT, "walker effects", walker_load_effects);
-}
+bool walker_wiring_install() { return startup_hook_add(STARTUP_SECOND_INIT, "walker effects", walker_load_effects); }

@@ -39,7 +39,6 @@
 #include "weapons/turret.h"
 #include "weapons/turret_table.h"
 #include "weapons/weapon.h"
-#include "weapons/weapon_console.h"
 #include "weapons/weapon_fire.h"
 #include "weapons/weapon_table.h"
 #include "world/inventory_items.h"
@@ -191,12 +190,12 @@ bool weapons_wiring_install_hooks() {
 }
 
 bool weapons_wiring_install() {
-  // The gameplay hooks and the console command are added once a process.
+  // The gameplay hooks are added once a process.
   static const bool hooks =
       gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "item table", package_tables_load) &&
       gameplay_hook_add(GAMEPLAY_HOOK_GAME_START, "weapon overrides", multiplayer_overrides_apply) &&
       gameplay_hook_add(GAMEPLAY_HOOK_GAME_END, "weapon overrides", multiplayer_overrides_undo) &&
-      gameplay_hook_add(GAMEPLAY_HOOK_GAME_END, "projectiles", projectiles_end) && weapon_console_register();
+      gameplay_hook_add(GAMEPLAY_HOOK_GAME_END, "projectiles", projectiles_end);
   if (!hooks || !startup_hook_replace(STARTUP_SECOND_INIT, "weapons", weapons_startup)) return false;
   return (startup_step_present("camera shake table") ||
           startup_hook_insert_before(STARTUP_SECOND_INIT, "weapons", "camera shake table", camera_shakes_startup)) &&

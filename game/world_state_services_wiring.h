@@ -1,9 +1,9 @@
 #pragma once
 // Fills every services table the folders below declare for the world state (the alert level and
 // its events, civilian morale and VIZ control; population, spawning and the world's progression
-// where they have landed), adds the world state's calls to the gameplay-table hub (its tables at
-// start-up, its reset at world load; its update every frame is the "alert" row of the hub's frame
-// hooks, game/frame_passes.cpp) and its console commands.
+// where they have landed) and adds the world state's calls to the gameplay-table hub (its tables
+// at start-up, its reset at world load; its update every frame is the "alert" row of the hub's
+// frame hooks, game/frame_passes.cpp).
 //
 // The characters' questions (character_world_state_services): the districts' control and the
 // alert level; the ambient props stay with their stand-ins.

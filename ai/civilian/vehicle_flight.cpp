@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "ai/ai_checks.h"
 #include "ai/behaviour_hooks.h"
@@ -23,8 +22,6 @@
 #include "ai/perception/awareness.h"
 #include "ai/perception/look_state.h"
 #include "ai/vehicle_use_rules.h"
-#include "base/console.h"
-#include "base/message.h"
 #include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/human.h"
@@ -139,16 +136,6 @@ int drive_leg(npc* n, vehicle* v) {
 
 bool vehicle_driver_panic() { return g_driver_panic; }
 void vehicle_driver_panic_set(bool on) { g_driver_panic = on; }
-
-void driver_panic_command() {
-  const char* arg = console_arg_count() == 1 ? console_arg(0) : nullptr;
-  if (!arg || (std::strcmp(arg, "0") != 0 && std::strcmp(arg, "1") != 0)) {
-    msg_set("Usage: set_global_vehicle_driver_panic 0|1\n");
-    return;
-  }
-  vehicle_driver_panic_set(arg[0] == '1');
-  msg_set("set_global_vehicle_driver_panic: %s\n", g_driver_panic ? "on" : "off");
-}
 
 // ---- the vehicle ----
 

@@ -33,8 +33,6 @@ constexpr float DEMOLITION_PROBE_REACH = 30.0f;
 // The global driver-panic switch (the mission script's `set_global_vehicle_driver_panic`).
 bool vehicle_driver_panic();
 void vehicle_driver_panic_set(bool on);
-// `set_global_vehicle_driver_panic 0|1`.
-void driver_panic_command();
 
 // The NPC's role in its vehicle (-1 none, 0 driver, 1 another seat) from the seat it holds.
 int flight_vehicle_role(const npc* n);

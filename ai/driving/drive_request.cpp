@@ -1,7 +1,5 @@
 #include "ai/driving/drive_request.h"
 
-#include <cstdlib>
-
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/driving/drive_record.h"
 #include "ai/driving/drive_slots.h"
@@ -9,10 +7,8 @@
 #include "ai/driving/route_segments.h"
 #include "ai/driving/speed_steering.h"
 #include "ai/navigation/nav_path_request.h"
-#include "base/console.h"
 #include "base/message.h"
 #include "characters/human.h"
-#include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_update.h"
 #include "world/object.h"
@@ -137,31 +133,4 @@ void drive_order_update(vehicle* v) {
   human* driver = human_from_handle(v->driver_handle);
   if (!driver || driver->subtype != OBJECT_SUBTYPE_NPC) return;
   o->result = drive(driver, v, o->destination, o->follow_roads != 0, DRIVE_ARRIVAL_RADIUS, o);
-}
-
-void drive_to_command() {
-  const char* usage =
-      "Usage: drive_to VEHICLE X Y Z [ROADS]\nThe vehicle's seated non-player driver drives it to the point, "
-      "along the roads when ROADS is 1.\n";
-  if (console_arg_count() < 4) {
-    msg_set("%s", usage);
-    return;
-  }
-  float xyz[3];
-  for (int i = 0; i < 3; ++i) {
-    char* end = nullptr;
-    xyz[i] = std::strtof(console_arg(i + 1), &end);
-    if (!end || *end != '\0') {
-      msg_set("%s", usage);
-      return;
-    }
-  }
-  const char* roads = console_arg(4);
-  vehicle* v = vehicle_console_find(console_arg(0));
-  if (!v) {
-    msg_set("drive_to: no vehicle \"%s\"\n", console_arg(0));
-    return;
-  }
-  const bool ok = drive_order_give(v, {xyz[0], xyz[1], xyz[2]}, roads && std::atoi(roads) != 0);
-  msg_set("drive_to: %s\n", ok ? "driving" : "refused (no non-player driver)");
 }

@@ -44,6 +44,3 @@ const drive_order* drive_order_of(object_handle vehicle);
 void drive_orders_reset();
 // The vehicle's order, if it has one, runs its drive request for this frame.
 void drive_order_update(vehicle* v);
-
-// `drive_to VEHICLE X Y Z [ROADS]`.
-void drive_to_command();

@@ -558,7 +558,6 @@ void world_continue_from_autosave() {
 
 bool level_start_register() {
   saved_world_install();
-  if (!saved_world_console_register()) return false;
   level_world flow = level_world_get();
   flow.world_request_level_load = load_for_flow;
   flow.world_post_load_flush = post_load_flush;

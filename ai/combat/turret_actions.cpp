@@ -36,7 +36,9 @@
 #include "weapons/weapon_fire.h"
 #include "weapons/weapon_table.h"
 #include "world/explosion_info.h"
+#include "world/inventory_items.h"
 #include "world/object.h"
+#include "world/world.h"
 
 namespace {
 

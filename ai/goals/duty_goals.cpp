@@ -3,6 +3,7 @@
 #include "ai/ai_despawn.h"
 #include "ai/ai_helpers.h"
 #include "ai/ai_moods.h"
+#include "ai/ai_npc.h"
 #include "ai/civilian/amb_viz_record.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/goals/duty_services.h"

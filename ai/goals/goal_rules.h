@@ -9,7 +9,6 @@
 
 #include <cstdint>
 
-#include "ai/ai_npc.h"
 #include "ai/planner/planner_types.h"
 #include "ai/planner/world_state.h"
 #include "base/timestamp.h"

@@ -5,6 +5,7 @@
 #include "destruction/chunk_registry.h"
 #include "destruction/object_mover.h"
 #include "physics/collision_model.h"
+#include "physics/physics_world_state.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
 #include "physics/shape_registry.h"

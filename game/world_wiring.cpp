@@ -19,7 +19,7 @@
 #include "physics/body.h"
 #include "physics/casts.h"
 #include "physics/collision_filter.h"
-#include "physics/contact_record.h"
+#include "physics/contact_listeners.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
 #include "render/scene/render_world.h"

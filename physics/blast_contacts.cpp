@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "physics/collision_filter.h"
-#include "physics/physics_world.h"
+#include "physics/physics_world_state.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_phantom.h"

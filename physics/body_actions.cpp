@@ -1,7 +1,8 @@
 #include "physics/body_actions.h"
 
 #include "base/message.h"
-#include "physics/physics_world.h"
+#include "physics/physics_membership.h"
+#include "physics/physics_world_state.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_system.h"

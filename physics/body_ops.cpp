@@ -2,7 +2,6 @@
 // helpers. Every handle is checked: 0, -1 and gone bodies read as none.
 #include <cmath>
 
-#include "physics/physics_world.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_shape.h"

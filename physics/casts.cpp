@@ -6,13 +6,14 @@
 
 #include "base/geometry.h"
 #include "base/message.h"
-#include "physics/physics_world.h"
+#include "physics/physics_world_state.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_query.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "world/materials.h"
 #include "world/object.h"
+#include "world/world_box.h"
 
 namespace {
 

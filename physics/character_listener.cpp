@@ -4,8 +4,9 @@
 
 #include "app/match_state.h"
 #include "base/geometry.h"
+#include "physics/character_controller_state.h"
 #include "physics/character_hooks.h"
-#include "physics/character_proxy.h"
+#include "physics/character_shapes.h"
 #include "physics/human_proxy_state.h"
 #include "physics/physics_tweaks.h"
 #include "physics/ragdoll_impulses.h"
@@ -73,6 +74,21 @@ void note_contact(human_record* h, object* me, const kit_character_contact& c, k
 }
 
 }  // namespace
+
+bool object_is_pushed_away(object* obj, bool force) {
+  if (!obj) return false;
+  if (obj->type == OBJECT_TYPE_HUMAN) return true;
+  if (obj->type != OBJECT_TYPE_MOVER && obj->type != OBJECT_TYPE_DEBRIS) return false;
+  mover_rules* rules = mover_rules_get(obj);
+  if (!rules || !rules->allow_push_away) return false;
+  if (!physkit_body_is_valid(obj->body) || !physkit_body_is_movable(obj->body)) return false;
+  if (!force && !(physkit_body_get_mass(obj->body) < g_physics_tweaks.character_collision_push_away_mass)) return false;
+  if (force) return true;
+  kit_vec3 min, max;
+  if (!kit_body_get_aabb(obj->body, &min, &max)) return false;
+  float edge = std::fmax(max.x - min.x, std::fmax(max.y - min.y, max.z - min.z));
+  return edge < g_physics_tweaks.character_collision_push_away_dim;
+}
 
 void character_listener::process_constraints(kit_character_proxy*, const kit_character_contact* manifold, int count,
                                              kit_constraint_list* constraints) {

@@ -7,10 +7,16 @@
 #include "platform/physics/kit_character.h"
 #include "world/object_handle.h"
 
+class object;
 struct character_controller;
 
 constexpr float CHARACTER_WALL_LIMIT = 0.64278764f;  // cos 50 degrees
 constexpr float CHARACTER_HUMAN_SLOPE_LIMIT = 0.38f;
+
+// Whether a walking human pushes the object aside rather than being blocked by it: any human, and
+// a loose mover or debris whose rules allow it that is light enough (any weight with `force`) and
+// small enough (the character collision tweaks).
+bool object_is_pushed_away(object* obj, bool force);
 
 class character_listener : public kit_character_listener {
  public:

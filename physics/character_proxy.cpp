@@ -1,46 +1,21 @@
 #include "physics/character_proxy.h"
 
-#include <cmath>
-
 #include "base/message.h"
 #include "physics/character_hooks.h"
 #include "physics/character_listener.h"
 #include "physics/character_phantom.h"
 #include "physics/human_proxy_state.h"
-#include "physics/physics_tweaks.h"
-#include "physics/physics_world.h"
+#include "physics/physics_membership.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_phantom.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
-#include "world/mover_rules.h"
 #include "world/object.h"
 
 namespace {
 
 constexpr uint32_t PROPERTY_RAGDOLL_BODY = 1;
-constexpr uint8_t OBJECT_TYPE_DEBRIS = 5;
-
-// A posture's shape: a capsule or a ball of height h and radius r (none: radius 0).
-struct posture_spec {
-  bool ball;
-  float height;
-  float radius;
-};
-
-constexpr posture_spec PLAYER_POSTURES[8] = {
-    {false, 1.8f, 0.4f}, {false, 1.2f, 0.4f}, {true, 0.4f, 0.4f},   {false, 1.8f, 0.4f},
-    {false, 1.2f, 0.4f}, {true, 0.4f, 0.3f},  {false, 0.85f, 0.4f}, {false, 1.5f, 0.4f},
-};
-constexpr posture_spec OTHER_POSTURES[8] = {
-    {false, 1.8f, 0.45f},  {false, 1.325f, 0.45f}, {true, 0.45f, 0.45f}, {false, 1.8f, 0.3f},
-    {false, 1.325f, 0.3f}, {true, 0.45f, 0.3375f}, {false, 0.0f, 0.0f},  {false, 1.5f, 0.45f},
-};
-
-kit_shape* g_player_shapes[8] = {};
-kit_shape* g_other_shapes[8] = {};
-kit_shape* g_ground_box = nullptr;
 
 struct proxy_slot {
   hk_custom_character_proxy proxy;
@@ -50,44 +25,11 @@ struct proxy_slot {
 proxy_slot g_slots[CHARACTER_PROXY_CAPACITY];
 int g_slots_used = 0;
 
-kit_shape* make_posture(const posture_spec& s) {
-  if (s.radius <= 0.0f) return nullptr;
-  if (s.ball) {
-    kit_shape* ball = kit_shape_create_sphere(s.radius);
-    if (!ball || s.height == 0.0f) return ball;
-    kit_shape* moved = kit_shape_create_translate(ball, {0.0f, s.height + CHARACTER_SHAPE_FLOAT, 0.0f});
-    kit_shape_remove_reference(ball);
-    return moved;
-  }
-  return kit_shape_create_capsule({0.0f, s.radius + CHARACTER_SHAPE_FLOAT, 0.0f}, {0.0f, s.height - s.radius, 0.0f},
-                                  s.radius);
-}
-
-kit_shape* make_ground_box(const vector3& centre, const vector3& half) {
-  kit_shape* box = kit_shape_create_box(kit_vec(half), KIT_DEFAULT_CONVEX_RADIUS);
-  if (!box) return nullptr;
-  kit_shape* moved = kit_shape_create_translate(box, kit_vec(centre));
-  kit_shape_remove_reference(box);
-  return moved;
-}
-
-void release_set(kit_shape** set) {
-  for (int i = 0; i < 8; ++i) {
-    if (set[i]) kit_shape_remove_reference(set[i]);
-    set[i] = nullptr;
-  }
-}
-
-const posture_spec* spec_of(const character_controller* c, int posture) {
-  if (posture < 0 || posture >= 8) return nullptr;
-  return c->player_set ? &PLAYER_POSTURES[posture] : &OTHER_POSTURES[posture];
-}
-
 // A new ground box for the controller when the fit changed.
 void refit_ground_box(character_controller* c, const vector3& centre, const vector3& half) {
   if (vector3_nearly_equal(centre, c->ground_centre, 1e-4f) && vector3_nearly_equal(half, c->ground_half, 1e-4f))
     return;
-  kit_shape* box = make_ground_box(centre, half);
+  kit_shape* box = character_ground_box_create(centre, half);
   if (!box) return;  // the old fit stays
   kit_shape* old = c->shapes[CHARACTER_POSTURE_GROUND];
   c->shapes[CHARACTER_POSTURE_GROUND] = box;
@@ -105,41 +47,8 @@ void add_property_once(kit_object_id id, uint32_t key) {
 
 }  // namespace
 
-bool character_shapes_init() {
-  character_shapes_release();
-  for (int i = 0; i < 8; ++i) {
-    g_player_shapes[i] = make_posture(PLAYER_POSTURES[i]);
-    g_other_shapes[i] = make_posture(OTHER_POSTURES[i]);
-    if (!g_player_shapes[i] || (!g_other_shapes[i] && OTHER_POSTURES[i].radius > 0.0f)) {
-      msg_set("character posture %d shape refused: %s", i, kit_last_error());
-      character_shapes_release();
-      return false;
-    }
-  }
-  g_ground_box = make_ground_box({0.0f, 1.0f, 0.0f}, {0.33f, 1.0f, 0.33f});
-  if (!g_ground_box) {
-    msg_set("character ground box refused: %s", kit_last_error());
-    character_shapes_release();
-    return false;
-  }
-  return true;
-}
-
-void character_shapes_release() {
-  release_set(g_player_shapes);
-  release_set(g_other_shapes);
-  if (g_ground_box) kit_shape_remove_reference(g_ground_box);
-  g_ground_box = nullptr;
-}
-
-kit_shape* character_posture_shape(bool player, int posture) {
-  if (posture == CHARACTER_POSTURE_GROUND) return g_ground_box;
-  if (posture < 0 || posture >= 8) return nullptr;
-  return player ? g_player_shapes[posture] : g_other_shapes[posture];
-}
-
 bool character_proxy_create(character_controller* c, object* human, collision_filter_info filter_info) {
-  if (!g_ground_box) {
+  if (!character_posture_shape(false, CHARACTER_POSTURE_GROUND)) {
     msg_set("character shapes are not made");
     return false;
   }
@@ -292,23 +201,6 @@ void character_proxy_place(character_controller* c, const vector3& position) {
   if (h && dropped > 0) h->standing = human_standing_record{};
 }
 
-void character_get_shape_segment(const character_controller* c, vector3* a, vector3* b, float* radius) {
-  const posture_spec* s = spec_of(c, c->posture);
-  if (s && s->radius > 0.0f && !s->ball) {
-    *a = {0.0f, s->radius + CHARACTER_SHAPE_FLOAT, 0.0f};
-    *b = {0.0f, s->height - s->radius, 0.0f};
-    *radius = s->radius;
-    return;
-  }
-  if (s && s->ball && s->height != 0.0f) {
-    *a = *b = {0.0f, s->height + CHARACTER_SHAPE_FLOAT, 0.0f};
-    *radius = s->radius;
-    return;
-  }
-  *a = *b = vector3{};
-  *radius = 0.0f;
-}
-
 int character_posture_for_human(object* human) {
   human_record* h = human_get(human);
   if (!h) return 0;
@@ -363,21 +255,6 @@ void character_expand_phantom_bounds(character_controller*, float) {
   // Nothing to grow: the kit's proxy gathers its collidables over the box of its whole path (start
   // to target, widened by the keep distances) at every begin, which is what the grown broad-phase
   // box gave the casts. The kit keeps no box of its own for a shape phantom.
-}
-
-bool object_is_pushed_away(object* obj, bool force) {
-  if (!obj) return false;
-  if (obj->type == OBJECT_TYPE_HUMAN) return true;
-  if (obj->type != OBJECT_TYPE_MOVER && obj->type != OBJECT_TYPE_DEBRIS) return false;
-  mover_rules* rules = mover_rules_get(obj);
-  if (!rules || !rules->allow_push_away) return false;
-  if (!physkit_body_is_valid(obj->body) || !physkit_body_is_movable(obj->body)) return false;
-  if (!force && !(physkit_body_get_mass(obj->body) < g_physics_tweaks.character_collision_push_away_mass)) return false;
-  if (force) return true;
-  kit_vec3 min, max;
-  if (!kit_body_get_aabb(obj->body, &min, &max)) return false;
-  float edge = std::fmax(max.x - min.x, std::fmax(max.y - min.y, max.z - min.z));
-  return edge < g_physics_tweaks.character_collision_push_away_dim;
 }
 
 void character_end_frame(object* human, character_controller* c) {

@@ -7,7 +7,7 @@
 #include "physics/character_probes.h"
 #include "physics/character_proxy.h"
 #include "physics/human_proxy_state.h"
-#include "physics/physics_world.h"
+#include "physics/physics_world_state.h"
 #include "platform/physics/kit_world.h"
 #include "world/object.h"
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/message.h"
-#include "physics/physics_world.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_constraint.h"
 #include "platform/physics/kit_shape.h"

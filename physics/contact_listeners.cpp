@@ -4,7 +4,7 @@
 #include "base/sync.h"
 #include "physics/physics_hooks.h"
 #include "physics/physics_tweaks.h"
-#include "physics/physics_world.h"
+#include "physics/physics_world_state.h"
 #include "physics/ragdoll_impulses.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
@@ -390,6 +390,12 @@ void object_touch_clear(object* obj) {
     n = touch_node{};
     touch_dispatch({owner, obj, 1});
   }
+}
+
+void contact_records_drop(object* owner) {
+  if (!owner) return;
+  contact_records_cut(owner);
+  object_touch_clear(owner);
 }
 
 bool object_has_touches(object* obj) {

@@ -65,6 +65,9 @@ void touch_add(object* obj, object* other);
 void touch_remove(object* obj, object* other);
 void touch_pool_init();
 void object_touch_clear(object* obj);
+// The object's physics presence went away: its records are cut from the step's buffer
+// (contact_records_cut) so no after-step handler sees a stale object, and its touches end.
+void contact_records_drop(object* owner);
 bool object_has_touches(object* obj);
 // The object's contact ring: the handles of the objects it touches now, in the ring's order, at
 // most `capacity`; the count. Kept from step to step until the contact ends or either object's

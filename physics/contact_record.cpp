@@ -3,7 +3,6 @@
 #include <atomic>
 
 #include "base/sync.h"
-#include "physics/contact_listeners.h"
 
 namespace {
 
@@ -114,14 +113,11 @@ void contact_record_points_clear() {
   g_buffer.count = 0;
 }
 
-void contact_records_drop(object* owner) {
+void contact_records_cut(object* owner) {
   if (!owner) return;
-  {
-    critical_section_guard guard(contact_lock());
-    for (int i = 0; i < g_buffer.count; ++i) {
-      contact_record& r = g_buffer.records[i];
-      if (r.first == owner || r.second == owner) r.point_count = 0;
-    }
+  critical_section_guard guard(contact_lock());
+  for (int i = 0; i < g_buffer.count; ++i) {
+    contact_record& r = g_buffer.records[i];
+    if (r.first == owner || r.second == owner) r.point_count = 0;
   }
-  object_touch_clear(owner);
 }

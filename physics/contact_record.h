@@ -51,6 +51,6 @@ contact_record* contact_record_at(int index);
 // Points across all buffered records.
 int contact_record_point_count();
 void contact_record_points_clear();
-// The object's physics presence went away: its records are cut from the buffer (their points
-// dropped) so no after-step handler sees a stale object, and its touches end.
-void contact_records_drop(object* owner);
+// The object's records are cut from the buffer (their points dropped) so no after-step handler
+// sees a stale object (contact_records_drop, contact_listeners.h, also ends its touches).
+void contact_records_cut(object* owner);

@@ -5,7 +5,7 @@
 #include "base/message.h"
 #include "physics/collision_filter.h"
 #include "physics/mesh_shape.h"
-#include "physics/physics_world.h"
+#include "physics/physics_world_state.h"
 #include "physics/rigid_body.h"
 #include "physics/shape_registry.h"
 #include "platform/physics/kit_shape.h"

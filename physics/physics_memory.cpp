@@ -11,7 +11,7 @@
 #include "base/text.h"
 #include "physics/physics_hooks.h"
 #include "physics/physics_kit_view.h"
-#include "physics/physics_world.h"
+#include "physics/physics_world_state.h"
 #include "platform/physics/kit_memory.h"
 #include "platform/physics/kit_system.h"
 #include "world/object.h"

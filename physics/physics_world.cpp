@@ -1,6 +1,5 @@
 #include "physics/physics_world.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "app/gameplay.h"
@@ -30,46 +29,12 @@
 #include "platform/physics/kit_world.h"
 #include "world/object.h"
 #include "world/world.h"
-
-physics_load_warning_slot physics_load_warning[2];
-uint8_t physics_in_step = 0;
-float physics_step_length = 1.0f / 30.0f;
-int32_t physics_substep_count = 1;
-int32_t physics_substep_index = 0;
-float physics_step_accumulator = 0.0f;
-float physics_interpolation_fraction = 0.5f;
+#include "world/world_box.h"
 
 namespace {
 
-// One pending list: ids, a count, its lock, and for the entity-add list the activate byte.
-struct pending_list {
-  pending_list(kit_object_id* storage, int size) : items(storage), capacity(size) { critical_section_init(&lock); }
-  kit_object_id* items;
-  int capacity;
-  int count = 0;
-  uint8_t activate = 0;
-  critical_section lock;
-};
-
-kit_object_id g_entity_add_items[PHYSICS_PENDING_ENTITY_ADD_CAPACITY];
-kit_object_id g_entity_remove_items[PHYSICS_PENDING_ENTITY_REMOVE_CAPACITY];
-kit_object_id g_phantom_add_items[PHYSICS_PENDING_PHANTOM_ADD_CAPACITY];
-kit_object_id g_phantom_remove_items[PHYSICS_PENDING_PHANTOM_REMOVE_CAPACITY];
-
-struct pending_lists {
-  pending_list entity_add{g_entity_add_items, PHYSICS_PENDING_ENTITY_ADD_CAPACITY};
-  pending_list entity_remove{g_entity_remove_items, PHYSICS_PENDING_ENTITY_REMOVE_CAPACITY};
-  pending_list phantom_add{g_phantom_add_items, PHYSICS_PENDING_PHANTOM_ADD_CAPACITY};
-  pending_list phantom_remove{g_phantom_remove_items, PHYSICS_PENDING_PHANTOM_REMOVE_CAPACITY};
-};
-
-pending_lists& lists() {
-  static pending_lists l;
-  return l;
-}
-
+// The world itself is physics_world_state.h's (physics_world_get).
 struct world_state {
-  kit_world* world = nullptr;
   bool created = false;  // the once-only flag
   bool made = false;     // a world was made at some point
   bool mp_pairs_disabled = false;
@@ -93,69 +58,8 @@ int g_shape_call_count = 0;
 shape_call g_shape_call_overflow[SHAPE_CALL_OVERFLOW];
 int g_shape_call_overflow_count = 0;
 
-// ---- pending lists ----
-int list_find(const pending_list& l, kit_object_id id) {
-  for (int i = 0; i < l.count; ++i)
-    if (l.items[i] == id) return i;
-  return -1;
-}
-
-int list_take(pending_list& l, kit_object_id id) {
-  critical_section_guard guard(&l.lock);
-  int at = list_find(l, id);
-  if (at < 0) return -1;
-  for (int i = at + 1; i < l.count; ++i) l.items[i - 1] = l.items[i];
-  --l.count;
-  return at;
-}
-
-// The kit refuses membership changes while it steps: a flush from inside the kit's step waits.
-bool world_open() { return g_state.world && !kit_world_is_stepping(g_state.world); }
-
-template <class One, class Batch>
-void flush_list(pending_list& l, int batch_above, One one, Batch batch) {
-  critical_section_guard guard(&l.lock);
-  if (!world_open()) return;
-  if (l.count > batch_above) {
-    batch(l.items, l.count);
-  } else {
-    for (int i = 0; i < l.count; ++i) one(l.items[i]);
-  }
-  l.count = 0;
-  l.activate = 0;
-}
-
-void append(pending_list& l, kit_object_id id, void (*flush)()) {
-  critical_section_guard guard(&l.lock);
-  if (l.count >= l.capacity) flush();
-  // A flush that could not run (no world, or inside the kit's step) leaves the list full: the
-  // entry is then refused rather than written past the end.
-  if (l.count >= l.capacity) {
-    msg_set("The pending physics list is full (%d)", l.capacity);
-    return;
-  }
-  l.items[l.count++] = id;
-}
-
-// Bodies one add batch may hold: what the kit memory can take at 3072 bytes a body, and at least
-// one, so that a flush always ends.
-int add_batch_size() {
-  physics_memory_figures figures;
-  physics_memory_get_figures(&figures);
-  uint64_t chunk = figures.largest_block / PHYSICS_BYTES_PER_ADDED_BODY;
-  if (chunk < 1) chunk = 1;
-  return chunk > uint64_t(PHYSICS_PENDING_ENTITY_ADD_CAPACITY) ? PHYSICS_PENDING_ENTITY_ADD_CAPACITY : int(chunk);
-}
-
 }  // namespace
 
-void physics_world_get_extents(vector3* min, vector3* max) {
-  *min = world_broad_phase_box().min;
-  *max = world_broad_phase_box().max;
-}
-
-kit_world* physics_world_get() { return g_state.world; }
-bool physics_world_in_step() { return physics_in_step != 0; }
 uint32_t physics_world_step_count() { return g_state.steps; }
 bool physics_world_was_created() { return g_state.made; }
 
@@ -166,15 +70,12 @@ void physics_world_exit_line() {
 // ---- life cycle ----
 
 kit_world* physics_world_init() {
-  if (g_state.created) return g_state.world;
+  if (g_state.created) return physics_world_get();
   g_state.created = true;
   // 1. Kit memory.
   if (!physics_memory_init()) return nullptr;
   // 2. The pending lists.
-  for (pending_list* l : {&lists().entity_add, &lists().entity_remove, &lists().phantom_add, &lists().phantom_remove}) {
-    l->count = 0;
-    l->activate = 0;
-  }
+  physics_pending_lists_clear();
   // 3. The construction values.
   kit_world_info info;
   kit_world_info_apply_solver_preset(&info, 5);
@@ -194,21 +95,22 @@ kit_world* physics_world_init() {
   info.default_convex_radius = PHYSICS_DEFAULT_CONVEX_RADIUS;
   info.cylinder_segments = PHYSICS_CYLINDER_SEGMENTS;
   // 5. The world, with the constraint filter hearing of constraints.
-  g_state.world = kit_world_create(info);
-  if (!g_state.world) {
+  physics_world_set(kit_world_create(info));
+  kit_world* world = physics_world_get();
+  if (!world) {
     msg_set("The physics world cannot be created: %s", kit_last_error());
     physics_memory_shutdown();
     return nullptr;
   }
   g_state.made = true;
-  kit_world_add_listener(g_state.world, &g_constraint_filter);
+  kit_world_add_listener(world, &g_constraint_filter);
   physkit_game_filter_set(&g_game_filter);
   // 6. The broad-phase border; 7. Bullet's collision agents are registered by the kit itself.
-  game_broad_phase_border_create(g_state.world);
+  game_broad_phase_border_create(world);
   // 8. The layer matrix.
   g_game_filter.build_game_matrix();
   // 9. Listeners and contact callback tables.
-  if (physics_world_hooks_get().listeners_register) physics_world_hooks_get().listeners_register(g_state.world);
+  if (physics_world_hooks_get().listeners_register) physics_world_hooks_get().listeners_register(world);
   // 10-12. Query phantoms, shape registry, character shapes.
   if (!physics_query_phantoms_create() || !shape_registry_init() || !character_shapes_init()) {
     physics_world_shutdown();
@@ -216,15 +118,15 @@ kit_world* physics_world_init() {
   }
   // 13. Kit thread memory for each scheduler worker.
   physics_workers_attach();
-  return g_state.world;
+  return world;
 }
 
 void physics_world_shutdown() {
-  if (!g_state.world) return;
-  kit_world* w = g_state.world;
+  kit_world* w = physics_world_get();
+  if (!w) return;
   if (physics_memory_failed()) {
     // Ending from inside a failed kit allocation: the kit is not entered again.
-    g_state.world = nullptr;
+    physics_world_set(nullptr);
     return;
   }
   const physics_world_hooks& hooks = physics_world_hooks_get();
@@ -239,11 +141,9 @@ void physics_world_shutdown() {
   physics_entity_remove_flush();
   physics_phantom_remove_flush();
   // Bodies still waiting for their add never reached the world.
-  lists().entity_add.count = 0;
-  lists().entity_add.activate = 0;
-  lists().phantom_add.count = 0;
+  physics_pending_adds_drop();
   kit_world_destroy(w);
-  g_state.world = nullptr;
+  physics_world_set(nullptr);
   physkit_game_filter_set(nullptr);
   physics_memory_shutdown();
 }
@@ -285,106 +185,7 @@ void physics_level_end() {
   kit_memory_garbage_collect();
 }
 
-// ---- membership ----
-
-void physics_entity_add(kit_object_id body, bool activate, bool deferred) {
-  if (body == KIT_NO_OBJECT) return;
-  // Nothing enters the world directly during a step.
-  if (deferred || physics_in_step) {
-    pending_list& l = lists().entity_add;
-    critical_section_guard guard(&l.lock);
-    append(l, body, physics_entity_add_flush);
-    l.activate |= activate ? 1 : 0;
-    return;
-  }
-  if (g_state.world) kit_world_add_body(g_state.world, body, activate);
-}
-
-int physics_entity_list_remove(kit_object_id body) { return list_take(lists().entity_add, body); }
-
-void physics_entity_remove(kit_object_id body, bool deferred) {
-  if (body == KIT_NO_OBJECT) return;
-  if (physics_entity_list_remove(body) >= 0) return;
-  if (deferred || physics_in_step) {
-    append(lists().entity_remove, body, physics_entity_remove_flush);
-    return;
-  }
-  if (g_state.world) kit_world_remove_body(g_state.world, body);
-}
-
-void physics_phantom_add(kit_object_id phantom) {
-  if (phantom == KIT_NO_OBJECT) return;
-  append(lists().phantom_add, phantom, physics_phantom_add_flush);
-}
-
-int physics_phantom_list_remove(kit_object_id phantom) { return list_take(lists().phantom_add, phantom); }
-int physics_phantom_removal_cancel(kit_object_id phantom) { return list_take(lists().phantom_remove, phantom); }
-
-void physics_phantom_remove(kit_object_id phantom, bool deferred) {
-  if (phantom == KIT_NO_OBJECT) return;
-  if (physics_phantom_list_remove(phantom) >= 0) return;
-  if (deferred || physics_in_step) {
-    append(lists().phantom_remove, phantom, physics_phantom_remove_flush);
-    return;
-  }
-  if (g_state.world) kit_world_remove_phantom(g_state.world, phantom);
-}
-
-void physics_entity_add_flush() {
-  pending_list& l = lists().entity_add;
-  critical_section_guard guard(&l.lock);
-  bool activate = l.activate != 0;
-  flush_list(
-      l, PHYSICS_ADD_BATCH_ABOVE, [&](kit_object_id id) { kit_world_add_body(g_state.world, id, activate); },
-      [&](const kit_object_id* ids, int count) {
-        int chunk = add_batch_size();
-        for (int at = 0; at < count; at += chunk) {
-          int n = count - at < chunk ? count - at : chunk;
-          kit_world_add_bodies(g_state.world, ids + at, n, activate);
-        }
-      });
-}
-
-void physics_entity_remove_flush() {
-  flush_list(
-      lists().entity_remove, PHYSICS_REMOVE_BATCH_ABOVE,
-      [](kit_object_id id) { kit_world_remove_body(g_state.world, id); },
-      [](const kit_object_id* ids, int count) { kit_world_remove_bodies(g_state.world, ids, count); });
-}
-
-// The kit has no batch phantom operations: a batch is the same calls in a row.
-void physics_phantom_add_flush() {
-  auto one = [](kit_object_id id) { kit_world_add_phantom(g_state.world, id); };
-  flush_list(lists().phantom_add, PHYSICS_ADD_BATCH_ABOVE, one, [&](const kit_object_id* ids, int count) {
-    for (int i = 0; i < count; ++i) one(ids[i]);
-  });
-}
-
-void physics_phantom_remove_flush() {
-  auto one = [](kit_object_id id) { kit_world_remove_phantom(g_state.world, id); };
-  flush_list(lists().phantom_remove, PHYSICS_REMOVE_BATCH_ABOVE, one, [&](const kit_object_id* ids, int count) {
-    for (int i = 0; i < count; ++i) one(ids[i]);
-  });
-}
-
-int physics_pending_entity_add_count() { return lists().entity_add.count; }
-int physics_pending_entity_remove_count() { return lists().entity_remove.count; }
-int physics_pending_phantom_add_count() { return lists().phantom_add.count; }
-int physics_pending_phantom_remove_count() { return lists().phantom_remove.count; }
-bool physics_pending_entity_activate() { return lists().entity_add.activate != 0; }
-
 // ---- load warnings ----
-
-void physics_load_warning_raise(int level, int slot) {
-  if (slot < 0 || slot > 1) return;
-  physics_load_warning_slot& s = physics_load_warning[slot];
-  if (level >= s.level) {
-    s.level = level;
-    int32_t ms = level == 2 ? 10000 : 5000;
-    if (!timestamp_valid(s.expiry) || timestamp_time_left(s.expiry) < ms) timestamp_set(s.expiry, ms);
-  }
-  if (physics_step_length > 0.0f) physics_step_accumulator = std::fmod(physics_step_accumulator, physics_step_length);
-}
 
 void physics_load_monitor() {
   for (physics_load_warning_slot& s : physics_load_warning) {
@@ -410,7 +211,7 @@ bool physkit_body_get_interpolated_transform(kit_object_id body, kit_transform* 
 // ---- the step ----
 
 void physics_world_step() {
-  kit_world* w = g_state.world;
+  kit_world* w = physics_world_get();
   if (!w) return;
   // No query runs on another thread while the world steps.
   critical_section_guard queries(physics_query_lock());
@@ -464,7 +265,7 @@ island_entry g_group_s[ISLAND_LIST_CAPACITY];
 }  // namespace
 
 void physics_island_maintenance() {
-  kit_world* w = g_state.world;
+  kit_world* w = physics_world_get();
   if (!w) return;
   const physics_kit_view& kit = physics_kit();
   int count = kit.island_count(w, true);
@@ -514,7 +315,7 @@ kit_object_id g_island_bodies[16384];
 }
 
 void physics_sync_object_transforms() {
-  kit_world* w = g_state.world;
+  kit_world* w = physics_world_get();
   if (!w) return;
   const physics_kit_view& kit = physics_kit();
   int islands = kit.island_count(w, true);

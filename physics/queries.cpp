@@ -6,7 +6,7 @@
 #include "base/geometry.h"
 #include "base/message.h"
 #include "physics/casts.h"
-#include "physics/physics_world.h"
+#include "physics/physics_world_state.h"
 #include "physics/rigid_body.h"
 #include "physics/shape_registry.h"
 #include "physics/world_border.h"

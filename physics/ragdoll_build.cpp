@@ -8,7 +8,7 @@
 #include "base/timestamp.h"
 #include "physics/character_hooks.h"
 #include "physics/human_proxy_state.h"
-#include "physics/physics_world.h"
+#include "physics/ragdoll_slot_state.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_shape.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "physics/ragdoll_slots.h"
+#include "physics/ragdoll_slot_state.h"
 
 struct anim_player;
 class human_record;

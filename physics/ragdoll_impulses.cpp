@@ -5,6 +5,7 @@
 #include "physics/casts.h"
 #include "physics/character_hooks.h"
 #include "physics/human_proxy_state.h"
+#include "physics/ragdoll_slot_state.h"
 #include "physics/ragdoll_slots.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"

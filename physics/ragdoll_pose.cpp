@@ -4,7 +4,7 @@
 #include "base/quaternion.h"
 #include "physics/character_hooks.h"
 #include "physics/ragdoll_build.h"
-#include "physics/ragdoll_slots.h"
+#include "physics/ragdoll_slot_state.h"
 #include "physics/rigid_body.h"
 
 namespace {

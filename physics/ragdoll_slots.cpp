@@ -6,7 +6,8 @@
 #include "physics/human_proxy_state.h"
 #include "physics/physics_hooks.h"
 #include "physics/physics_kit_view.h"
-#include "physics/physics_world.h"
+#include "physics/physics_membership.h"
+#include "physics/physics_world_state.h"
 #include "physics/ragdoll_build.h"
 #include "physics/ragdoll_pose.h"
 #include "physics/rigid_body.h"
@@ -16,8 +17,6 @@
 #include "world/object.h"
 #include "world/world.h"
 
-ragdoll_counters g_ragdoll_counters;
-
 namespace {
 
 constexpr int32_t STIFFNESS_RAMP_MS = 500;
@@ -25,10 +24,6 @@ constexpr int32_t CONTACT_DECAY = 15;
 constexpr int STEAL_NEVER = -1;
 constexpr int RAGDOLL_STATE_LYING = 4;
 constexpr int RAGDOLL_STATE_5 = 5;
-
-ragdoll_slot g_slots[RAGDOLL_SLOT_COUNT];
-ragdoll_slot* g_table[RAGDOLL_SLOT_TABLE_SIZE];
-int g_used = 0;
 
 // The limbs' bodies and joints (in the order of the limb marks).
 struct limb_parts {
@@ -46,8 +41,6 @@ void clear_arrays(ragdoll_slot* s) {
   for (body_handle& b : s->bodies) b = BODY_NONE;
   for (physkit_constraint& c : s->joints) c = PHYSKIT_NO_CONSTRAINT;
 }
-
-int index_of(const ragdoll_slot* slot) { return static_cast<int>(slot - g_slots); }
 
 object* owner_object(const ragdoll_slot* slot) {
   human_record* h = human_record_from_handle(slot->owner);
@@ -82,19 +75,21 @@ void drop_owner(ragdoll_slot* slot, bool destroy) {
 }
 
 int free_or_stolen_slot() {
-  for (int i = 0; i < g_used; ++i) {
-    if (g_table[i] && !g_table[i]->owner_rig) return i;
+  for (int i = 0; i < ragdoll_slot_table_count(); ++i) {
+    ragdoll_slot* s = ragdoll_slot_get(i);
+    if (s && !s->owner_rig) return i;
   }
   int best = -1, best_score = STEAL_NEVER;
-  for (int i = 0; i < g_used; ++i) {
-    int score = g_table[i] ? steal_score(g_table[i]) : STEAL_NEVER;
+  for (int i = 0; i < ragdoll_slot_table_count(); ++i) {
+    ragdoll_slot* s = ragdoll_slot_get(i);
+    int score = s ? steal_score(s) : STEAL_NEVER;
     if (score > best_score) {
       best = i;
       best_score = score;
     }
   }
   if (best >= 0) {
-    drop_owner(g_table[best], true);
+    drop_owner(ragdoll_slot_get(best), true);
     ragdoll_release(best);
   }
   return best;
@@ -165,26 +160,15 @@ void install_hooks() {
 
 }  // namespace
 
-ragdoll_slot* ragdoll_slot_get(int index) {
-  if (index < 0 || index >= RAGDOLL_SLOT_TABLE_SIZE) return nullptr;
-  return g_table[index];
-}
-
-ragdoll_slot* ragdoll_slot_in_use(int index) {
-  ragdoll_slot* slot = ragdoll_slot_get(index);
-  return slot && slot->owner_rig ? slot : nullptr;
-}
-
 void ragdoll_pool_init() {
-  for (int i = 0; i < RAGDOLL_SLOT_TABLE_SIZE; ++i) g_table[i] = i < RAGDOLL_SLOT_COUNT ? &g_slots[i] : nullptr;
-  g_used = RAGDOLL_SLOT_COUNT;
-  for (ragdoll_slot& s : g_slots) clear_arrays(&s);
+  ragdoll_slot_table_init();
+  for (int i = 0; i < RAGDOLL_SLOT_COUNT; ++i) clear_arrays(ragdoll_slot_get(i));
   install_hooks();
 }
 
 void ragdoll_pool_reset() {
-  for (int i = 0; i < g_used; ++i) {
-    ragdoll_slot* s = g_table[i];
+  for (int i = 0; i < ragdoll_slot_table_count(); ++i) {
+    ragdoll_slot* s = ragdoll_slot_get(i);
     if (!s) continue;
     ragdoll_destroy_bodies(s);
     s->owner_rig = nullptr;
@@ -196,8 +180,8 @@ void ragdoll_pool_reset() {
 }
 
 void ragdolls_release_all() {
-  for (int i = 0; i < g_used; ++i) {
-    ragdoll_slot* s = g_table[i];
+  for (int i = 0; i < ragdoll_slot_table_count(); ++i) {
+    ragdoll_slot* s = ragdoll_slot_get(i);
     if (!s) continue;
     ragdoll_destroy_bodies(s);
     s->owner_rig = nullptr;
@@ -216,7 +200,7 @@ int ragdoll_acquire(human_record* human, uint8_t joints_now) {
     msg_set("ragdoll: every slot is in use and none may be taken");
     return -1;
   }
-  ragdoll_slot* slot = g_table[index];
+  ragdoll_slot* slot = ragdoll_slot_get(index);
   ragdoll_destroy_bodies(slot);
   if (!ragdoll_build(index, human)) {
     ragdoll_destroy_bodies(slot);
@@ -272,7 +256,7 @@ void ragdoll_add_to_world(ragdoll_slot* slot) {
     if (b != BODY_NONE && !kit_object_world(b)) physics_entity_add(b, true, true);
   }
   physics_entity_add_flush();
-  if (slot->joints_now) ragdoll_add_joints(index_of(slot));
+  if (slot->joints_now) ragdoll_add_joints(ragdoll_slot_index(slot));
   for (int i = 0; i < RAGDOLL_BODY_COUNT; ++i) {
     body_handle b = slot->bodies[i];
     if (b == BODY_NONE) continue;
@@ -331,13 +315,13 @@ void ragdoll_mark_limb(int index, ragdoll_limb limb) {
 }
 
 void ragdolls_pre_step() {
-  for (int i = 0; i < g_used; ++i) {
+  for (int i = 0; i < ragdoll_slot_table_count(); ++i) {
     if (ragdoll_slot* slot = ragdoll_slot_in_use(i)) pre_step_slot(i, slot);
   }
 }
 
 void ragdolls_post_step() {
-  for (int i = 0; i < g_used; ++i) {
+  for (int i = 0; i < ragdoll_slot_table_count(); ++i) {
     ragdoll_slot* slot = ragdoll_slot_in_use(i);
     if (!slot || !slot->in_world) continue;
     for (int limb = 0; limb < 4; ++limb) {
@@ -347,8 +331,8 @@ void ragdolls_post_step() {
 }
 
 void ragdolls_reclaim() {
-  for (int i = 0; i < g_used; ++i) {
-    ragdoll_slot* slot = g_table[i];
+  for (int i = 0; i < ragdoll_slot_table_count(); ++i) {
+    ragdoll_slot* slot = ragdoll_slot_get(i);
     if (!slot) continue;
     if (!slot->owner_rig) {
       ragdoll_destroy_bodies(slot);
@@ -363,12 +347,12 @@ void ragdolls_reclaim() {
 
 int ragdoll_owners_in_box(const bbox& box, object_handle* out, int capacity) {
   int count = 0;
-  for (int i = 0; i < g_used && count < capacity; ++i) {
+  for (int i = 0; i < ragdoll_slot_table_count() && count < capacity; ++i) {
     bbox b;
     if (!ragdoll_slot_in_use(i) || !ragdoll_bounds(i, &b)) continue;
     bool overlaps = b.min.x <= box.max.x && b.max.x >= box.min.x && b.min.y <= box.max.y && b.max.y >= box.min.y &&
                     b.min.z <= box.max.z && b.max.z >= box.min.z;
-    if (overlaps) out[count++] = g_table[i]->owner;
+    if (overlaps) out[count++] = ragdoll_slot_get(i)->owner;
   }
   return count;
 }
@@ -394,7 +378,7 @@ bool body_touches_sphere(const ragdoll_slot* slot, int body, const vector3& cent
 int ragdoll_query_sphere(object_handle* out, int capacity, const vector3& centre, float radius) {
   if (!out || capacity <= 0 || !(radius >= 0.0f)) return 0;
   int count = 0;
-  for (int i = 0; i < g_used && count < capacity; ++i) {
+  for (int i = 0; i < ragdoll_slot_table_count() && count < capacity; ++i) {
     const ragdoll_slot* slot = ragdoll_slot_in_use(i);
     if (!slot || slot->body_count <= 0) continue;
     for (int body = 0; body < slot->body_count && body < RAGDOLL_BODY_COUNT; ++body)

@@ -1,8 +1,9 @@
 #include "physics/rigid_body.h"
 
 #include "base/message.h"
+#include "physics/physics_membership.h"
 #include "physics/physics_memory.h"
-#include "physics/physics_world.h"
+#include "physics/physics_world_state.h"
 #include "physics/shape_registry.h"
 #include "platform/physics/kit_body.h"
 #include "platform/physics/kit_region.h"

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "base/message.h"
+#include "physics/physics_world_state.h"
 #include "platform/physics/kit_shape.h"
 
 namespace {

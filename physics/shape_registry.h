@@ -11,7 +11,6 @@
 
 #include "base/quaternion.h"
 #include "base/vector.h"
-#include "physics/physics_world.h"
 
 struct kit_shape;
 

@@ -6,7 +6,7 @@
 #include "physics/collision_filter.h"
 #include "physics/human_proxy_state.h"
 #include "physics/physics_ai_hooks.h"
-#include "physics/physics_world.h"
+#include "physics/physics_membership.h"
 #include "platform/physics/kit_phantom.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"

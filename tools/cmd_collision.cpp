@@ -15,6 +15,7 @@
 #include "base/whole_file.h"
 #include "base/xml.h"
 #include "physics/collision_model.h"
+#include "physics/physics_world_state.h"
 #include "physics/shape_registry.h"
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"

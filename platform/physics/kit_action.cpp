@@ -1,6 +1,13 @@
 #include <algorithm>
 
-#include "platform/physics/kit_local.h"
+#include "platform/physics/kit_action.h"
+#include "platform/physics/kit_bullet_math.h"
+#include "platform/physics/kit_errors.h"
+#include "platform/physics/kit_heap.h"
+#include "platform/physics/kit_object_state.h"
+#include "platform/physics/kit_types.h"
+#include "platform/physics/kit_world_internal.h"
+#include "platform/physics/kit_world_state.h"
 
 void kit_constant_acceleration_action::apply(kit_world*, float step_length) {
   kit_body* b = kit_body_lookup(body_);

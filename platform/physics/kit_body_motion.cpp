@@ -4,7 +4,14 @@
 
 #include <cmath>
 
-#include "platform/physics/kit_local.h"
+#include "platform/physics/kit_body.h"
+#include "platform/physics/kit_bullet_math.h"
+#include "platform/physics/kit_errors.h"
+#include "platform/physics/kit_object_state.h"
+#include "platform/physics/kit_types.h"
+#include "platform/physics/kit_world.h"
+#include "platform/physics/kit_world_internal.h"
+#include "platform/physics/kit_world_state.h"
 
 bool kit_motion_is_dynamic(uint8_t motion) {
   return motion == KIT_MOTION_DYNAMIC || motion == KIT_MOTION_BOX_INERTIA ||

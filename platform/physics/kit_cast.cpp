@@ -7,7 +7,17 @@
 #include <algorithm>
 
 #include "platform/physics/kit_box_ray.h"
-#include "platform/physics/kit_local.h"
+#include "platform/physics/kit_bullet_math.h"
+#include "platform/physics/kit_cast_internal.h"
+#include "platform/physics/kit_errors.h"
+#include "platform/physics/kit_object_state.h"
+#include "platform/physics/kit_query.h"
+#include "platform/physics/kit_query_types.h"
+#include "platform/physics/kit_shape.h"
+#include "platform/physics/kit_shape_state.h"
+#include "platform/physics/kit_types.h"
+#include "platform/physics/kit_world_state.h"
+#include "platform/physics/kit_world_types.h"
 
 namespace {
 

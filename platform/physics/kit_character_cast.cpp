@@ -3,7 +3,22 @@
 // the keep-contact tolerance) and the linear cast of its shape to the target. These only read the
 // world and write the given collectors.
 
-#include "platform/physics/kit_local.h"
+#include "platform/physics/kit_bullet_math.h"
+#include "platform/physics/kit_cast_internal.h"
+#include "platform/physics/kit_character_state.h"
+#include "platform/physics/kit_character_types.h"
+#include "platform/physics/kit_errors.h"
+#include "platform/physics/kit_heap.h"
+#include "platform/physics/kit_object_state.h"
+#include "platform/physics/kit_phantom_state.h"
+#include "platform/physics/kit_query.h"
+#include "platform/physics/kit_query_types.h"
+#include "platform/physics/kit_shape.h"
+#include "platform/physics/kit_shape_state.h"
+#include "platform/physics/kit_types.h"
+#include "platform/physics/kit_world_internal.h"
+#include "platform/physics/kit_world_state.h"
+#include "platform/physics/kit_world_types.h"
 
 namespace {
 

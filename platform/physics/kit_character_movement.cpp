@@ -3,8 +3,9 @@
 // follows the slope. The current velocity, taken relative to the surface, moves towards it by the
 // gain, never by more than the largest change in one call.
 
+#include "platform/physics/kit_bullet_math.h"
 #include "platform/physics/kit_character.h"
-#include "platform/physics/kit_local.h"
+#include "platform/physics/kit_types.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 // reached, or a plane the proxy was inside lets go of it. Static friction holds the proxy still
 // against a plane where its tangential push is small against its push into the plane.
 
+#include "platform/physics/kit_bullet_math.h"
 #include "platform/physics/kit_character.h"
-#include "platform/physics/kit_local.h"
+#include "platform/physics/kit_character_types.h"
 
 namespace {
 

@@ -9,7 +9,17 @@
 
 #include <cmath>
 
-#include "platform/physics/kit_local.h"
+#include "platform/physics/kit_bullet_math.h"
+#include "platform/physics/kit_errors.h"
+#include "platform/physics/kit_heap.h"
+#include "platform/physics/kit_memory.h"
+#include "platform/physics/kit_object_state.h"
+#include "platform/physics/kit_shape.h"
+#include "platform/physics/kit_shape_state.h"
+#include "platform/physics/kit_types.h"
+#include "platform/physics/kit_world_internal.h"
+#include "platform/physics/kit_world_state.h"
+#include "platform/physics/kit_world_types.h"
 
 namespace {
 

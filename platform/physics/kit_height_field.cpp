@@ -8,7 +8,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/physics/kit_local.h"
+#include "platform/physics/kit_cast_internal.h"
+#include "platform/physics/kit_errors.h"
+#include "platform/physics/kit_heap.h"
+#include "platform/physics/kit_shape.h"
+#include "platform/physics/kit_shape_state.h"
+#include "platform/physics/kit_types.h"
 
 namespace {
 

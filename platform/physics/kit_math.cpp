@@ -1,6 +1,7 @@
 #include <cmath>
 
-#include "platform/physics/kit_local.h"
+#include "platform/physics/kit_bullet_math.h"
+#include "platform/physics/kit_types.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/physics/kit_local.h"
+#include "platform/physics/kit_errors.h"
+#include "platform/physics/kit_memory.h"
 
 // Every block carries a header just below the address handed out: the system block to free, the
 // routine that frees it and the size asked for. The routine travels with the block so that the

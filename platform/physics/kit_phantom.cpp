@@ -6,7 +6,22 @@
 
 #include <algorithm>
 
-#include "platform/physics/kit_local.h"
+#include "platform/physics/kit_array.h"
+#include "platform/physics/kit_bullet_math.h"
+#include "platform/physics/kit_cast_internal.h"
+#include "platform/physics/kit_errors.h"
+#include "platform/physics/kit_heap.h"
+#include "platform/physics/kit_object_state.h"
+#include "platform/physics/kit_phantom.h"
+#include "platform/physics/kit_phantom_state.h"
+#include "platform/physics/kit_query_types.h"
+#include "platform/physics/kit_shape.h"
+#include "platform/physics/kit_shape_state.h"
+#include "platform/physics/kit_system.h"
+#include "platform/physics/kit_types.h"
+#include "platform/physics/kit_world_internal.h"
+#include "platform/physics/kit_world_state.h"
+#include "platform/physics/kit_world_types.h"
 
 class kit_ghost : public btGhostObject {
  public:

@@ -22,9 +22,8 @@
 struct kit_world;
 struct kit_shape;
 
-constexpr int KIT_PHANTOM_AABB = 0;
-constexpr int KIT_PHANTOM_SIMPLE_SHAPE = 1;
-constexpr int KIT_PHANTOM_CACHING_SHAPE = 2;
+// The phantom types KIT_PHANTOM_AABB, KIT_PHANTOM_SIMPLE_SHAPE and KIT_PHANTOM_CACHING_SHAPE are
+// kit_types.h's.
 
 class kit_phantom_listener {
  public:

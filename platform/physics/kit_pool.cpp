@@ -6,7 +6,9 @@
 
 #include <sanitizer/asan_interface.h>
 
-#include "platform/physics/kit_local.h"
+#include "platform/physics/kit_errors.h"
+#include "platform/physics/kit_heap.h"
+#include "platform/physics/kit_memory.h"
 
 // Small enough that a body's chunks stay far below the room the game's memory watch keeps.
 constexpr int KIT_POOL_CHUNK_RECORDS = 32;

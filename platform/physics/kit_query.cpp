@@ -1,7 +1,16 @@
 // Queries: broad-phase boxes, the keys of a shape's children inside a volume, and the contact
 // points one body holds.
 
-#include "platform/physics/kit_local.h"
+#include "platform/physics/kit_query.h"
+#include "platform/physics/kit_array.h"
+#include "platform/physics/kit_bullet_math.h"
+#include "platform/physics/kit_cast_internal.h"
+#include "platform/physics/kit_errors.h"
+#include "platform/physics/kit_object_state.h"
+#include "platform/physics/kit_query_types.h"
+#include "platform/physics/kit_shape_state.h"
+#include "platform/physics/kit_types.h"
+#include "platform/physics/kit_world_state.h"
 
 namespace {
 

@@ -3,7 +3,15 @@
 
 #include <algorithm>
 
-#include "platform/physics/kit_local.h"
+#include "platform/physics/kit_cast_internal.h"
+#include "platform/physics/kit_errors.h"
+#include "platform/physics/kit_heap.h"
+#include "platform/physics/kit_object_state.h"
+#include "platform/physics/kit_region.h"
+#include "platform/physics/kit_shape_state.h"
+#include "platform/physics/kit_types.h"
+#include "platform/physics/kit_world_internal.h"
+#include "platform/physics/kit_world_state.h"
 
 namespace {
 

@@ -40,13 +40,8 @@ kit_shape* kit_shape_create_box(const kit_vec3& half_extents, float convex_radiu
 kit_shape* kit_shape_create_cylinder(const kit_vec3& a, const kit_vec3& b, float radius, float convex_radius);
 kit_shape* kit_shape_create_triangle(const kit_vec3& a, const kit_vec3& b, const kit_vec3& c, float convex_radius);
 
-// A plane of points p with normal . p + distance = 0; the normal points out of the shape.
-struct kit_plane {
-  kit_vec3 normal;
-  float distance = 0.0f;
-};
-// The hull of the vertices (at least 4, not all in one plane). The planes are kept for the game's
-// queries (may be none); the kit computes its own hull.
+// The hull of the vertices (at least 4, not all in one plane). The planes (kit_types.h's kit_plane)
+// are kept for the game's queries (may be none); the kit computes its own hull.
 kit_shape* kit_shape_create_convex_vertices(const kit_vec3* vertices, int vertex_count, const kit_plane* planes,
                                             int plane_count, float convex_radius);
 int kit_shape_convex_vertex_count(const kit_shape* shape);

@@ -3,7 +3,7 @@
 // Bullet's own capsule and cylinder lie along a fixed axis through the origin and would need a
 // compound around them.
 
-#include "platform/physics/kit_local.h"
+#include "platform/physics/kit_shape_state.h"
 
 namespace {
 

@@ -5,7 +5,9 @@
 // solve the row functions become ours, which apply the linear part with the row's factor. Steps
 // without a mass change keep Bullet's own (vectorised) row functions.
 
-#include "platform/physics/kit_local.h"
+#include "platform/physics/kit_heap.h"
+#include "platform/physics/kit_world_internal.h"
+#include "platform/physics/kit_world_state.h"
 
 class kit_contact_solver : public btSequentialImpulseConstraintSolver {
  public:

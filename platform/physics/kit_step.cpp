@@ -3,7 +3,15 @@
 // before the solver, post-collide before the solver), with the kit's per-body velocity limits and
 // its keyframed bodies, which move by their velocity.
 
-#include "platform/physics/kit_local.h"
+#include "platform/physics/kit_body.h"
+#include "platform/physics/kit_heap.h"
+#include "platform/physics/kit_memory.h"
+#include "platform/physics/kit_object_state.h"
+#include "platform/physics/kit_types.h"
+#include "platform/physics/kit_world.h"
+#include "platform/physics/kit_world_internal.h"
+#include "platform/physics/kit_world_state.h"
+#include "platform/physics/kit_world_types.h"
 
 class kit_dynamics_world : public btDiscreteDynamicsWorld {
  public:

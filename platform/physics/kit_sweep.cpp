@@ -7,9 +7,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
-#include "platform/physics/kit_local.h"
+#include "platform/physics/kit_bullet_math.h"
+#include "platform/physics/kit_errors.h"
+#include "platform/physics/kit_heap.h"
+#include "platform/physics/kit_memory.h"
 #include "platform/physics/kit_sweep.h"
+#include "platform/physics/kit_types.h"
 
 namespace {
 

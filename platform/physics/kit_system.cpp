@@ -1,7 +1,15 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/physics/kit_local.h"
+#include "platform/physics/kit_errors.h"
+#include "platform/physics/kit_heap.h"
+#include "platform/physics/kit_memory.h"
+#include "platform/physics/kit_object_state.h"
+#include "platform/physics/kit_system.h"
+#include "platform/physics/kit_types.h"
+#include "platform/physics/kit_world_internal.h"
+#include "platform/physics/kit_world_state.h"
+#include "platform/physics/kit_world_types.h"
 
 namespace {
 

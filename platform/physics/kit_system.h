@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/physics/kit_types.h"
+#include "platform/physics/kit_world_types.h"
 
 struct kit_world;
 
@@ -26,9 +27,7 @@ bool kit_system_init(const kit_system_info& info);
 int kit_system_shutdown();
 bool kit_system_is_started();
 
-// Properties a world object holds at most; a full list refuses further keys.
-constexpr int KIT_PROPERTY_CAPACITY = 16;
-
+// A world object holds at most KIT_PROPERTY_CAPACITY properties (kit_types.h).
 bool kit_object_is_valid(kit_object_id object);
 // KIT_BROAD_PHASE_ENTITY for bodies; 0 for a stale id.
 int kit_object_broad_phase_type(kit_object_id object);
@@ -56,3 +55,10 @@ bool kit_object_remove_property(kit_object_id object, uint32_t key);
 uint64_t kit_object_get_property(kit_object_id object, uint32_t key);
 bool kit_object_find_property(kit_object_id object, uint32_t key, uint64_t* value);
 int kit_object_property_count(kit_object_id object);
+
+// The object as the world's filter sees it (kit_world_types.h; for casts and queries that run the
+// filter themselves).
+kit_collidable kit_object_collidable(kit_object_id object);
+// kit_object_find_property on the collidable's object, read from its record without the id's
+// lookup (filters run for every pair and every new contact point).
+bool kit_collidable_find_property(const kit_collidable& collidable, uint32_t key, uint64_t* value);

@@ -15,6 +15,9 @@ constexpr kit_object_id KIT_NO_OBJECT = 0xffffffffu;
 // Shape keys: a list child's index, a mesh or height-field triangle, a collection's own key.
 constexpr uint32_t KIT_KEY_NONE = 0xffffffffu;
 
+// Properties a world object holds at most (kit_system.h); a full list refuses further keys.
+constexpr int KIT_PROPERTY_CAPACITY = 16;
+
 // ---- motion types ----
 constexpr uint8_t KIT_MOTION_DYNAMIC = 1;
 constexpr uint8_t KIT_MOTION_BOX_INERTIA = 4;
@@ -58,6 +61,11 @@ constexpr int KIT_SHAPE_BOUNDING_VOLUME = 15;
 constexpr int KIT_BROAD_PHASE_ENTITY = 1;
 constexpr int KIT_BROAD_PHASE_PHANTOM = 2;
 
+// ---- phantom types (kit_phantom.h) ----
+constexpr int KIT_PHANTOM_AABB = 0;
+constexpr int KIT_PHANTOM_SIMPLE_SHAPE = 1;
+constexpr int KIT_PHANTOM_CACHING_SHAPE = 2;
+
 // ---- constraint data kinds ----
 constexpr int KIT_CONSTRAINT_BALL_AND_SOCKET = 0;
 constexpr int KIT_CONSTRAINT_LIMITED_HINGE = 2;
@@ -82,6 +90,12 @@ struct kit_quat {
 // A rotation as three columns: the images of the local x, y and z axes (column vectors).
 struct kit_rotation {
   kit_vec3 column[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+};
+
+// A plane of points p with normal . p + distance = 0; the normal points out of the shape.
+struct kit_plane {
+  kit_vec3 normal;
+  float distance = 0.0f;
 };
 
 // A symmetric 3 x 3 matrix (inertia tensors), stored like a rotation.

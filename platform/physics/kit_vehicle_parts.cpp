@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/physics/kit_local.h"
+#include "platform/physics/kit_body.h"
+#include "platform/physics/kit_bullet_math.h"
+#include "platform/physics/kit_types.h"
 #include "platform/physics/kit_vehicle.h"
 
 namespace {

@@ -5,8 +5,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/physics/kit_local.h"
+#include "platform/physics/kit_body.h"
+#include "platform/physics/kit_bullet_math.h"
+#include "platform/physics/kit_cast_internal.h"
+#include "platform/physics/kit_object_state.h"
+#include "platform/physics/kit_phantom.h"
+#include "platform/physics/kit_phantom_state.h"
+#include "platform/physics/kit_query_types.h"
+#include "platform/physics/kit_shape.h"
+#include "platform/physics/kit_shape_state.h"
+#include "platform/physics/kit_system.h"
+#include "platform/physics/kit_types.h"
 #include "platform/physics/kit_vehicle.h"
+#include "platform/physics/kit_world_state.h"
 
 namespace {
 

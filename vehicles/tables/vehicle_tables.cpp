@@ -13,7 +13,7 @@
 #include "base/cfile.h"
 #include "base/message.h"
 #include "base/xtbl.h"
-#include "physics/character_proxy.h"
+#include "physics/character_listener.h"
 #include "services/script_services.h"
 #include "vehicles/tables/vehicle_containers.h"
 #include "vehicles/tables/vehicle_cover.h"

@@ -33,6 +33,7 @@
 #include "weapons/salvage.h"
 #include "weapons/turret.h"
 #include "weapons/turret_fire.h"
+#include "weapons/turret_life.h"
 #include "world/explosion_info.h"
 #include "world/human_actor.h"
 #include "world/level/level_start.h"

@@ -5,6 +5,7 @@
 #include "characters/human.h"
 #include "weapons/charges.h"
 #include "weapons/item.h"
+#include "weapons/item_body.h"
 #include "weapons/item_table.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"

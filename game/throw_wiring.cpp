@@ -11,6 +11,7 @@
 #include "characters/human_throw.h"
 #include "characters/melee.h"
 #include "weapons/item.h"
+#include "weapons/item_body.h"
 #include "weapons/item_table.h"
 #include "weapons/projectile.h"
 #include "weapons/utility_weapons.h"

@@ -37,6 +37,7 @@
 #include "weapons/projectile_flight.h"
 #include "weapons/projectile_impact.h"
 #include "weapons/turret.h"
+#include "weapons/turret_life.h"
 #include "weapons/turret_table.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_fire.h"

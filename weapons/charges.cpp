@@ -21,14 +21,12 @@
 #include "physics/casts.h"
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
-#include "services/activity_services.h"
 #include "services/audio_services.h"
-#include "services/interface_services.h"
 #include "services/multiplayer_services.h"
 #include "services/script_services.h"
 #include "weapons/ai_services.h"
 #include "weapons/projectile.h"
-#include "weapons/projectile_impact.h"
+#include "weapons/projectile_detonation.h"
 #include "weapons/projectile_stick.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
@@ -39,8 +37,6 @@
 namespace {
 
 constexpr int DEFAULT_MAX_CHARGES = 3;
-constexpr int ACTIVITY_TYPE_NO_AMMO_HINT = 4;
-constexpr int AMMO_HINT_BELOW = 5;
 constexpr int32_t FADE_OUT_MS = 1000;
 constexpr float SHAKE_RANGE = 55.0f;
 constexpr float PULL_SPEED = 2.0f;
@@ -61,7 +57,6 @@ bool no_safety() { return false; }
 constexpr charge_services DEFAULT_SERVICES = {default_max_charges, no_safety};
 charge_services g_services = DEFAULT_SERVICES;
 
-projectile* g_head = nullptr;
 timestamp g_grace;
 bool g_radii_squared = false;
 float g_mine_radius_squared = 0.0f;
@@ -71,6 +66,11 @@ bool multiplayer() { return weapon_services_table_get().is_multiplayer() || mult
 bool is_class(const projectile* p, int weapon_class) { return p->winfo && p->winfo->weapon_class == weapon_class; }
 bool is_human(const object* o) { return o && o->type == OBJECT_TYPE_HUMAN; }
 bool is_local_player(const object* o) { return o && o->handle == weapon_services_table_get().local_player(); }
+
+// The remote charge after `p` in the list (weapons/projectile.h), null after the last.
+projectile* next_charge(const projectile* p) {
+  return p->ring_next == remote_charge_list_head() ? nullptr : p->ring_next;
+}
 
 template <class F>
 void for_each_live(F f) {
@@ -181,36 +181,9 @@ void pull_object(projectile* p, object* x, const vector3& q, float k, float full
 
 }  // namespace
 
-void remote_charge_list_add(projectile* p) {
-  if (!p || p->ring_next) return;
-  if (!g_head) {
-    g_head = p->ring_next = p->ring_prev = p;
-    return;
-  }
-  projectile* tail = g_head->ring_prev;
-  p->ring_prev = tail;
-  p->ring_next = g_head;
-  tail->ring_next = p;
-  g_head->ring_prev = p;
-}
-
-void remote_charge_list_remove(projectile* p) {
-  if (!p || !p->ring_next) return;
-  if (p->ring_next == p) {
-    g_head = nullptr;
-  } else {
-    p->ring_prev->ring_next = p->ring_next;
-    p->ring_next->ring_prev = p->ring_prev;
-    if (g_head == p) g_head = p->ring_next;
-  }
-  p->ring_next = p->ring_prev = nullptr;
-}
-
-projectile* remote_charge_list_head() { return g_head; }
-
 int remote_charges_count_owned(object_handle owner, int* stuck) {
   int count = 0, stuck_count = 0;
-  for (projectile* p = g_head; p; p = p->ring_next == g_head ? nullptr : p->ring_next) {
+  for (projectile* p = remote_charge_list_head(); p; p = next_charge(p)) {
     if (p->owner != owner) continue;
     ++count;
     if (projectile_is_stuck(p)) ++stuck_count;
@@ -254,7 +227,7 @@ bool player_detonate_mid_air(object_handle owner, const weapon_info* row) {
 
 bool remote_charges_cancel_timers() {
   bool any = false;
-  for (projectile* p = g_head; p; p = p->ring_next == g_head ? nullptr : p->ring_next) {
+  for (projectile* p = remote_charge_list_head(); p; p = next_charge(p)) {
     if (!timestamp_valid(p->detonate_timer)) continue;
     p->detonate_timer = timestamp();
     any = true;
@@ -267,8 +240,8 @@ bool player_detonate_remote_charges(object_handle owner) {
   bool scheduled = false;
   int32_t delay = 0;
   projectile* next = nullptr;
-  for (projectile* p = g_head; p; p = next) {
-    next = p->ring_next == g_head ? nullptr : p->ring_next;
+  for (projectile* p = remote_charge_list_head(); p; p = next) {
+    next = next_charge(p);
     if (p->owner != owner || !is_class(p, WEAPON_CLASS_THROWN_CHARGE) || !projectile_is_stuck(p)) continue;
     result = true;
     if (!p->is_streamed_in()) {
@@ -336,17 +309,6 @@ bool human_may_place_charge(object_handle human_handle) {
   object* o = nullptr;
   weapon* w = nullptr;
   return charge_rule(human_handle, &o, &w) == charge_answer::allowed;
-}
-
-void remote_charge_show_hints(object* o, const weapon_info* row) {
-  if (multiplayer() || !row || !is_local_player(o)) return;
-  if (row->weapon_class == WEAPON_CLASS_THROWN_CHARGE)
-    interface_services_get().character_tool_tip_show("Remote_Charge_Detonate");
-  if (activity_services_get().activity_type() == ACTIVITY_TYPE_NO_AMMO_HINT) return;
-  human* h = human_of(o);
-  weapon* w = h ? weapon_in_use(h) : nullptr;
-  if (w && w->winfo == row && w->reserve_rounds < AMMO_HINT_BELOW)
-    interface_services_get().character_tool_tip_show("RC_Ammo");
 }
 
 void charge_grace_reset() { g_grace = timestamp(); }

@@ -23,11 +23,6 @@ constexpr float SINGULARITY_REACH = 8.5f;
 constexpr float SINGULARITY_KNOCK_DOWN_RANGE = 5.0f;
 constexpr int SCRIPT_EVENT_CHARGES_DETONATED = 59;
 
-// The list of live remote charges, in the order they were made.
-void remote_charge_list_add(projectile* p);
-void remote_charge_list_remove(projectile* p);
-projectile* remote_charge_list_head();
-
 // The owner's listed charges; `stuck` (may be null) takes how many of them are stuck.
 int remote_charges_count_owned(object_handle owner, int* stuck);
 // Over every live projectile of the owner: charges, stuck ones of any class and mines (each may be
@@ -49,7 +44,6 @@ bool human_may_throw_charge(object_handle human_handle, bool grace);
 // The same rule without the grace and without letting go of anything: whether the human's weapon
 // may place another charge, for the per-frame permission masks of the player's controls.
 bool human_may_place_charge(object_handle human_handle);
-void remote_charge_show_hints(object* human_object, const weapon_info* row);
 // The grace window after the local player's detonation (for a driven clock in tests).
 void charge_grace_reset();
 

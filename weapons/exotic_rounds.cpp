@@ -19,7 +19,7 @@
 #include "weapons/hit_processing.h"
 #include "weapons/item_table.h"
 #include "weapons/projectile.h"
-#include "weapons/projectile_impact.h"
+#include "weapons/projectile_detonation.h"
 #include "weapons/projectile_stick.h"
 #include "weapons/utility_weapons.h"
 #include "weapons/weapon.h"

@@ -9,8 +9,6 @@
 #include "base/random.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_instance.h"
-#include "characters/human.h"
-#include "characters/human_render.h"
 #include "destruction/explosion_requests.h"
 #include "physics/collision_filter.h"
 #include "physics/projectile_contact.h"
@@ -20,16 +18,12 @@
 #include "services/activity_services.h"
 #include "services/interface_services.h"
 #include "services/multiplayer_services.h"
-#include "weapons/item_render.h"
 #include "weapons/item_table.h"
-#include "weapons/projectile.h"
-#include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "world/object_attach.h"
 #include "world/object_classes.h"
 #include "world/object_moved.h"
 #include "world/object_pool.h"
-#include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
@@ -38,13 +32,9 @@ namespace {
 
 constexpr float HALF_BOX = 0.1f;
 constexpr float PI = 3.14159265f;
-constexpr int AMMO_BOX_ICON = 13;
 constexpr uint8_t ITEM_CONTAINER_PRIORITY = 200;
 constexpr float SHIELD_FORCE_SHARE = 0.25f;
 constexpr uint8_t SUBTYPE_WEAPON = 7;
-constexpr int QUALITY_PROJECTILE = 6;
-constexpr int QUALITY_ITEM = 4;
-constexpr float PROJECTILE_SPEED_MARGIN = 100.0f;
 constexpr float ANGULAR_PUSH_SCALE = 0.0002f;
 constexpr collision_filter_info MOVER_FILTER = COLLISION_INFO_GENERAL_MOVER;
 
@@ -143,109 +133,6 @@ void box_of(const static_mesh* mesh, vector3* min, vector3* max) {
   rl_mesh_get_submesh_bbox(mesh->block.mesh, 0, min, max);
 }
 
-// Fills the body's shape by the row's flags (first match), or the mesh's own collision shape.
-void choose_shape(const item* it, physkit_body_create_info& ci, const vector3& min, const vector3& max) {
-  const uint32_t flags = it->info->item_flags;
-  const vector3 centre = (min + max) * 0.5f;
-  const float half = ci.radius * 0.5f;
-  if (it->mesh && it->mesh->collision >= 0) {
-    ci.shape_kind = PHYSKIT_SHAPE_KIND_REGISTRY;
-    ci.shape_index = it->mesh->collision;
-  } else if (flags & ITEM_INFO_COLLIDE_AS_SPHERE) {
-    ci.shape_kind = PHYSKIT_SHAPE_KIND_SPHERE;
-  } else if (flags & ITEM_INFO_COLLIDE_AS_CAPSULE) {
-    ci.shape_kind = PHYSKIT_SHAPE_KIND_CAPSULE;
-    ci.point_a = centre - vector3{0.0f, half, 0.0f};
-    ci.point_b = centre + vector3{0.0f, half, 0.0f};
-    ci.radius = half;
-  } else if (flags & ITEM_INFO_COLLIDE_AS_CYLINDER) {
-    ci.shape_kind = PHYSKIT_SHAPE_KIND_CYLINDER;
-    ci.point_a = {centre.x, min.y, centre.z};
-    ci.point_b = {centre.x, max.y, centre.z};
-    ci.radius = half;
-  } else {
-    ci.shape_kind = PHYSKIT_SHAPE_KIND_BOX;
-    ci.flags |= PHYSKIT_BODY_OFFSET_BOX;
-    ci.box_offset = centre;
-  }
-}
-
-// The item's "$ground" tag, when its mesh has one, moved onto the placed position.
-void sit_on_ground_tag(item* it) {
-  if (!it->mesh) return;
-  const int tag = static_mesh_tag_find("$ground", &it->mesh->tag_list);
-  if (tag < 0) return;
-  const matrix43 t = static_mesh_tag_transform(tag, &it->mesh->tag_list);
-  const vector3 position = it->position - vector3_rotated(t.position, it->orientation);
-  matrix33 orientation;
-  matrix33_multiply(orientation, t.orientation, it->orientation);
-  it->set_transform(position, orientation, false);
-}
-
-// Once per item: the row's props with a tag, each an item of the prop's row at its tag.
-void create_props(item* it) {
-  if (it->flags & ITEM_PROPS_CREATED) return;
-  it->flags |= ITEM_PROPS_CREATED;
-  for (int i = 0; i < it->info->prop_count; ++i) {
-    const item_prop& p = it->info->props[i];
-    const item_info* row = item_info_find(p.file);
-    if (!p.tag || !row) continue;
-    prop_block block;
-    if (!item_create_props_init(&block, it->position, it->orientation, row, 0x6006, COLLISION_INFO_ITEM, -1.0f))
-      continue;
-    object* child = object_create(&world_main(), object_type_id("item"), &block, nullptr, OBJECT_HANDLE_NONE);
-    item* prop = item_from_object(child);
-    if (!prop) continue;
-    prop->prop_type = p.type;
-    object_attach_to_tag(it, prop, it->find_tag(p.tag), -1, false, false);
-  }
-}
-
-void stream_in(item* it) {
-  const item_info* row = it->info;
-  if (!row->character_mesh_name) {
-    it->mesh = static_mesh_find(row->static_mesh_name, it->container);
-    sit_on_ground_tag(it);
-  }
-  if (row->pickup_mesh_name) it->pickup_mesh = static_mesh_find(row->pickup_mesh_name, it->container);
-  it->render_created = true;
-  item_render_create(it);
-  create_props(it);
-  if (it->flags2 & ITEM2_AMMO_BOX) {
-    it->flags2 |= ITEM2_AMMO_ICON;
-    interface_services_get().weapons_map_icon_add(it->handle, AMMO_BOX_ICON);
-  }
-  if (!(it->flags & ITEM_NO_BODY)) item_create_physics_body(it);
-  // An item streaming in on another character takes that character's tint flag.
-  if (const human* h = human_of(object_from_handle(it->parent_handle));
-      h && !h->is_local_player && !object_is_local_player(h))
-    item_set_render_flag(it, ITEM_RENDER_PARENT, h->human_flags[3] & HUMAN_F3_TEAM_TINT);
-  if (row->item_flags & ITEM_INFO_SPIN) timestamp_set(it->spin_timer, 2500);
-  object_mark_moved(it, false);
-  timestamp_set(it->touch_timer, 0);
-  if (row->touch_script == ITEM_TOUCH_GIVE_SALVAGE && it->salvage_material >= 0) {
-    it->material_effect = g_services.material_effect_add(it, row->material_effect, -1, 0);
-    timestamp_set(it->touch_timer, 1000);
-  }
-  if (it->collision_filter == MOVER_FILTER && !(it->flags & ITEM_NO_BODY) && it->nav_obstacle == -1)
-    it->nav_obstacle = g_services.nav_obstacle_register(it->handle);
-}
-
-void stream_out(item* it) {
-  if (it->material_effect >= 0) g_services.material_effect_remove(it->material_effect);
-  it->material_effect = -1;
-  if (it->nav_obstacle != -1) g_services.nav_obstacle_release(it->nav_obstacle);
-  it->nav_obstacle = -1;
-  item_render_release(it);
-  it->mesh = nullptr;
-  it->pickup_mesh = nullptr;
-  it->flags2 &= ~ITEM2_HIGH_RES;
-  it->render_created = false;
-  item_remove_physics_body(it);
-  if (it->flags2 & ITEM2_AMMO_ICON) interface_services_get().weapons_map_icon_remove(it->handle);
-  it->flags2 &= ~ITEM2_AMMO_ICON;
-}
-
 void push(item* it, const vector3& impulse, const vector3& point) {
   if (it->body == BODY_NONE || !physkit_body_is_movable(it->body)) return;
   physkit_body_apply_point_impulse(it->body, impulse, point);
@@ -336,12 +223,6 @@ bool take_anim_controller(item* it) {
   return false;
 }
 
-void free_anim_controller(item* it) {
-  item_render_release(it);
-  if (it->anim) anim_controller_free(it->anim);
-  it->anim = nullptr;
-}
-
 }  // namespace
 
 bool item::read_props(prop_block* block) {
@@ -407,24 +288,6 @@ bool item::write_props(prop_block* block) {
 
 int item::get_save_kind() { return SAVE_KIND_PROPERTIES; }
 
-bool item::stream_in_out(bool in) {
-  if (!info) return false;
-  if (in) {
-    stream_in(this);
-    return true;
-  }
-  stream_out(this);
-  return object::stream_in_out(false);
-}
-
-void item::detach_all() {
-  item_remove_physics_body(this);
-  if (material_effect >= 0) g_services.material_effect_remove(material_effect);
-  material_effect = -1;
-  free_anim_controller(this);
-  object::detach_all();
-}
-
 int item::find_tag(const char* name) { return mesh ? static_mesh_tag_find(name, &mesh->tag_list) : -1; }
 
 void item::get_tag_transform(int tag, vector3* out_position, matrix33* out_orientation, const vector3* base_position,
@@ -451,26 +314,6 @@ bool item::get_tag_local_transform(int tag, vector3* offset, matrix33* out_orien
 
 void item::on_parent_event(int event) {
   if (event == PARENT_EVENT_DESTROYED) object_destroy(this, &world_main(), false);
-}
-
-void item::update_render() { item_render_update(this); }
-
-bool item::set_highlight(int level) {
-  if (level < 0 || level > 3) return false;
-  highlight = static_cast<uint8_t>(1u << level);
-  item_render_highlight(this);
-  return true;
-}
-
-bool item::clear_highlight() {
-  highlight = 0;
-  item_render_highlight(this);
-  return true;
-}
-
-void item::release() {
-  free_anim_controller(this);
-  release_fn_(this);
 }
 
 const item_info* item::creation_row(const prop_block* block) { return row_of(block); }
@@ -540,45 +383,6 @@ bool object_props_init_with_transform(prop_block* block, const vector3& position
          prop_block_set_value(block, pk_mass_override.hash, &mass, 4);
 }
 
-bool item_create_physics_body(item* it) {
-  if (!it || !it->info || it->body != BODY_NONE) return false;
-  vector3 min, max;
-  it->get_local_bbox(&min, &max);
-  physkit_body_create_info ci;
-  physkit_body_init_defaults(&ci);
-  ci.filter_info = it->collision_filter;
-  ci.position = it->position;
-  ci.orientation = it->orientation;
-  ci.box_size = max - min;
-  ci.radius = item_get_render_radius(it);
-  if (ci.radius <= 0.0f) ci.radius = vector3_length(ci.box_size) * 0.5f;
-  const item_info* row = it->info;
-  ci.mass = it->mass_override > 0.0f ? it->mass_override : row->mass;
-  ci.linear_damping = row->linear_damping;
-  ci.angular_damping = row->angular_damping;
-  ci.restitution = row->restitution;
-  ci.friction = row->friction;
-  ci.owner = it;
-  const weapon* w = weapon_from_object(it);
-  const projectile* p = projectile_from_object(it);
-  const bool thrown = w && w->winfo && w->winfo->ammo_type == AMMO_THROWN;
-  ci.quality_type = p || thrown ? QUALITY_PROJECTILE : QUALITY_ITEM;
-  if (p && p->winfo) ci.max_linear_velocity = p->winfo->max_speed + PROJECTILE_SPEED_MARGIN;
-  ci.item_kind = item_body_kind(it);
-  if (!(it->flags & ITEM_BODY_ACTIVE)) ci.flags |= PHYSKIT_BODY_NO_ACTIVATE;
-  choose_shape(it, ci, min, max);
-  object_set_body(it, physkit_rigid_body_create(ci));
-  if (it->body == BODY_NONE) return false;
-  physkit_body_set_linear_velocity(it->body, item_last_frame_velocity(it));
-  return true;
-}
-
-uint8_t item_body_kind(item* it) {
-  if (!it || (it->flags & ITEM_PREPLACED) || (it->flags2 & ITEM2_AMMO_BOX)) return ITEM_BODY_KIND_PLAIN;
-  if (it->salvage_material >= 0) return ITEM_BODY_KIND_SALVAGE;
-  return weapon_from_object(it) ? ITEM_BODY_KIND_WEAPON : ITEM_BODY_KIND_PLAIN;
-}
-
 vector3 item_last_frame_velocity(const item* it) {
   // A frame of no time (a paused clock) gives no velocity rather than a division by zero.
   const float step = frame_time_step();
@@ -590,15 +394,6 @@ void item_remove_physics_body(item* it) {
   if (!it || it->body == BODY_NONE) return;
   physkit_rigid_body_release(it->body);
   object_set_body(it, BODY_NONE);
-}
-
-void item_restore_physics(item* it) {
-  if (!it) return;
-  if (it->body == BODY_NONE)
-    item_create_physics_body(it);
-  else
-    it->flags &= ~ITEM_NO_BODY;
-  object_mark_moved(it, true);
 }
 
 void item_set_owner(item* it, object_handle owner, bool remove_body) {

@@ -4,6 +4,9 @@
 // points to one row of the item table, which gives it its meshes, physics, damage, explosion,
 // touch script and sounds. Items come from a pool of 512 that the game installs on the class's
 // row of the world's registration.
+//
+// This is the record and what reads and changes it; the object operations that reach the render
+// instances (weapons/item_render.h) and the body (weapons/item_body.h) are weapons/item_object.cpp.
 
 #include <cstdint>
 
@@ -187,19 +190,12 @@ bool item_create_props_init(prop_block* block, const vector3& position, const ma
 bool object_props_init_with_transform(prop_block* block, const vector3& position, const matrix33& orientation,
                                       const char* row_name, uint32_t flags, uint32_t filter, float mass);
 
-// The body's item kind: 0 for preplaced items and ammo boxes, else 2 with a salvage material, 3
-// for weapons, 0 for the rest.
-constexpr uint8_t ITEM_BODY_KIND_PLAIN = 0;
-constexpr uint8_t ITEM_BODY_KIND_SALVAGE = 2;
-constexpr uint8_t ITEM_BODY_KIND_WEAPON = 3;
-uint8_t item_body_kind(item* it);
-bool item_create_physics_body(item* it);
+// The body's making and its item kind, which read the weapons and projectiles among items, are
+// weapons/item_body.h.
 // The velocity a new body starts with: the item's movement since `last_position` over the frame
 // time; zero for a frame of no time.
 vector3 item_last_frame_velocity(const item* it);
 void item_remove_physics_body(item* it);
-// After a holder lets go: the body comes back (made when missing), then the item is marked moved.
-void item_restore_physics(item* it);
 void item_set_owner(item* it, object_handle owner, bool remove_body);
 void item_set_hidden(item* it, bool hidden);
 void item_set_alpha(item* it, float alpha);

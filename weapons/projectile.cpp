@@ -5,7 +5,6 @@
 #include "app/match_state.h"
 #include "base/hook_table.h"
 #include "base/message.h"
-#include "base/random.h"
 #include "characters/human.h"
 #include "characters/human_equipment.h"
 #include "physics/body_actions.h"
@@ -13,12 +12,8 @@
 #include "physics/queries.h"
 #include "physics/rigid_body.h"
 #include "services/audio_services.h"
-#include "services/multiplayer_services.h"
-#include "weapons/charges.h"
 #include "weapons/item_table.h"
 #include "weapons/level_object_services.h"
-#include "weapons/projectile_impact.h"
-#include "weapons/projectile_stick.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_counts.h"
 #include "weapons/weapon_table.h"
@@ -32,7 +27,6 @@
 
 namespace {
 
-constexpr float PATH_TARGET_MIN_SQUARED = 0.01f;
 constexpr float GRAVITY_CHANGE_MIN_SQUARED = 1e-6f;
 constexpr int32_t LOCK_ON_HELD_MS = 2000;
 constexpr uint16_t PROJECTILE_LAYER = 16;
@@ -46,6 +40,7 @@ projectile_services g_services = DEFAULT_SERVICES;
 
 object_class_pool<projectile, PROJECTILE_POOL_SIZE> g_pool("projectile pool");
 projectile* g_live[PROJECTILE_POOL_SIZE] = {};
+projectile* g_charges_head = nullptr;
 
 int live_slot(const projectile* p) {
   for (int i = 0; i < PROJECTILE_POOL_SIZE; ++i)
@@ -84,11 +79,6 @@ bool write_value(const prop_key& key, prop_block* block, const T& value) {
   return prop_block_set_value(block, key.hash, &value, sizeof(T));
 }
 
-bool has_projectile_flag(const projectile* p, uint32_t flag) {
-  return p->winfo && (p->winfo->projectile_flags & flag) != 0;
-}
-bool is_class(const projectile* p, int weapon_class) { return p->winfo && p->winfo->weapon_class == weapon_class; }
-
 bool multiplayer() { return weapon_services_table_get().is_multiplayer() || multi_match_active(); }
 
 // The physics layer's view of the projectile, kept in step with its record.
@@ -110,65 +100,6 @@ void read_rocket_count(projectile* p) {
     if (const weapon* w = weapon_from_object(human_get_weapon(h))) p->extra_rockets = w->charge_count;
   if (owner && owner->type == OBJECT_TYPE_HUMAN && owner->subtype == OBJECT_SUBTYPE_PLAYER)
     p->homing_target = weapons_level_object_services_get().lock_on_target(LOCK_ON_HELD_MS);
-}
-
-// Sums the segment lengths of the path sampled every quarter from P1 to P4.75, then to P5.
-float path_length_of(const projectile* p) {
-  float length = 0.0f;
-  vector3 last = cardinal_spline_evaluate(p->path, 1.0f);
-  for (float u = 1.25f; u < 4.76f; u += 0.25f) {
-    const vector3 point = cardinal_spline_evaluate(p->path, u);
-    length += vector3_distance(last, point);
-    last = point;
-  }
-  return length + vector3_distance(last, p->path_points[5]);
-}
-
-void build_cloud_path(projectile* p) {
-  const vector3 d = p->target_position - p->position;
-  const float l = 0.2f * vector3_length(d);
-  const vector3 u = p->orientation.up * l;
-  vector3* pt = p->path_points;
-  pt[0] = p->position - d * 0.175f;
-  pt[1] = p->position;
-  pt[2] = p->position + d * 0.333f + u * 0.33f;
-  pt[3] = p->position + d * 0.666f + u;
-  pt[4] = p->position + d * 0.888f + u * 0.5f;
-  pt[5] = p->target_position;
-  pt[2] += vector3_random_unit() * (l * random_float_range(0.0f, 0.33f));
-  pt[3] += vector3_random_unit() * (l * random_float_range(0.0f, 0.66f));
-  pt[4] += vector3_random_unit() * (l * random_float_range(0.0f, 0.25f));
-  pt[5] += vector3_random_unit() * random_float_range(0.0f, 3.0f);
-  pt[6] = pt[5];
-  cardinal_spline_set(p->path, pt, PROJECTILE_PATH_POINTS, 0.0f);
-  p->pflags |= PROJECTILE_F_ON_PATH;
-  p->path_length = path_length_of(p);
-}
-
-object_handle effect_on(projectile* p, int row) {
-  return row < 0 ? OBJECT_HANDLE_NONE : weapon_services_table_get().effect_create(p->handle, row, -1, true);
-}
-
-void start_effects(projectile* p) {
-  const int32_t* effects = p->winfo->attached_effects;
-  if (p->pflags & PROJECTILE_F_ROCKET_FLIGHT) {
-    p->effect_start = effect_on(p, effects[2]);
-    return;
-  }
-  if (is_class(p, WEAPON_CLASS_THROWN_GRENADE) && p->blinking_light_tag >= 0)
-    p->effect_light = effect_on(p, effects[1]);
-  else if (p->winfo->acceleration > 0.0f)
-    p->pflags |= PROJECTILE_F_PROPELLED;
-  p->effect_trail = effect_on(p, effects[0]);
-}
-
-void set_up_body(projectile* p) {
-  if (p->owner != OBJECT_HANDLE_NONE) physkit_entity_set_ignore_object(p->body, p->owner);
-  if (is_class(p, WEAPON_CLASS_MASS_DRIVER) || is_class(p, WEAPON_CLASS_HARPOON))
-    p->launch_velocity_copy = p->launch_velocity;
-  physkit_body_set_linear_velocity(p->body, p->launch_velocity);
-  if (!(multiplayer() && has_projectile_flag(p, WEAPON_PROJECTILE_ALIGN_ORIENT_TO_FLIGHTPATH)) && p->info)
-    physkit_body_set_angular_velocity(p->body, vector3_rotated(p->info->angular_velocity, p->orientation));
 }
 
 }  // namespace
@@ -249,36 +180,6 @@ bool projectile::write_projectile_props(prop_block* block) {
          write_value(pk_prj_target, block, target_position) && write_value(pk_prj_client_nonce, block, client_nonce);
 }
 
-bool projectile::stream_in_out(bool in) {
-  if (!in) return item::stream_in_out(false);
-  if (!item::stream_in_out(true)) return false;
-  if (body == BODY_NONE) {
-    msg_set("projectile: %s streamed in without a body", winfo ? winfo->name : "(no weapon)");
-    return false;
-  }
-  attach_point_tag = find_tag("attach_point");
-  blinking_light_tag = find_tag("blinking_light");
-  projectile_stop_effects(this, true, true);
-  if (!projectile_is_stuck(this)) {
-    start_effects(this);
-    set_up_body(this);
-  } else {
-    projectile_restart_stuck_effects(this);
-  }
-  body_gravity = vector3{0.0f, PROJECTILE_WORLD_GRAVITY, 0.0f};
-  const vector3 gravity{0.0f, winfo->gravity, 0.0f};
-  projectile_set_gravity(this, gravity);
-  launch_gravity = saved_gravity = gravity;
-  saved_owner = owner;
-  path_param = 1.0f;
-  path_length = 0.0f;
-  if (vector3_length_squared(target_position) > PATH_TARGET_MIN_SQUARED &&
-      has_projectile_flag(this, WEAPON_PROJECTILE_USE_CLOUD_SPLINE))
-    build_cloud_path(this);
-  if (multiplayer() && multi_is_host()) multiplayer_services_get().replication_register(this);
-  return true;
-}
-
 void projectile::detach_all() {
   remote_charge_list_remove(this);
   if (object* held_by = object_from_handle(constraint)) object_destroy(held_by, &world_main(), false);
@@ -289,22 +190,32 @@ void projectile::detach_all() {
   item::detach_all();
 }
 
-bool projectile::take_bullet_hit(float, const vector3&, const vector3&, object_handle attacker) {
-  if (multiplayer() ? !multi_is_host() : (pflags & PROJECTILE_F_IN_FLIGHT) != 0) return false;
-  const bool stuck_elsewhere = first_constraint || (parent_handle != OBJECT_HANDLE_NONE && parent_handle != attacker);
-  if (!stuck_elsewhere && (winfo->projectile_flags & (WEAPON_PROJECTILE_ATTACH_ON_IMPACT |
-                                                      WEAPON_PROJECTILE_ATTACH_TO_GROUND | WEAPON_PROJECTILE_AIR_BOMB)))
-    return true;
-  projectile_detonate(this, nullptr, nullptr, object_from_handle(attacker));
-  return true;
+void remote_charge_list_add(projectile* p) {
+  if (!p || p->ring_next) return;
+  if (!g_charges_head) {
+    g_charges_head = p->ring_next = p->ring_prev = p;
+    return;
+  }
+  projectile* tail = g_charges_head->ring_prev;
+  p->ring_prev = tail;
+  p->ring_next = g_charges_head;
+  tail->ring_next = p;
+  g_charges_head->ring_prev = p;
 }
 
-bool projectile::take_melee_hit(float, const vector3&, const vector3&, object_handle attacker,
-                                const weapon_info* striker) {
-  if (melee_hit_kind(striker) != MELEE_HIT_SLEDGEHAMMER) return true;
-  projectile_detonate(this, nullptr, nullptr, object_from_handle(attacker));
-  return false;
+void remote_charge_list_remove(projectile* p) {
+  if (!p || !p->ring_next) return;
+  if (p->ring_next == p) {
+    g_charges_head = nullptr;
+  } else {
+    p->ring_prev->ring_next = p->ring_next;
+    p->ring_next->ring_prev = p->ring_prev;
+    if (g_charges_head == p) g_charges_head = p->ring_next;
+  }
+  p->ring_next = p->ring_prev = nullptr;
 }
+
+projectile* remote_charge_list_head() { return g_charges_head; }
 
 projectile* projectile_from_object(object* obj) {
   if (!obj || obj->type != OBJECT_TYPE_ITEM || obj->subtype != OBJECT_SUBTYPE_PROJECTILE) return nullptr;

@@ -4,6 +4,10 @@
 // is an item that points to the weapon row that launched it; the row's class and projectile group
 // decide how it flies, what its contacts do and how it explodes. Projectiles come from a pool of
 // 128 that the game installs on the class's row of the world's registration.
+//
+// The stream-in that starts the flight or the stuck effects (weapons/projectile_stick.h) and the
+// hits that set the projectile off (weapons/projectile_detonation.h) are
+// weapons/projectile_object.cpp.
 
 #include <cstdint>
 
@@ -128,6 +132,12 @@ projectile* projectile_find_by_nonce(uint32_t nonce);
 projectile* const* projectiles_live();
 int projectiles_used();
 int projectiles_free();
+// The list of live remote charges, in the order they were made (through `ring_prev` and
+// `ring_next`); a projectile leaves it at its removal and when its record goes back to the pool.
+void remote_charge_list_add(projectile* p);
+void remote_charge_list_remove(projectile* p);
+projectile* remote_charge_list_head();
+
 // Every projectile leaves replication and is destroyed (a game state ends).
 void projectiles_destroy_all();
 

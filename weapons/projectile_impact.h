@@ -1,8 +1,9 @@
 #pragma once
 // What a projectile's contacts do: the impact dispatcher chooses, from the weapon row, between
-// bouncing, detonating at the contact, bullet-like damage on impact and sticking; the detonation
-// destroys the projectile and queues its explosion. Contacts reach the dispatcher after the physics
-// step, on the main thread (the physics layer's after-step records), never from inside the step.
+// bouncing, detonating at the contact (weapons/projectile_detonation.h), bullet-like damage on
+// impact, sticking and the exotic rounds' own impacts. Contacts reach the dispatcher after the
+// physics step, on the main thread (the physics layer's after-step records), never from inside the
+// step.
 
 #include <cstdint>
 
@@ -20,11 +21,6 @@ constexpr float PROJECTILE_GLASS_SPEED_SQUARED = 20.25f;
 void projectile_handle_impact(projectile* p, const contact_record* contact, object* other);
 // The physics layer's entry: the record's first object is the projectile.
 void projectile_impact_from_contact(object* projectile_object, const contact_record& record, object* other);
-// Destroys the projectile and queues its weapon's explosion at the position (the projectile's own
-// when null), once: false when it was already spent or being destroyed.
-bool projectile_detonate(projectile* p, const vector3* position, const vector3* normal, object* instigator);
-// Detonates a projectile whose weapon allows it in mid-air once old enough; false otherwise.
-bool projectile_try_mid_air_detonation(projectile* p);
 // True when the projectile stops on the object hit; false when it passes through glass (`glass` set
 // for a general mover's glass, `piece` for a building's glass piece).
 bool projectile_passes_through_glass(projectile* p, object* hit, uint32_t shape_key, bool* glass, bool* piece);
@@ -34,7 +30,6 @@ bool projectile_sweep_hit(projectile* p, const vector3& from, const vector3& to,
                           object** out_object);
 // The responses of the dispatcher.
 void projectile_bounce(const contact_record& contact, projectile* p);
-void projectile_detonate_at_contact(projectile* p, object* other, const contact_record& contact);
 void projectile_damage_on_impact(projectile* p, const contact_record* contact, object* other);
 // The physics layer's question on meeting a mover: whether the projectile stops, shatters a
 // building's glass piece or marks a general mover's glass.

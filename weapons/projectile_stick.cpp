@@ -9,6 +9,7 @@
 #include "characters/character_table.h"
 #include "characters/human.h"
 #include "characters/human_damage.h"
+#include "characters/human_equipment.h"
 #include "characters/human_pending_steps.h"
 #include "characters/human_queries.h"
 #include "characters/human_ragdoll.h"
@@ -21,11 +22,13 @@
 #include "physics/collision_filter.h"
 #include "physics/contact_record.h"
 #include "physics/rigid_body.h"
+#include "services/activity_services.h"
 #include "services/audio_services.h"
+#include "services/interface_services.h"
 #include "services/multiplayer_services.h"
-#include "weapons/charges.h"
+#include "weapons/item_body.h"
 #include "weapons/projectile.h"
-#include "weapons/turret.h"
+#include "weapons/turret_state.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
 #include "weapons/weapon_tweaks.h"
@@ -52,9 +55,12 @@ constexpr float OFFSET_MIN = 0.001f;
 constexpr float ARMED_POSE_BLEND = 0.12f;
 constexpr int32_t CLIENT_CLOCK_LEAD = 50;
 constexpr float NANO_RAGDOLL_PUSH = 20.0f;
+constexpr int ACTIVITY_TYPE_NO_AMMO_HINT = 4;
+constexpr int AMMO_HINT_BELOW = 5;
 
 bool multiplayer() { return weapon_services_table_get().is_multiplayer() || multi_match_active(); }
 bool client() { return multiplayer() && !multi_is_host(); }
+bool is_local_player(const object* o) { return o && o->handle == weapon_services_table_get().local_player(); }
 bool is_class(const projectile* p, int weapon_class) { return p->winfo && p->winfo->weapon_class == weapon_class; }
 bool has_flag(const projectile* p, uint32_t flag) { return p->winfo && (p->winfo->projectile_flags & flag) != 0; }
 bool charge_or_mine(const projectile* p) {
@@ -274,6 +280,17 @@ bool projectile_stick_to_human(projectile* p, object* o, const vector3& position
   if (client()) p->net_clock_mark = CLIENT_CLOCK_LEAD;
   projectile_on_stuck(p);
   return true;
+}
+
+void remote_charge_show_hints(object* o, const weapon_info* row) {
+  if (multiplayer() || !row || !is_local_player(o)) return;
+  if (row->weapon_class == WEAPON_CLASS_THROWN_CHARGE)
+    interface_services_get().character_tool_tip_show("Remote_Charge_Detonate");
+  if (activity_services_get().activity_type() == ACTIVITY_TYPE_NO_AMMO_HINT) return;
+  human* h = human_of(o);
+  weapon* w = h ? weapon_from_object(human_get_weapon(h)) : nullptr;
+  if (w && w->winfo == row && w->reserve_rounds < AMMO_HINT_BELOW)
+    interface_services_get().character_tool_tip_show("RC_Ammo");
 }
 
 void projectile_on_stuck(projectile* p) {

@@ -14,6 +14,7 @@
 class object;
 class projectile;
 struct contact_record;
+struct weapon_info;
 
 // A surface flatter than this (normal y) takes a projectile that attaches to the ground.
 constexpr float PROJECTILE_GROUND_NORMAL_MIN_Y = 0.607f;
@@ -34,6 +35,9 @@ bool projectile_stick_to_human(projectile* p, object* human_object, const vector
 bool projectile_can_stick_to_human(const projectile* p, const object* other);
 // What follows a stick: the stuck effects, no gravity, the charge-placed stimulus and the hints.
 void projectile_on_stuck(projectile* p);
+// The local player's hints once a charge of the row is placed (single player): how to detonate a
+// remote charge and, unless the activity hides it, that few rounds of the row are left.
+void remote_charge_show_hints(object* human_object, const weapon_info* row);
 // The projectile comes loose: it falls as a loose body again (a singularity bomb keeps hovering).
 void projectile_unstick(projectile* p);
 // The stuck effects again (after a stick, and when a stuck projectile streams in).

@@ -22,6 +22,7 @@
 #include "weapons/projectile.h"
 #include "weapons/turret.h"
 #include "weapons/turret_aim.h"
+#include "weapons/turret_life.h"
 #include "weapons/turret_rig.h"
 #include "weapons/turret_table.h"
 #include "weapons/vehicle_services.h"

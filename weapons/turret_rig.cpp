@@ -562,6 +562,8 @@ void turret_rig_get_bbox(turret* t, vector3* min, vector3* max) {
   }
 }
 
+bool turret_has_secondary_grip(const turret* t) { return t && t->rig && t->rig->secondary_grip >= 0; }
+
 bool turret_rig_find_grip_tags(turret_rig* rig, turret* t) {
   object* primary = turret_get_primary_weapon(t);
   if (!rig || !primary || !primary->is_streamed_in()) return false;

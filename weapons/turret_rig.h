@@ -126,6 +126,8 @@ uint32_t turret_rig_filter_info();
 bool turret_rig_get_tag_transform(turret* t, int kind, vector3* position, matrix33* orientation);
 void turret_rig_get_bbox(turret* t, vector3* min, vector3* max);
 bool turret_rig_find_grip_tags(turret_rig* rig, turret* t);
+// The rig's secondary grip (none without a rig).
+bool turret_has_secondary_grip(const turret* t);
 float turret_rig_get_mass(const turret_rig* rig);
 // A part body's mass: a free part of a stationary turret its item row's (10 kg without one), at
 // least 10 kg; a free part of a vehicle turret the row's part mass, at least 5 kg; a vehicle part

@@ -15,9 +15,8 @@
 #include "services/interface_services.h"
 #include "services/multiplayer_services.h"
 #include "weapons/item_table.h"
-#include "weapons/turret.h"
+#include "weapons/turret_state.h"
 #include "weapons/turret_table.h"
-#include "weapons/utility_weapons.h"
 #include "weapons/weapon_table.h"
 #include "world/object_attach.h"
 #include "world/object_classes.h"
@@ -808,18 +807,6 @@ void weapon_player_recoil(weapon* w, float fraction) {
 }
 
 timestamp& weapon_scope_sway_timer() { return g_scope_sway_timer; }
-
-bool weapon::take_bullet_hit(float damage, const vector3& point, const vector3& impulse, object_handle attacker) {
-  if (weapon_detonate(this)) return true;
-  return item::take_bullet_hit(damage, point, impulse, attacker);
-}
-
-bool weapon::take_melee_hit(float damage, const vector3& point, const vector3& force, object_handle attacker,
-                            const weapon_info* striker) {
-  const bool counted = item::take_melee_hit(damage, point, force, attacker, striker);
-  if (melee_hit_kind(striker) == MELEE_HIT_SLEDGEHAMMER) weapon_detonate(this);
-  return counted;
-}
 
 void weapon::prepare_sounds() {
   if (!winfo) return;

@@ -5,6 +5,10 @@
 // the refire credit, heat, spread, trigger state, timers, effect and sound handles and its last
 // shot. Weapons come from a pool of 256 that the game installs on the class's row of the world's
 // registration.
+//
+// The hits that set off a carried explosive (weapons/utility_weapons.h) are
+// weapons/weapon_object.cpp; the ammunition rule of a turret's guns reads the turret's record
+// (weapons/turret_state.h).
 
 #include <cstdint>
 

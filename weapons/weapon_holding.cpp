@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "weapons/item.h"
+#include "weapons/item_body.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_fire.h"
 #include "weapons/weapon_table.h"

@@ -18,6 +18,7 @@
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
 #include "weapons/item.h"
+#include "weapons/item_body.h"
 #include "weapons/item_table.h"
 #include "world/object_attach.h"
 #include "world/object_type_registry.h"

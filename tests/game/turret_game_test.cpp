@@ -26,6 +26,7 @@
 #include "tests/game/demo_guard.h"
 #include "weapons/hit_processing.h"
 #include "weapons/turret.h"
+#include "weapons/turret_life.h"
 #include "weapons/turret_operator.h"
 #include "weapons/turret_rig.h"
 #include "weapons/turret_table.h"

@@ -23,6 +23,7 @@
 #include "tests/world/world_fixture.h"
 #include "tools/asset_file_writer.h"
 #include "tools/mesh_writer.h"
+#include "weapons/item_body.h"
 #include "weapons/item_passes.h"
 #include "weapons/item_table.h"
 #include "world/constraint_object.h"

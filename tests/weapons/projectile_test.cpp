@@ -33,6 +33,7 @@
 #include "tests/characters/demo_anim_set.h"
 #include "tests/weapons/weapon_rows.h"
 #include "tests/world/world_fixture.h"
+#include "weapons/projectile_detonation.h"
 #include "weapons/projectile_flight.h"
 #include "weapons/projectile_impact.h"
 #include "weapons/projectile_stick.h"

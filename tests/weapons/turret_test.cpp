@@ -16,6 +16,7 @@
 #include "tests/world/world_fixture.h"
 #include "weapons/hit_processing.h"
 #include "weapons/shot_record.h"
+#include "weapons/turret_life.h"
 #include "weapons/turret_table.h"
 #include "weapons/weapon.h"
 #include "world/prop_keys.h"

@@ -13,6 +13,7 @@
 #include "physics/rigid_body.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_damage.h"
+#include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_tweaks.h"
 
 namespace {

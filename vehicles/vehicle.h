@@ -4,6 +4,10 @@
 // the AI driving record, timers and effect handles) as long as the object, and the model layer
 // (chassis body, parts, lights, render instance) only while it is streamed in. `stream_in_out`
 // builds and drops the model; everything that needs bodies, parts or tags checks `model_present`.
+// The records it is made of are in vehicles/vehicle_state.h and the `_state.h` headers that one
+// includes. The operations are defined in vehicle.cpp (the record, bodies and queries),
+// vehicle_object.cpp (those that reach the parts and the slots above), vehicle_stream.cpp (the
+// model layer) and vehicle_render_sync.cpp (the render update).
 //
 // Operations in slot order (the object's 31, then the vehicle's 4):
 //   0 destroy (the destructor)   1 get_world_bbox       2 get_local_bbox        3 get_class_name
@@ -23,7 +27,7 @@
 #include "base/timestamp.h"
 #include "physics/vehicle_contact.h"
 #include "render/resources/dents.h"
-#include "vehicles/interaction/interaction_state.h"
+#include "vehicles/interaction/vehicle_interaction_state.h"
 #include "vehicles/vehicle_state.h"
 #include "world/object.h"
 #include "world/object_hierarchy.h"
@@ -34,8 +38,6 @@ struct weapon_info;
 constexpr int VEHICLE_SEAT_KEYS = 11;
 constexpr int VEHICLE_PART_OBSTACLES = 8;
 constexpr int VEHICLE_COVER_NODES = 10;
-constexpr int VEHICLE_DAMAGE_QUEUE = 5;
-constexpr int VEHICLE_ATTACHMENTS = 2;
 constexpr int VEHICLE_PROP_ANIMATIONS = 32;
 constexpr int32_t VEHICLE_FADE_IN_MS = 1000;
 constexpr int32_t VEHICLE_BLINK_DELAY_MS = 500;
@@ -54,25 +56,6 @@ constexpr int32_t vehicle_tag_make(int kind, int index, int point) {
 constexpr int vehicle_tag_kind(int32_t tag) { return static_cast<int>(static_cast<uint32_t>(tag) >> 24); }
 constexpr int vehicle_tag_index(int32_t tag) { return (tag >> 16) & 0xff; }
 constexpr int vehicle_tag_point(int32_t tag) { return tag & 0xffff; }
-
-// A damage record handed in from another thread (applied by the damage code, vehicle_damage.h).
-struct vehicle_queued_damage {
-  object_handle attacker = OBJECT_HANDLE_NONE;
-  const weapon_info* weapon = nullptr;
-  vector3 position;
-  vector3 normal;
-  vector3 impulse;  // valid when has_impulse is 1
-  float radius = 0.0f;
-  int32_t amount = 0;
-  int32_t kind = 0;
-  uint8_t force = 0;
-  uint8_t has_impulse = 0;
-};
-
-struct vehicle_attachment {
-  const void* mount = nullptr;
-  object_handle turret = OBJECT_HANDLE_NONE;
-};
 
 class vehicle : public object {
  public:
@@ -119,6 +102,9 @@ class vehicle : public object {
   virtual void class_pre_physics(float dt) { (void)dt; }
   virtual void class_driver_input(float dt) { (void)dt; }
   virtual void class_post_physics(float dt) { (void)dt; }
+  // Somebody is seated in the vehicle (the riding code, for every seat taken): nothing for the
+  // plain vehicle; a walker rises from its crouch into its driving stance.
+  virtual void take_driving_stance() {}
 
   // True when the engine loop is unset, gone or settled.
   bool engine_sound_settled();

@@ -16,6 +16,7 @@
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_damage_hooks.h"
+#include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_tweaks.h"
 #include "weapons/turret.h"
 #include "weapons/turret_table.h"

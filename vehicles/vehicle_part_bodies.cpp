@@ -18,6 +18,7 @@
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/tables/vehicle_interactions.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_tweaks.h"
 #include "world/materials.h"
 

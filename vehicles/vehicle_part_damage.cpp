@@ -22,6 +22,7 @@
 #include "vehicles/vehicle_damage.h"
 #include "vehicles/vehicle_lights.h"
 #include "vehicles/vehicle_part_bodies.h"
+#include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_tweaks.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon_table.h"

@@ -1,7 +1,10 @@
-// The render synchronisation of a vehicle: what its render instances show of it.
+// The render synchronisation of a vehicle: what its render instances show of it, run by the
+// vehicle's render update (`vehicle::update_render`, defined here so that the vehicle object calls
+// into its periphery only through its slots).
 #include "render/resources/deformable_mesh_instance.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_lights.h"
+#include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_update.h"
 
 namespace {
@@ -97,4 +100,9 @@ void vehicle_render_sync(vehicle* v) {
   lights(v);
   if (vehicle_part_bodies_active(v)) vehicle_parts_update_pose(v, false);
   parts(v, shown);
+}
+
+void vehicle::update_render() {
+  vehicle_render_sync(this);
+  object::update_render();
 }

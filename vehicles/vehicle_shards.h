@@ -2,7 +2,7 @@
 // The program's pool of shard records: the tread segment transforms of up to 4 treaded vehicles
 // streamed in at once, taken at stream-in and given back at stream-out, under their own lock.
 
-#include "vehicles/vehicle_state.h"
+#include "vehicles/vehicle_shard_state.h"
 
 // The first free record (emptied), null when all 4 are in use: the refusal is counted and the
 // first one said in the message buffer.

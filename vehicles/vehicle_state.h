@@ -1,18 +1,23 @@
 #pragma once
-// The records a vehicle is made of: its flag word, the AI driving record, the shard record of a
-// treaded vehicle and the model layer that exists while the vehicle is streamed in.
+// The records a vehicle is made of: its flag word, the AI driving record, a damage record queued
+// from another thread, a mounted turret's attachment and the model layer that exists while the
+// vehicle is streamed in (its parts, lights and shard record). Only records are included here; the
+// operations on them are in the headers of their own names (vehicles/vehicle.h,
+// vehicle_parts.h, vehicle_lights.h, vehicle_shards.h, mesh/vehicle_mesh.h, ...).
 
 #include <cstdint>
 
 #include "base/matrix.h"
-#include "base/timestamp.h"
+#include "base/vector.h"
 #include "vehicles/ai_drive_record.h"
-#include "vehicles/mesh/vehicle_mesh.h"
-#include "vehicles/vehicle_lights.h"
-#include "vehicles/vehicle_parts.h"
+#include "vehicles/mesh/vehicle_mesh_state.h"
+#include "vehicles/vehicle_light_state.h"
+#include "vehicles/vehicle_part_state.h"
+#include "vehicles/vehicle_shard_state.h"
 #include "world/object_handle.h"
 
 class rl_deformable_mesh_instance;
+struct weapon_info;
 
 // Bits of `veh_flags` the vehicle object owns.
 constexpr uint64_t VEH_F_DESTROYED = 1ull << 10;
@@ -53,28 +58,30 @@ constexpr uint8_t VEH_SPAWN_FREEZE_PENDING = 0x2;
 // The AI driving record (vehicles/ai_drive_record.h) under the vehicle's own name for it.
 using vehicle_ai_drive = ai_drive_record;
 
-// The tread segment transforms of a treaded vehicle, from the program's pool of 4.
-constexpr int VEHICLE_SHARD_RECORDS = 4;
-constexpr int VEHICLE_SHARD_SEGMENTS = 256;
-constexpr int VEHICLE_SHARD_POINT_SETS = 4;
-struct vehicle_shard_record {
-  vector3 positions[VEHICLE_SHARD_SEGMENTS];
-  matrix33 orientations[VEHICLE_SHARD_SEGMENTS];
-  int32_t count = 0;
-  // Per point set: its segment count (0 until measured), the phase of its first segment (0..1)
-  // and the distance its wheels travelled this frame.
-  int32_t set_segments[VEHICLE_SHARD_POINT_SETS] = {};
-  float set_phase[VEHICLE_SHARD_POINT_SETS] = {};
-  float set_travel[VEHICLE_SHARD_POINT_SETS] = {};
+// A damage record handed in from another thread (applied by the damage code, vehicle_damage.h).
+constexpr int VEHICLE_DAMAGE_QUEUE = 5;
+struct vehicle_queued_damage {
+  object_handle attacker = OBJECT_HANDLE_NONE;
+  const weapon_info* weapon = nullptr;
+  vector3 position;
+  vector3 normal;
+  vector3 impulse;  // valid when has_impulse is 1
+  float radius = 0.0f;
+  int32_t amount = 0;
+  int32_t kind = 0;
+  uint8_t force = 0;
+  uint8_t has_impulse = 0;
 };
 
-constexpr int VEHICLE_PART_EFFECT_SLOTS = 4;
+// A turret mounted at one of the row's mounts (vehicles/vehicle_occupants.h).
+constexpr int VEHICLE_ATTACHMENTS = 2;
+struct vehicle_attachment {
+  const void* mount = nullptr;
+  object_handle turret = OBJECT_HANDLE_NONE;
+};
+
+// The model layer: built at stream-in, dropped at stream-out.
 constexpr int VEHICLE_DEBRIS_MAX = 80;
-
-struct vehicle_part_effect {
-  float value = 0.0f;
-  object_handle effect = OBJECT_HANDLE_NONE;
-};
 
 struct vehicle_model {
   vehicle_mesh* mesh = nullptr;

@@ -10,6 +10,7 @@
 #include "vehicles/mesh/vehicle_mesh.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_shards.h"
 #include "vehicles/vehicle_tweaks.h"
 

@@ -21,6 +21,7 @@
 #include "vehicles/vehicle_occupants.h"
 #include "vehicles/vehicle_part_bodies.h"
 #include "vehicles/vehicle_part_damage.h"
+#include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_periphery.h"
 #include "vehicles/vehicle_treads.h"
 #include "world/object_moved.h"

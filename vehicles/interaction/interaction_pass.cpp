@@ -25,6 +25,7 @@
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_part_bodies.h"
 #include "vehicles/vehicle_part_damage.h"
+#include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_tweaks.h"
 #include "world/world.h"
 

@@ -19,6 +19,7 @@
 #include "vehicles/vehicle_audio_hooks.h"
 #include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_part_bodies.h"
+#include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_tweaks.h"
 
 namespace {

@@ -32,7 +32,6 @@
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle_occupants.h"
 #include "vehicles/vehicle_tweaks.h"
-#include "vehicles/walker/walker_controls.h"
 #include "weapons/turret.h"
 #include "world/object_moved.h"
 #include "world/player_services.h"
@@ -175,7 +174,7 @@ void seat_start(vehicle_interaction_state* state, int index) {
   v->seat_occupants[seat] = h->handle;
   o.request_flags &= static_cast<uint8_t>(~REQUEST_ON_ENTRY);
   if (!(v->veh_flags & VEH_F_OCCUPIED) && !v->is_dead()) v->veh_flags |= VEH_F_OCCUPIED;
-  walker_take_driving_stance(v);
+  v->take_driving_stance();
   // missing: the animation of vehicle rigs; no state 165 on a rig.
   if (seat == 0) seat_driver(v, h);
   seat_turret_take(state, index, h, seat);

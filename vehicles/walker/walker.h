@@ -122,6 +122,8 @@ class walker : public vehicle {
   body_handle get_extra_body() override;
   void class_pre_physics(float dt) override;
   void class_post_physics(float dt) override;
+  // Its driving stance once somebody is seated (vehicles/walker/walker_controls.cpp).
+  void take_driving_stance() override;
 
   int32_t foot_parts[2] = {-1, -1};
   uint8_t model_active = 0;

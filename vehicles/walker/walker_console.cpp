@@ -12,7 +12,6 @@
 #include "base/timestamp.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/walker/walker.h"
-#include "vehicles/walker/walker_controls.h"
 #include "world/world.h"
 
 namespace {
@@ -131,12 +130,14 @@ bool walker_scripted_stick(const walker* w, float* forward, float* side) {
   return false;
 }
 
-void walker_scripted_strikes(walker* w) {
+bool walker_scripted_strike_due(const walker* w, int* move) {
   for (scripted_strike& s : g_strikes) {
     if (s.walker != w->handle || !timestamp_elapsed(s.at)) continue;
-    walker_command(w, s.move);
+    *move = s.move;
     s = scripted_strike{};
+    return true;
   }
+  return false;
 }
 
 void walker_console_reset() {

@@ -12,7 +12,8 @@ bool walker_walk_for(walker* w, float forward, float side, int32_t ms_long, int3
 bool walker_strike_at(walker* w, int move, int32_t delay_ms);
 // The scripted stick now held for the walker, if any.
 bool walker_scripted_stick(const walker* w, float* forward, float* side);
-// Runs the walker's commands whose time has come.
-void walker_scripted_strikes(walker* w);
+// The move of the walker's first command whose time has come, which is forgotten; false when
+// none is due (the walker's step gives the commands, vehicles/walker/walker_drive.cpp).
+bool walker_scripted_strike_due(const walker* w, int* move);
 void walker_console_reset();
 bool walker_console_register();

@@ -427,9 +427,9 @@ void walker_reset_controls(walker* w, int mode, int reason) {
   }
 }
 
-void walker_take_driving_stance(vehicle* v) {
+void walker::take_driving_stance() {
   // A flamer's standing pose is mode 1, the others' mode 2.
-  if (walker* w = walker_from_object(v)) walker_reset_controls(w, w->walker_kind == WALKER_KIND_FLAMER ? 1 : 2, 0);
+  walker_reset_controls(this, walker_kind == WALKER_KIND_FLAMER ? 1 : 2, 0);
 }
 
 walker* walker_free_to_mount(const human* driver) {

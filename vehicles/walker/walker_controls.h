@@ -26,9 +26,6 @@ bool walker_command(walker* w, int move);
 
 // Puts the walker into the resting pose of the mode and reason (the mode-and-kind table).
 void walker_reset_controls(walker* w, int mode, int reason);
-// Somebody is seated in the vehicle: a walker rises from its crouch into its driving stance
-// (nothing for other vehicles).
-void walker_take_driving_stance(vehicle* v);
 
 // The walker the human drives when it may mount something: not mounting and not riding already;
 // null otherwise.

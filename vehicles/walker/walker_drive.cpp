@@ -14,6 +14,7 @@
 #include "characters/human_ragdoll.h"
 #include "physics/rigid_body.h"
 #include "services/multiplayer_services.h"
+#include "vehicles/vehicle_parts.h"
 #include "vehicles/walker/walker.h"
 #include "vehicles/walker/walker_console.h"
 #include "vehicles/walker/walker_controls.h"
@@ -189,7 +190,8 @@ void walker_pre_physics_update(walker* w, float dt) {
   float forward = 0.0f, side = 0.0f;
   if (w->input_frame != frame_timer_get().frame_count && walker_scripted_stick(w, &forward, &side))
     walker_set_move_input(w, forward, side);
-  walker_scripted_strikes(w);
+  // The console's commands whose time has come, in their order.
+  for (int move = 0; walker_scripted_strike_due(w, &move);) walker_command(w, move);
   walker_locomotion_step(w, dt);
   drive_chassis(w, dt);
   const bool attacking = walker_action_plays(w, WALKER_SLOT_ATTACK);

@@ -19,6 +19,7 @@
 #include "platform/physics/kit_body.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/vehicle_part_bodies.h"
+#include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_physics_helpers.h"
 #include "vehicles/walker/walker.h"
 

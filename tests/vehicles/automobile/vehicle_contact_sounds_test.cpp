@@ -10,6 +10,7 @@
 #include "services/audio_services.h"
 #include "tests/camera/shake_record.h"
 #include "tests/vehicles/automobile/automobile_fixture.h"
+#include "vehicles/interaction/interaction_state.h"
 #include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/vehicle_audio_hooks.h"

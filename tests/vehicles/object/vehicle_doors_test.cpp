@@ -14,6 +14,7 @@
 #include "tests/vehicles/object/vehicle_interaction_fixture.h"
 #include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/vehicle_part_bodies.h"
+#include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_physics_helpers.h"
 #include "world/object_moved.h"
 

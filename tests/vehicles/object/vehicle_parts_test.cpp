@@ -11,6 +11,8 @@
 #include "vehicles/mesh/vehicle_mesh.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/vehicle_classes.h"
+#include "vehicles/vehicle_lights.h"
+#include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_tweaks.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "vehicles/vehicle_damage.h"
 #include "vehicles/vehicle_dents.h"
 #include "vehicles/vehicle_lights.h"
+#include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_world.h"
 #include "weapons/turret_rig.h"
 #include "world/object_attach.h"

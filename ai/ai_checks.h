@@ -24,9 +24,7 @@ struct npc_ai_info;
 struct weapon_info;
 
 constexpr float AI_GROUND_TOLERANCE = 1.25f;
-// Feet this far below a building's base or above its roof still stand on it: a character on ground
-// a centimetre below the base of a building it stands in is as inside it as one on its floor.
-constexpr float AI_BUILDING_FEET_SLACK = 0.25f;
+// AI_BUILDING_FEET_SLACK, the feet slack of a building, is ai/perception/perception.h's.
 // The foot cell flag of ground no character stands on (no navmesh ground, no perimeter point).
 constexpr uint8_t AI_CELL_NOT_STANDING = 0x8;
 constexpr float AI_MELEE_NEAR_SQ = 1.44f;

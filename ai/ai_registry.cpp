@@ -2,7 +2,6 @@
 
 #include <iterator>
 
-#include "ai/ai_tweaks.h"
 #include "ai/behaviour_state_console.h"
 #include "ai/behaviours/behaviour_console.h"
 #include "ai/behaviours/custom_behaviour.h"
@@ -26,6 +25,7 @@
 #include "ai/goals/duty_goals.h"
 #include "ai/goals/goal_console.h"
 #include "ai/goals/vehicle_goals.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/goal_table.h"
 #include "ai/population/ambient_behaviours.h"
@@ -55,6 +55,7 @@ bool ai_register() {
       HOOK_TABLE(viz_reinforcement_sources),
       HOOK_TABLE(reinforcement_placement_hooks),
       HOOK_TABLE(behaviour_hooks),
+      HOOK_TABLE(world_state_hooks),
   };
   // clang-format on
   // The planner's knowledge and fixed data: the goals with the evaluations built so far, the

@@ -5,7 +5,7 @@
 
 #include "ai/navigation/ai_queue.h"
 #include "ai/npc_ai_info.h"
-#include "ai/perception/ai_run_counts.h"
+#include "ai/planner/ai_run_counts.h"
 #include "base/hook_table.h"
 #include "base/random.h"
 #include "base/timestamp.h"

@@ -1,7 +1,6 @@
 #include "game/ai_services_wiring.h"
 
 #include "ai/ai_checks.h"
-#include "ai/ai_helpers.h"
 #include "ai/ai_npc.h"
 #include "ai/ai_script_services.h"
 #include "ai/behaviours/terrorize.h"
@@ -21,7 +20,8 @@
 #include "ai/navigation/turn_arcs.h"
 #include "ai/npc_activity.h"
 #include "ai/npc_ai_info.h"
-#include "ai/perception/stimulus_reactions.h"
+#include "ai/perception/ai_helpers.h"
+#include "ai/reactions/stimulus_reactions.h"
 #include "ai/search/search_groups.h"
 #include "ai/stuck_checks.h"
 #include "app/gameplay_tables.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ai_tweaks.h"
 #include "ai/behaviours/behaviour_helpers.h"
 #include "ai/behaviours/scripted_steps.h"
 #include "ai/combat/combat_fire.h"
@@ -12,6 +11,7 @@
 #include "ai/movement_requests.h"
 #include "ai/navigation/nav_helpers.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/look_state.h"

@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "ai/ai_checks.h"
-#include "ai/ai_helpers.h"
 #include "ai/ai_moods.h"
-#include "ai/ai_tweaks.h"
 #include "ai/civilian/flee_on_foot.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/movement_requests.h"
 #include "ai/navigation/ai_building_hosts.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/look_state.h"

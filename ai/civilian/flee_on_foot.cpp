@@ -3,9 +3,7 @@
 #include <cmath>
 
 #include "ai/ai_checks.h"
-#include "ai/ai_helpers.h"
 #include "ai/ai_world_queries.h"
-#include "ai/behaviour_counts.h"
 #include "ai/civilian/danger_reactions.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_probes.h"
@@ -18,8 +16,10 @@
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/navigation/nav_walks.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
+#include "ai/perception/behaviour_counts.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/plan_search.h"

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "ai/ai_checks.h"
-#include "ai/ai_helpers.h"
 #include "ai/ai_world_queries.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/civilian/danger_reactions.h"
@@ -14,6 +13,7 @@
 #include "ai/navigation/nav_route_planning.h"
 #include "ai/navigation/nav_search_scratch.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/action_registry.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ai_helpers.h"
 #include "ai/campaign/civilians_join.h"
 #include "ai/civilian/danger_reactions.h"
 #include "ai/civilian/restricted_confrontation.h"
@@ -15,6 +14,7 @@
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/navigation/nav_search_scratch.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/action_registry.h"

@@ -1,7 +1,6 @@
 #include "ai/civilian/unstick_action.h"
 
 #include "ai/ai_despawn.h"
-#include "ai/ai_helpers.h"
 #include "ai/civilian/pedestrians.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/goals/goal_rules.h"
@@ -10,6 +9,7 @@
 #include "ai/navigation/nav_mesh.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/look_state.h"
 #include "base/random.h"
 #include "base/timestamp.h"

@@ -4,8 +4,6 @@
 #include <cmath>
 
 #include "ai/ai_checks.h"
-#include "ai/ai_helpers.h"
-#include "ai/ai_tweaks.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_probes.h"
 #include "ai/combat/combat_target.h"
@@ -20,6 +18,8 @@
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/navigation/nav_walks.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/look_state.h"

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "ai/ai_cover_partners.h"
-#include "ai/ai_helpers.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_target.h"
 #include "ai/combat/cover_choice.h"
@@ -12,6 +11,7 @@
 #include "ai/goals/goal_rules.h"
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/plan_search.h"

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "ai/ai_helpers.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_probes.h"
@@ -11,6 +10,7 @@
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/navigation/nav_route_queries.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/planner.h"

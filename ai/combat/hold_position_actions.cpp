@@ -3,8 +3,6 @@
 #include <cmath>
 
 #include "ai/ai_checks.h"
-#include "ai/ai_helpers.h"
-#include "ai/ai_tweaks.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_probes.h"
 #include "ai/combat/combat_target.h"
@@ -17,6 +15,8 @@
 #include "ai/navigation/nav_search_scratch.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception/ai_budgets.h"
+#include "ai/perception/ai_helpers.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/look_state.h"

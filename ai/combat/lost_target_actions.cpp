@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "ai/ai_helpers.h"
-#include "ai/ai_tweaks.h"
 #include "ai/combat/cover_calls.h"
 #include "ai/combat/cover_choice.h"
 #include "ai/goals/goal_rules.h"
@@ -12,6 +10,8 @@
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/navigation/nav_route_queries.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/plan_search.h"

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "ai/ai_confrontations.h"
-#include "ai/ai_helpers.h"
-#include "ai/aim_checks.h"
 #include "ai/civilian/restricted_confrontation.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/movement_requests.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
+#include "ai/perception/aim_checks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/look_state.h"

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "ai/ai_helpers.h"
-#include "ai/aim_checks.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_target.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
+#include "ai/perception/aim_checks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/look_state.h"
@@ -36,7 +36,9 @@
 #include "weapons/weapon_fire.h"
 #include "weapons/weapon_table.h"
 #include "world/explosion_info.h"
+#include "world/inventory_items.h"
 #include "world/object.h"
+#include "world/world.h"
 
 namespace {
 

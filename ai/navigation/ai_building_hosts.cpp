@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ai_helpers.h"
 #include "ai/navigation/nav_route_planning.h"
 #include "ai/navigation/nav_search_scratch.h"
+#include "ai/perception/ai_helpers.h"
 #include "base/geometry.h"
 #include "destruction/zvk_mover.h"
 #include "world/level_objects/cover_node.h"

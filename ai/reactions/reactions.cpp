@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "ai/ai_helpers.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/alert_shouts.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"

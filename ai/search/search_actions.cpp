@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "ai/ai_checks.h"
-#include "ai/ai_helpers.h"
 #include "ai/combat/cover_calls.h"
 #include "ai/follow_groups.h"
 #include "ai/goals/goal_rules.h"
@@ -13,6 +12,7 @@
 #include "ai/navigation/nav_walks.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception/ai_budgets.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/look_state.h"

@@ -1,11 +1,11 @@
 #include "ai/squads/reinforcement_actions.h"
 
-#include "ai/ai_helpers.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/movement_requests.h"
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/planner.h"

@@ -6,7 +6,7 @@
 
 #include <numbers>
 
-#include "ai/ai_helpers.h"
+#include "ai/perception/ai_helpers.h"
 #include "base/math_scalar.h"
 #include "base/xtbl.h"
 #include "characters/player.h"

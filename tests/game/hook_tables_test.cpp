@@ -197,6 +197,7 @@ const char* const TABLES[] = {
     "anim_bone_hooks",
     "anim_trigger_services",
     "behaviour_hooks",
+    "world_state_hooks",
     "building_damage_hooks",
     "building_render_hooks",
     "building_stimuli_hooks",

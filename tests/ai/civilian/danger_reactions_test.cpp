@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/ai_tweaks.h"
 #include "ai/behaviour_rows.h"
 #include "ai/goals/danger_goals.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/action_registry.h"
 #include "base/random.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/ai_tweaks.h"
 #include "ai/behaviour_rows.h"
 #include "ai/combat/combat_target.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/action_registry.h"
 #include "base/random.h"

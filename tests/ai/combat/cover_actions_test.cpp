@@ -8,13 +8,13 @@
 #include <cstring>
 #include <string>
 
-#include "ai/ai_tweaks.h"
 #include "ai/behaviour_rows.h"
 #include "ai/combat/cover_choice.h"
 #include "ai/combat/cover_search.h"
 #include "ai/goals/combat_goals.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/goal_table.h"
 #include "ai/planner/plan_search.h"

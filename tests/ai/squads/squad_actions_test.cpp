@@ -8,13 +8,13 @@
 
 #include <cmath>
 
-#include "ai/ai_tweaks.h"
 #include "ai/follow_groups.h"
 #include "ai/goals/duty_services.h"
 #include "ai/goals/vehicle_goals.h"
 #include "ai/movement_requests.h"
 #include "ai/navigation/nav_route_planning.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/goal_table.h"

@@ -63,7 +63,9 @@ ai_awareness_entry* react_to_unfriendly_seen(ai_awareness* a, human* h, bool vis
 ai_awareness_entry* react_to_human_seen(ai_awareness* a, human* h, bool visible);
 
 // Fills the listener slots of the characters' AI services with the reactions: the stimuli, the
-// damage of an NPC, an unfriendly touch, a building in reach and forgetting a placed NPC.
+// damage of an NPC, an unfriendly touch, a building in reach and forgetting a placed NPC; it also
+// installs the sight reactions (ai/perception/awareness_checks.h) and the shout reactions
+// (ai/perception/alert_shouts.h) that the sensing calls.
 void ai_reaction_listeners_fill(character_ai_services* ai);
 
 // ---- voice lines ----

@@ -1,4 +1,4 @@
-#include "ai/perception/stimulus_reactions.h"
+#include "ai/reactions/stimulus_reactions.h"
 
 #include "ai/civilian/threat_state.h"
 
@@ -7,9 +7,8 @@
 #include <cstring>
 
 #include "ai/ai_checks.h"
-#include "ai/ai_helpers.h"
-#include "ai/ai_tweaks.h"
-#include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/alert_shouts.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
@@ -18,6 +17,7 @@
 #include "ai/planner/goal_table.h"
 #include "ai/planner/planner.h"
 #include "ai/planner/world_state.h"
+#include "ai/records/npc_ai_fields.h"
 #include "base/random.h"
 #include "characters/ai_services.h"
 #include "characters/human.h"
@@ -776,6 +776,7 @@ bool human_seen(ai_awareness* a, human* h, bool clear) { return react_to_human_s
 
 void ai_reaction_listeners_fill(character_ai_services* ai) {
   ai_sight_reactions_install({hostile_seen, unfriendly_seen, human_seen});
+  ai_shout_reactions_install({react_to_disturbance_shout, react_to_unfriendly, react_to_enemy_shout});
   if (!ai) return;
   ai->hear_pain = hear_pain;
   ai->hear_disturbance = hear_disturbance;

@@ -1,12 +1,12 @@
 #include "game/awareness_wiring.h"
 
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/los_table.h"
 #include "ai/perception/target_acquisition.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/world_state_hooks.h"
 #include "ai/population/ambient_props.h"
 #include "ai/reactions/investigation.h"

@@ -1,7 +1,6 @@
 #include "game/squad_wiring.h"
 
 #include "ai/campaign/squad_progression.h"
-#include "ai/movement_requests.h"
 #include "ai/navigation/road_path_search.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception/ai_helpers.h"
@@ -9,6 +8,7 @@
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/target_acquisition.h"
 #include "ai/planner/ai_questions.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "ai/stuck_checks.h"
 #include "characters/ai_services.h"

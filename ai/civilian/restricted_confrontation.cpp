@@ -4,7 +4,6 @@
 
 #include "ai/ai_confrontations.h"
 #include "ai/follow_groups.h"
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception/ai_helpers.h"
 #include "ai/perception/alert_shouts.h"
@@ -12,6 +11,7 @@
 #include "ai/perception/look_state.h"
 #include "ai/perception/target_acquisition.h"
 #include "ai/planner/action_registry.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "ai/reactions/stimulus_reactions.h"
 #include "base/timestamp.h"

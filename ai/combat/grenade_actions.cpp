@@ -4,12 +4,12 @@
 
 #include "ai/combat/grenade_solver.h"
 #include "ai/goals/goal_rules.h"
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/look_state.h"
 #include "ai/perception/target_acquisition.h"
 #include "ai/planner/ai_questions.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/plan_search.h"
 #include "ai/planner/planner.h"
 #include "ai/planner/world_state.h"

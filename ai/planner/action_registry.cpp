@@ -3,7 +3,7 @@
 #include <cstring>
 #include <optional>
 
-#include "ai/move_actions.h"
+#include "ai/planner/move_actions.h"
 #include "base/message.h"
 
 namespace {

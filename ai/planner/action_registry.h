@@ -2,7 +2,7 @@
 // The planner's actions and production rules: one table of 309 rows in registry order (277
 // actions and 32 rules), each with its class, display name, kind, phases, cost and the two static
 // states, and the singletons built from it in that order at start-up. Rows 0 and 1 are the move
-// actions (ai/move_actions.h); every other row is a table-driven stand-in until the behaviour that
+// actions (ai/planner/move_actions.h); every other row is a table-driven stand-in until the behaviour that
 // owns its class is built: that behaviour then constructs its own class and puts it in the row's
 // registry slot (ai_action_registry_replace, ai/planner/planner_types.h), so the order never changes.
 

@@ -283,7 +283,7 @@ struct npc_ai_info {
   vector3 reinforcement_spot{0.0f, 0.0f, 0.0f};
   npc* owner = nullptr;
   timestamp move_retry_timer;
-  int32_t move_result = 0;  // the last path request's result code (ai/movement_requests.h)
+  int32_t move_result = 0;  // the last path request's result code (ai/planner/movement_requests.h)
   object_handle squad = OBJECT_HANDLE_NONE;
   int32_t formation_slot = -1;
   int32_t convoy_slot = -1;

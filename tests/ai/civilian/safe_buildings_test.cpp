@@ -9,12 +9,12 @@
 
 #include "ai/behaviour_hooks.h"
 #include "ai/goals/goal_rules.h"
-#include "ai/movement_requests.h"
 #include "ai/navigation/ai_building_hosts.h"
 #include "ai/navigation/nav_route_planning.h"
 #include "ai/navigation/nav_search_scratch.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner/action_registry.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "base/random.h"
 #include "characters/npc.h"

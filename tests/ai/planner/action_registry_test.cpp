@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "ai/move_actions.h"
+#include "ai/planner/move_actions.h"
 #include "tests/ai/knowledge_fixture.h"
 
 namespace action_registry_cases {

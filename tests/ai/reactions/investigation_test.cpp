@@ -8,10 +8,10 @@
 
 #include "ai/campaign/alert_level.h"
 #include "ai/goals/duty_services.h"
-#include "ai/movement_requests.h"
 #include "ai/navigation/ai_queue.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner/goal_table.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/world_state.h"
 #include "ai/reactions/investigation.h"
 #include "ai/records/duty_state.h"

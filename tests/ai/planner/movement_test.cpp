@@ -1,13 +1,13 @@
 // Movement requests and the move actions on characters outside a world: the result mapping, the
 // rationing of path requests, the same destination, the short move, the vehicle rider, the stop;
 // then the short and long stuck checks.
-#include "ai/movement_requests.h"
+#include "ai/planner/movement_requests.h"
 
 #include <gtest/gtest.h>
 
-#include "ai/move_actions.h"
 #include "ai/navigation/ai_queue.h"
 #include "ai/npc_ai_info.h"
+#include "ai/planner/move_actions.h"
 #include "ai/stuck_checks.h"
 #include "base/clock.h"
 #include "characters/ai_services.h"

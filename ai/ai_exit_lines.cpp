@@ -17,6 +17,7 @@
 #include "ai/records/crew_state.h"
 #include "ai/search/search_groups.h"
 #include "ai/vehicle_actions/chase.h"
+#include "ai/vehicle_actions/crews.h"
 #include "ai/vehicle_actions/hidden_targets.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "characters/human_queries.h"

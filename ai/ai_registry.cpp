@@ -1,4 +1,5 @@
 #include "ai/ai_registry.h"
+#include "ai/action_registry_build.h"
 
 #include <iterator>
 

@@ -2,8 +2,8 @@
 
 #include <strings.h>
 
-#include "ai/ai_checks.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/ai_tweaks.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/goal_table.h"

@@ -1,7 +1,7 @@
 #include "game/alerts_wiring.h"
 
-#include "ai/ai_checks.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/target_acquisition.h"

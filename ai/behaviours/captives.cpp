@@ -1,11 +1,11 @@
 #include "ai/behaviours/captives.h"
 
-#include "ai/ai_checks.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/despawn.h"
 #include "ai/behaviours/scripted_steps.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/movement_requests.h"

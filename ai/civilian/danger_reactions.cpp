@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "ai/ai_checks.h"
 #include "ai/ai_moods.h"
 #include "ai/civilian/flee_on_foot.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/navigation/ai_building_hosts.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/ai_helpers.h"
 #include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "ai/ai_checks.h"
 #include "ai/ai_world_queries.h"
 #include "ai/civilian/danger_reactions.h"
 #include "ai/combat/combat_fire.h"
@@ -15,6 +14,7 @@
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/navigation/nav_walks.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "ai/ai_checks.h"
 #include "ai/ai_world_queries.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/civilian/danger_reactions.h"
@@ -12,6 +11,7 @@
 #include "ai/navigation/nav_route_planning.h"
 #include "ai/navigation/nav_search_scratch.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/look_state.h"

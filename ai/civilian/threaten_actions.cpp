@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ai/ai_checks.h"
 #include "ai/ai_npc.h"
 #include "ai/civilian/ambient_chatter.h"
 #include "ai/civilian/restricted_confrontation.h"
@@ -11,6 +10,7 @@
 #include "ai/goals/goal_rules.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/ai_helpers.h"
 #include "ai/perception/ai_tweaks.h"
 #include "ai/perception/alert_shouts.h"

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ai/ai_checks.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/civilian/safe_buildings.h"
 #include "ai/civilian/vehicle_driving.h"
@@ -19,6 +18,7 @@
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/movement_requests.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ai_checks.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_probes.h"
 #include "ai/combat/combat_target.h"
@@ -17,6 +16,7 @@
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/navigation/nav_walks.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/ai_helpers.h"
 #include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "ai/ai_checks.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_probes.h"
 #include "ai/combat/combat_target.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/ai_helpers.h"
 #include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"

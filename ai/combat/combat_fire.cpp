@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ai_checks.h"
 #include "ai/ai_cover_partners.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/combat/combat_probes.h"
@@ -11,6 +10,7 @@
 #include "ai/goals/goal_rules.h"
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"

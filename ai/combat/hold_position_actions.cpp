@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "ai/ai_checks.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_probes.h"
 #include "ai/combat/combat_target.h"
@@ -14,6 +13,7 @@
 #include "ai/navigation/nav_search_scratch.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception/ai_budgets.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/ai_helpers.h"
 #include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"

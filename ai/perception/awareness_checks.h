@@ -28,15 +28,15 @@ void ai_awareness_forget_enemy(ai_awareness* a, object_handle handle, ai_awarene
 // The global switch that makes every character ignore the player.
 extern bool ai_ignore_player_switch;
 // On alert: a team friendly to the VIZ at an alert level of 1 or more, else the activity
-// framework's test for the character (ai/ai_checks.h).
+// framework's test for the character (ai/perception/ai_checks.h).
 bool ai_npc_alerted(const ai_awareness* a);
 // MINIMAL: the visibility override of scripts and activities is not built: nobody is seen by it.
 bool ai_visibility_override(const ai_awareness* a, const human* h);
 // The ray from the eye to the point meets nothing but the character (and, unless keep_target, its
-// human target) (ai/ai_checks.cpp).
+// human target) (ai/perception/ai_checks.cpp).
 bool ai_clear_line_to_point(const ai_awareness* a, const vector3& point, bool keep_target);
 // 0 when the character may engage the human; 1 no attack slot or squad leash, 2 a leader's ally
-// while the alert is low, 3 beyond the alert level's range (ai/ai_checks.cpp).
+// while the alert is low, 3 beyond the alert level's range (ai/perception/ai_checks.cpp).
 int ai_engage_block_reason(const ai_awareness* a, const human* h);
 // The eye-line ray, the aim test with the weapon the character fires, and the threat test of the
 // aim points (ai/perception/aim_checks.cpp).

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "ai/ai_checks.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/follow_groups.h"
@@ -11,6 +10,7 @@
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/navigation/nav_route_queries.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/ai_helpers.h"
 #include "ai/perception/alert_shouts.h"
 #include "ai/perception/awareness.h"

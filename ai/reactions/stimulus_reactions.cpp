@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/ai_checks.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/ai_helpers.h"
 #include "ai/perception/ai_tweaks.h"
 #include "ai/perception/alert_shouts.h"
@@ -18,6 +18,7 @@
 #include "ai/planner/planner.h"
 #include "ai/planner/world_state.h"
 #include "ai/records/npc_ai_fields.h"
+#include "ai/search/search_groups.h"
 #include "base/random.h"
 #include "characters/ai_services.h"
 #include "characters/human.h"
@@ -158,27 +159,6 @@ void say_disturbance_to_ally(ai_awareness* a) {
 }
 
 }  // namespace
-
-// ---- voice lines ----
-
-ai_voice_log& ai_voice_requests() {
-  static ai_voice_log log;
-  return log;
-}
-
-void ai_say(ai_awareness* a, const char* line) {
-  npc* n = self(a);
-  if (!n || !line) return;
-  ai_voice_log& log = ai_voice_requests();
-  ++log.count;
-  log.last = line;
-  log.last_speaker = n->handle;
-  for (int id = 0; id < VOICE_LINE_ID_COUNT; ++id)
-    if (const char* name = voice_line_name(id); name && std::strcmp(name, line) == 0) {
-      human_play_voice_line(id, n, nullptr, nullptr, AI_VOICE_PRIORITY, false, false);
-      return;
-    }
-}
 
 // ---- what the goals answer ----
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "ai/perception/voice_requests.h"
 #include "base/vector.h"
 #include "world/object_handle.h"
 
@@ -34,7 +35,6 @@ constexpr uint32_t AI_AW_F_CLOSE_BULLET = 0x8000;
 constexpr uint32_t AI_AW_F_HAZARD = 0x10000;
 constexpr uint32_t AI_AW_F_PLACED_CHARGE = 0x64000;
 
-constexpr int AI_VOICE_PRIORITY = 3;
 constexpr float AI_HEAD_RAISE = 1.4875f;
 
 void react_to_explosion(ai_awareness* a, const explosion_info* info, const vector3& position, object* source);
@@ -69,15 +69,7 @@ ai_awareness_entry* react_to_human_seen(ai_awareness* a, human* h, bool visible)
 void ai_reaction_listeners_fill(character_ai_services* ai);
 
 // ---- voice lines ----
-// Says a line of the voice line table by name with priority 3; every request is counted with the
-// last name kept, so that a test sees what the character chose to say.
-struct ai_voice_log {
-  int count = 0;
-  const char* last = nullptr;
-  object_handle last_speaker = OBJECT_HANDLE_NONE;
-};
-ai_voice_log& ai_voice_requests();
-void ai_say(ai_awareness* a, const char* line);
+// ai_say and ai_voice_requests are ai/perception/voice_requests.h's.
 
 // The listener's current goal is a threaten goal adopted more than `min_ms` ago.
 bool ai_threatening_civilian_for(const ai_awareness* a, int32_t min_ms);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "ai/ai_checks.h"
 #include "ai/combat/cover_calls.h"
 #include "ai/follow_groups.h"
 #include "ai/goals/goal_rules.h"
@@ -11,6 +10,7 @@
 #include "ai/navigation/nav_walks.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception/ai_budgets.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"

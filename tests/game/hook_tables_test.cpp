@@ -21,10 +21,10 @@
 #include <string>
 #include <utility>
 
-#include "ai/ai_checks.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/campaign/campaign_services.h"
 #include "ai/campaign/viz_reinforcements.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/perception.h"
 #include "ai/planner/movement_requests.h"
 #include "ai/population/ambient_shared.h"

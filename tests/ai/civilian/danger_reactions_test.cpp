@@ -1,6 +1,7 @@
 // The danger reactions: their registry rows, the costs over approach records, the sideways escape,
 // the cowering exit, and the phases of the dive, the burning, the shake-off and the fetal position.
 #include "ai/civilian/danger_reactions.h"
+#include "ai/action_registry_build.h"
 
 #include <gtest/gtest.h>
 

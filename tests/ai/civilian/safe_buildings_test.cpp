@@ -2,6 +2,7 @@
 // over a building's navpoints on the shared heap (its weighted pick, its reach, its refusals and a
 // building larger than the heap), the danger test of a spot and the walk into a safehouse.
 #include "ai/civilian/safe_buildings.h"
+#include "ai/action_registry_build.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 
 #include <cmath>
 
-#include "ai/ai_checks.h"
 #include "ai/behaviour_rows.h"
 #include "ai/navigation/ai_queue.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"
 #include "ai/planner/action_registry.h"

@@ -7,10 +7,10 @@
 
 #include <cmath>
 
-#include "ai/ai_checks.h"
 #include "ai/combat/advance_actions.h"
 #include "ai/navigation/ai_queue.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/look_state.h"

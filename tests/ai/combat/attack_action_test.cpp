@@ -1,6 +1,7 @@
 // The "attack" action: its registry row, the stance rule with its hysteresis, the end of the step
 // against a target too close, and a re-plan into the attack that keeps its timers.
 #include "ai/combat/attack_action.h"
+#include "ai/action_registry_build.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // with a protecting node in reach, the phases of going into cover, stepping out and attacking from
 // it, a node that cannot be reached, defensive cover, and the planning refusals.
 #include "ai/combat/cover_actions.h"
+#include "ai/action_registry_build.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // table), what the game lets the planner use of the rows whose class is not built, the slot
 // replacement, and plans over the whole registry.
 #include "ai/planner/action_registry.h"
+#include "ai/action_registry_build.h"
 #include "ai/behaviour_rows.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "ai/planner/move_actions.h"
+#include "ai/move_actions.h"
 #include "tests/ai/knowledge_fixture.h"
 
 namespace action_registry_cases {

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/move_actions.h"
 #include "ai/navigation/ai_queue.h"
 #include "ai/npc_ai_info.h"
-#include "ai/planner/move_actions.h"
 #include "ai/stuck_checks.h"
 #include "base/clock.h"
 #include "characters/ai_services.h"

@@ -3,6 +3,7 @@
 // boards a vehicle and riding with it, waiting for bodyguards, the drive-to-human rule's range, a
 // convoy follower that became the lead, and the follower flag of "move with human".
 #include "ai/squads/squad_actions.h"
+#include "ai/action_registry_build.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ai/planner/move_actions.h"
+#include "ai/move_actions.h"
 
 #include "ai/planner/movement_requests.h"
 #include "ai/records/npc_ai_record.h"

@@ -1,6 +1,6 @@
 // The AI's shared checks: melee reach up close, the engagement range, counted corpses, ignoring
 // the player, and the small ring and angle helpers.
-#include "ai/ai_checks.h"
+#include "ai/perception/ai_checks.h"
 
 #include <gtest/gtest.h>
 

@@ -104,8 +104,3 @@ void ai_iter_skip_to_building(ai_fact_iter* it);
 void ai_iter_skip_to_player(ai_fact_iter* it);
 object* object_as_player(object* obj);
 vector3 vector3_divided_by(const vector3& v, float s);
-
-// ---- what other subsystems answer ----
-// Hands the human a searcher spotted to that searcher's search (ai/search/search_groups.cpp): the
-// group hunting it moves to where it was seen; a stale id or another human does nothing.
-void ai_search_hand_off(int32_t search, human* h);

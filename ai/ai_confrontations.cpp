@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
-#include "ai/ai_helpers.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/planner/goal_table.h"
 #include "ai/planner/planner.h"

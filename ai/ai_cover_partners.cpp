@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "ai/ai_helpers.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/planner/planner.h"
 #include "characters/human_equipment.h"

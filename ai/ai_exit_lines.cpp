@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "ai/behaviour_counts.h"
 #include "ai/behaviours/captives.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/despawn.h"
@@ -10,13 +9,15 @@
 #include "ai/combat/cover_search.h"
 #include "ai/navigation/nav_detour_groups.h"
 #include "ai/navigation/nav_obstacles.h"
-#include "ai/perception/ai_run_counts.h"
+#include "ai/perception/behaviour_counts.h"
 #include "ai/perception/los_table.h"
+#include "ai/planner/ai_run_counts.h"
 #include "ai/reactions/investigation.h"
 #include "ai/reactions/reactions.h"
+#include "ai/records/crew_state.h"
 #include "ai/search/search_groups.h"
 #include "ai/vehicle_actions/chase.h"
-#include "ai/vehicle_actions/crew_state.h"
+#include "ai/vehicle_actions/crews.h"
 #include "ai/vehicle_actions/hidden_targets.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "characters/human_queries.h"

@@ -1,7 +1,7 @@
 #include "ai/ai_moods.h"
 
-#include "ai/ai_tweaks.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_tweaks.h"
 #include "characters/human_queries.h"
 #include "characters/npc.h"
 

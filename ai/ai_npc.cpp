@@ -3,9 +3,6 @@
 #include <algorithm>
 
 #include "ai/ai_confrontations.h"
-#include "ai/ai_helpers.h"
-#include "ai/ai_tweaks.h"
-#include "ai/behaviour_counts.h"
 #include "ai/civilian/ambient_chatter.h"
 #include "ai/civilian/pedestrians.h"
 #include "ai/combat/cover_search.h"
@@ -14,10 +11,14 @@
 #include "ai/navigation/nav_route_planning.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception/ai_budgets.h"
-#include "ai/perception/ai_questions.h"
-#include "ai/perception/ai_run_counts.h"
+#include "ai/perception/ai_helpers.h"
+#include "ai/perception/ai_tweaks.h"
+#include "ai/perception/awareness_checks.h"
+#include "ai/perception/behaviour_counts.h"
 #include "ai/perception/danger_passes.h"
 #include "ai/perception/look_controllers.h"
+#include "ai/planner/ai_questions.h"
+#include "ai/planner/ai_run_counts.h"
 #include "ai/planner/planner.h"
 #include "ai/search/search_groups.h"
 #include "ai/squad_slots.h"
@@ -224,3 +225,14 @@ void ai_refresh_player_reaction(npc_ai_info* info, npc*) {
 
 int ai_replans_granted_most() { return std::max(g_granted_most, ai_replan_queue()->granted); }
 void ai_replans_granted_most_clear() { g_granted_most = 0; }
+
+namespace {
+int g_combat_list_count = 0;
+int g_combat_list_calls = 0;
+}  // namespace
+
+void ai_combat_frame_list_clear() {
+  g_combat_list_count = 0;
+  g_combat_list_calls = 0;
+}
+int ai_combat_frame_list_count() { return g_combat_list_count + g_combat_list_calls; }

@@ -42,6 +42,11 @@ void ai_npc_reset_object(object* obj);
 // A team change: a pending reaction is dropped and a new plan asked for.
 void ai_refresh_player_reaction(npc_ai_info* info, npc* n);
 
+// missing: the combat behaviours' per-frame list of character handles; it is only emptied each
+// frame (its count and the call counter back at 0).
+void ai_combat_frame_list_clear();
+int ai_combat_frame_list_count();
+
 // Replans granted in the frame with the most since the last clear (for the demo's checks).
 int ai_replans_granted_most();
 void ai_replans_granted_most_clear();

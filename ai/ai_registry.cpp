@@ -1,8 +1,8 @@
 #include "ai/ai_registry.h"
+#include "ai/action_registry_build.h"
 
 #include <iterator>
 
-#include "ai/ai_tweaks.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/terrorize.h"
 #include "ai/campaign/alert_events.h"
@@ -19,6 +19,7 @@
 #include "ai/goals/combat_goals.h"
 #include "ai/goals/duty_goals.h"
 #include "ai/goals/vehicle_goals.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/goal_table.h"
 #include "ai/population/ambient_behaviours.h"
@@ -48,6 +49,7 @@ bool ai_register() {
       HOOK_TABLE(reinforcement_placement_hooks),
       HOOK_TABLE(behaviour_hooks),
       HOOK_TABLE(nav_ai_services),
+      HOOK_TABLE(world_state_hooks),
   };
   // clang-format on
   // The planner's knowledge and fixed data: the goals with the evaluations built so far, the

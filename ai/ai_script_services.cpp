@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "ai/ai_helpers.h"
 #include "ai/behaviours/behaviour_console.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/planner/planner.h"
 #include "base/console.h"

@@ -2,9 +2,9 @@
 
 #include <strings.h>
 
-#include "ai/ai_checks.h"
-#include "ai/ai_tweaks.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/goal_table.h"
 #include "ai/planner/planner.h"
@@ -14,8 +14,6 @@
 #include "characters/npc.h"
 #include "characters/player.h"
 #include "destruction/zvk_mover.h"
-#include "world/district_control.h"
-#include "world/districts.h"
 #include "world/level_objects/navpoint.h"
 #include "world/object_hierarchy.h"
 #include "world/world.h"
@@ -27,33 +25,9 @@ constexpr const char* FLEE_GOALS[] = {
     "flee_debris_goal",          "flee_enemies_goal",   "flee_from_vehicle_goal",    "flee_heavy_vehicle_goal",
     "flee_restricted_area_goal", "flee_to_safety_goal", "flee_unsafe_building_goal", "pedestrian_panicked_goal"};
 
-uint32_t district_of(const npc_ai_info* info) {
-  const npc* n = info ? info->owner : nullptr;
-  if (!n) return DISTRICT_NONE;
-  const uint32_t d = district_handle_at(n->position);
-  return d != DISTRICT_NONE ? d : district_default_handle();
-}
-
-int level_of(float value, float maximum, float low, float high) {
-  if (maximum <= 0.0f) return -1;
-  const float ratio = value / maximum;
-  if (ratio <= low) return 0;
-  return ratio < high ? 1 : 2;
-}
-
 bool goal_is(const ai_goal* goal, const char* row) { return ai_goal_of_class(goal, row); }
 
 }  // namespace
-
-int ai_district_morale_level(const npc_ai_info* info) {
-  const uint32_t d = district_of(info);
-  return level_of(district_morale(d), district_morale_max(d), AI_MORALE_LOW, AI_MORALE_HIGH);
-}
-
-int ai_district_control_level(const npc_ai_info* info) {
-  const uint32_t d = district_of(info);
-  return level_of(district_control(d), district_control_max(d), 1.0f / 3.0f, 2.0f / 3.0f);
-}
 
 bool ai_missions_completed_enough() {
   int done = 0;

@@ -1,10 +1,12 @@
 #pragma once
-// The AI's questions about the world around an npc: its district's morale and control, the missions,
+// The AI's questions about the world around an npc (its district's morale and control are
+// ai/perception/district_levels.h's): the missions,
 // whether it flees, whether a vehicle is far from the player, its safe building navpoint, its
 // current target by kind, and small list and integer helpers.
 
 #include <cstdint>
 
+#include "ai/perception/district_levels.h"
 #include "base/vector.h"
 
 class human;
@@ -14,17 +16,12 @@ class zvk_mover;
 struct ai_awareness;
 struct npc_ai_info;
 
-constexpr float AI_MORALE_LOW = 0.2f;
-constexpr float AI_MORALE_HIGH = 0.5f;
 constexpr float AI_VEHICLE_NPC_NEAR_SQUARED = 3600.0f;  // 60 m
 constexpr float AI_VEHICLE_NEAR_SQUARED = 400.0f;       // 20 m
 constexpr float AI_VEHICLE_FAR_SQUARED = 3600.0f;       // 60 m
 constexpr uint32_t AI_NPC_F0_KEEPS_VEHICLE = 0x4000;    // word 0 bit 14
 constexpr float AI_PATH_SEGMENT_LIMIT = 15.0f;
 
-// -1 without a district (or a maximum not above 0); else 0, 1 or 2 by the ratio to the maximum.
-int ai_district_morale_level(const npc_ai_info* info);
-int ai_district_control_level(const npc_ai_info* info);
 bool ai_missions_completed_enough();
 bool ai_mission_is_sniper_hunter();
 

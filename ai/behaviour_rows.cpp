@@ -1,4 +1,5 @@
 #include "ai/behaviour_rows.h"
+#include "ai/action_registry_build.h"
 
 #include <cstring>
 #include <optional>

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/ai_helpers.h"
 #include "ai/nav_agents.h"
 #include "ai/nav_services.h"
 #include "ai/navigation/breach_navpoints.h"
@@ -14,6 +13,7 @@
 #include "ai/navigation/nav_obstacle_checks.h"
 #include "ai/navigation/nav_obstacles.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/planner.h"

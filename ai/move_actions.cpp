@@ -1,7 +1,7 @@
 #include "ai/move_actions.h"
 
-#include "ai/movement_requests.h"
-#include "ai/npc_ai_info.h"
+#include "ai/planner/movement_requests.h"
+#include "ai/records/npc_ai_record.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "vehicles/vehicle.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/perception/ai_questions.h"
+#include "ai/planner/ai_questions.h"
 #include "ai/planner/planner_types.h"
 #include "base/random.h"
 #include "characters/anim/anim_controller.h"
@@ -30,12 +30,8 @@
 namespace {
 
 constexpr int32_t COMBAT_TIMER_PAST_MS = 5000;
-constexpr int32_t COMBAT_TIMER_MAX_MS = 60000;
-constexpr int32_t ELITE_DODGE_FLOOR_MS = 5000;
 constexpr int32_t IDLE_CHECK_MIN_MS = 3000;
 constexpr int32_t IDLE_CHECK_MAX_MS = 8000;
-constexpr int32_t REACTION_DELAY_MIN_MS = 2000;
-constexpr int32_t REACTION_DELAY_MAX_MS = 3000;
 constexpr int BEHAVIOUR_FLAG_BELOW = 60;  // a roll modulo 100 at most 60: 61 in 100
 constexpr int32_t KNOCKDOWN_REACTION_MS = 2000;
 constexpr int32_t KNOCKDOWN_REQUEST_MS = 2000;
@@ -65,7 +61,6 @@ const bool G_LOCK_READY = [] {
   critical_section_init(&g_lock);
   return true;
 }();
-ai_personality_chances g_chances;
 
 bool in_pool(const npc_ai_info* info) { return info >= g_infos && info < g_infos + NPC_AI_INFOS_MAX; }
 
@@ -74,14 +69,6 @@ anim_controller* controller_of(npc* n) { return n ? human_anim_controller(n) : n
 bool plays(npc* n, int action) {
   anim_controller* c = controller_of(n);
   return c && anim_controller_find_slot(action, c) >= 0;
-}
-
-int32_t combat_time_left(const npc_ai_info* info) {
-  return timestamp_valid(info->combat_timer) ? timestamp_time_left(info->combat_timer) : -COMBAT_TIMER_MAX_MS;
-}
-
-bool elite_dodge(const npc_ai_info* info) {
-  return info->owner && info->owner->info && (info->owner->info->flags2 & CHARACTER2_ELITE_DODGE);
 }
 
 bool incapacitated(const npc* n) { return n && human_is_ragdolled(n); }
@@ -96,11 +83,6 @@ void road_steps_reset(ai_road_step* steps) {
 }
 
 }  // namespace
-
-npc* ai_npc_of(object* obj) {
-  return obj && obj->type == OBJECT_TYPE_HUMAN && obj->subtype == OBJECT_SUBTYPE_NPC ? dynamic_cast<npc*>(obj)
-                                                                                     : nullptr;
-}
 
 // ---- the pool ----
 
@@ -202,172 +184,6 @@ void npc_ai_info_reset_fields(npc_ai_info* info) {
   // The stroll cycle starts with elapsed timers: *paused* (61 in 100) walks first.
   for (timestamp& t : info->behaviour.timers) timestamp_set(t, 0);
   info->behaviour.flag = static_cast<int>(random_uint() % 100) <= BEHAVIOUR_FLAG_BELOW;
-}
-
-void npc_ai_info_reset_plan_parameters(npc_ai_info* info) {
-  if (!info) return;
-  info->flags &= ~AI_INFO_PLAN_PARAMETERS;
-  info->plan_objects[0] = info->plan_objects[1] = OBJECT_HANDLE_NONE;
-  info->plan_more_objects[0] = info->plan_more_objects[1] = OBJECT_HANDLE_NONE;
-  info->plan_value = -1.0f;
-  info->plan_value_2 = 3.0f;
-  info->vehicle_task.role = -1;
-  info->goal_memory.cover_pose = -1;
-  info->cover.step_mode = -1;
-}
-
-// ---- personality ----
-
-ai_personality_chances& ai_personality_chances_get() { return g_chances; }
-
-bool ai_personality_roll(int32_t chance) { return static_cast<int32_t>(random_uint() % 100) <= chance; }
-
-namespace {
-
-// A draw from 1 to the remaining percentage at most the chance.
-bool remaining_roll(int32_t remaining, int32_t chance) {
-  return remaining >= 1 && random_int_range(1, remaining) <= chance;
-}
-
-}  // namespace
-
-uint16_t ai_personality_roll_traits(int team) {
-  const ai_personality_chances& c = g_chances;
-  uint16_t traits = 0;
-  if (ai_personality_roll(c.flee_to_defensive_cover)) {
-    traits |= AI_TRAIT_FLEES_TO_COVER;
-  } else if (remaining_roll(100 - c.flee_to_defensive_cover, c.flee_to_safe_building)) {
-    traits |= AI_TRAIT_FLEES_TO_BUILDING;
-  } else {
-    const int32_t both = c.flee_to_safe_building + c.flee_to_defensive_cover;
-    const float share = both > 0 ? static_cast<float>(c.flee_to_safe_building) / static_cast<float>(both) : 0.0f;
-    if (random_unit_float() <= share) traits |= AI_TRAIT_CYCLE_FLEE;
-  }
-  if (team == 3) {
-    if (ai_personality_roll(c.vururedo_follow_player)) traits |= AI_TRAIT_FOLLOWS_PLAYER;
-  } else if (ai_personality_roll(c.remote_charge_panic)) {
-    traits |= AI_TRAIT_CHARGE_PANIC;
-  }
-  const int fire_row = team >= 0 && team <= 2 ? team : 3;
-  if (ai_personality_roll(c.on_fire_panic[fire_row])) traits |= AI_TRAIT_FIRE_PANIC;
-  if (ai_personality_roll(c.heavy_vehicle_always_cower))
-    traits |= AI_TRAIT_COWERS_FROM_HEAVY | AI_TRAIT_NEVER_FALLS_BACK;
-  else if (ai_personality_roll(c.no_fall_back))
-    traits |= AI_TRAIT_NEVER_FALLS_BACK;
-  if (ai_personality_roll(c.civilian_stand_up_to_viz))
-    traits |= AI_TRAIT_STANDS_UP_TO_ARMY;
-  else if (remaining_roll(100 - c.civilian_stand_up_to_viz, c.civilian_freeze_cower))
-    traits |= AI_TRAIT_FREEZES_COWERS;
-  else if (remaining_roll(100 - c.civilian_stand_up_to_viz - c.civilian_freeze_cower, c.civilian_always_flee_viz))
-    traits |= AI_TRAIT_FLEES_ARMY;
-  return traits;
-}
-
-void ai_cycle_flee_update(npc_ai_info* info, bool sniper_hunter_mission) {
-  if (!info) return;
-  if (!sniper_hunter_mission) {
-    info->cycle_flee_timer = timestamp{};
-    return;
-  }
-  const int32_t flee_ms = static_cast<int32_t>(g_chances.cycle_flee_flee_seconds * 1000.0f);
-  const int32_t hide_ms = static_cast<int32_t>(g_chances.cycle_flee_hide_seconds * 1000.0f);
-  if (!timestamp_valid(info->cycle_flee_timer)) {
-    const int32_t longer = std::max(flee_ms, hide_ms);
-    timestamp_set_random(info->cycle_flee_timer, longer / 2, longer);
-    return;
-  }
-  if (!timestamp_elapsed(info->cycle_flee_timer)) return;
-  uint16_t& t = info->personality;
-  if (t & AI_TRAIT_FLEES_TO_COVER) {
-    t &= ~(AI_TRAIT_FLEES_TO_COVER | AI_TRAIT_CYCLE_FLEE);
-  } else if (t & AI_TRAIT_FLEES_TO_BUILDING) {
-    t &= ~AI_TRAIT_FLEES_TO_BUILDING;
-    t |= AI_TRAIT_CYCLE_FLEE;
-  } else {
-    t |= (t & AI_TRAIT_CYCLE_FLEE) ? AI_TRAIT_FLEES_TO_BUILDING : AI_TRAIT_FLEES_TO_COVER;
-    t &= ~AI_TRAIT_CYCLE_FLEE;
-  }
-  const bool hiding = (t & (AI_TRAIT_FLEES_TO_COVER | AI_TRAIT_FLEES_TO_BUILDING)) != 0;
-  timestamp_set(info->cycle_flee_timer, hiding ? hide_ms : flee_ms);
-}
-
-// ---- reaction requests ----
-
-bool ai_request_reaction_to_entry(object_handle object, int32_t kind, int32_t delay_ms, npc_ai_info* info,
-                                  uint32_t reasons) {
-  if (!info || object == OBJECT_HANDLE_NONE) return false;
-  info->reaction.object = object;
-  info->reaction.kind = kind;
-  info->reaction.reasons = reasons;
-  if (delay_ms < 0)
-    timestamp_set_random(info->reaction.expiry, REACTION_DELAY_MIN_MS, REACTION_DELAY_MAX_MS);
-  else
-    timestamp_set(info->reaction.expiry, delay_ms);
-  return true;
-}
-
-bool ai_request_reaction(object_handle object, int32_t delay_ms, npc_ai_info* info, uint32_t reasons) {
-  return ai_request_reaction_to_entry(object, -1, delay_ms, info, reasons);
-}
-
-bool ai_request_reaction_to_handle(object_handle handle, npc_ai_info* info) {
-  return ai_request_reaction_to_entry(handle, -1, -1, info, AI_REACTION_CONFRONTATION);
-}
-
-void ai_request_reaction_to_bomb(object_handle object, npc_ai_info* info) {
-  ai_request_reaction_to_entry(object, AI_AWARENESS_KIND_PROJECTILE, -1, info, AI_REACTION_BOMB);
-}
-
-bool ai_reaction_pending(const npc_ai_info* info, uint32_t reasons) {
-  if (!info || timestamp_elapsed(info->reaction.expiry)) return false;
-  return (info->reaction.reasons & reasons) != 0;
-}
-
-void ai_reaction_clear(uint32_t reasons, npc_ai_info* info) {
-  if (!info) return;
-  info->reaction.reasons &= ~reasons;
-  if (info->reaction.reasons) return;
-  timestamp_set(info->reaction.expiry, 0);
-  info->reaction.object = OBJECT_HANDLE_NONE;
-  info->reaction.kind = -1;
-}
-
-// ---- combat band and evade level ----
-
-const ai_evade_reaction_row AI_EVADE_REACTION_TABLE[AI_COMBAT_BANDS] = {
-    {-5000, 200, 1500, {5, 20, 75}, {5, 75, 20}},
-    {10000, 50, 800, {15, 30, 55}, {10, 75, 15}},
-    {60000, 50, 300, {30, 40, 30}, {20, 70, 10}},
-};
-
-int ai_combat_band_for(int32_t t, bool elite) {
-  if (elite && t <= ELITE_DODGE_FLOOR_MS) t = ELITE_DODGE_FLOOR_MS;
-  for (int band = 0; band < AI_COMBAT_BANDS; ++band)
-    if (AI_EVADE_REACTION_TABLE[band].threshold_ms > t) return band;
-  return AI_COMBAT_BANDS - 1;
-}
-
-int ai_combat_band(const npc_ai_info* info) {
-  return info ? ai_combat_band_for(combat_time_left(info), elite_dodge(info)) : 0;
-}
-
-void ai_combat_timer_extend(float seconds, npc_ai_info* info) {
-  if (!info) return;
-  const int32_t left = std::max(combat_time_left(info), 0);
-  const int64_t wanted = static_cast<int64_t>(left) + static_cast<int64_t>(seconds * 1000.0f);
-  timestamp_set(info->combat_timer,
-                static_cast<int32_t>(std::clamp<int64_t>(wanted, 0, static_cast<int64_t>(COMBAT_TIMER_MAX_MS))));
-}
-
-int ai_evade_level_draw(int band, bool damaging) {
-  band = std::clamp(band, 0, AI_COMBAT_BANDS - 1);
-  const int32_t* percentages = damaging ? AI_EVADE_REACTION_TABLE[band].damaging : AI_EVADE_REACTION_TABLE[band].other;
-  int32_t r = static_cast<int32_t>(random_uint() % 100);
-  for (int level = 0; level < 3; ++level) {
-    r -= percentages[level];
-    if (r < 0) return level;
-  }
-  return 0;
 }
 
 // ---- reset and forced reactions ----

@@ -1,7 +1,7 @@
 #include "ai/squad_slots.h"
 
-#include "ai/ai_helpers.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/squads/follow_groups.h"
 #include "base/sync.h"
 #include "characters/human.h"

@@ -1,7 +1,7 @@
 #include "ai/stuck_checks.h"
 
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "base/hook_table.h"
 #include "base/timestamp.h"

@@ -2,8 +2,8 @@
 
 #include "ai/civilian/vehicle_use.h"
 
-#include "ai/ai_helpers.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/vehicle_services.h"

@@ -19,8 +19,8 @@
 #include <cmath>
 
 #include "ai/npc_ai_info.h"
-#include "ai/perception/ai_run_counts.h"
 #include "ai/planner/action_registry.h"
+#include "ai/planner/ai_run_counts.h"
 #include "ai/planner/planner.h"
 #include "ai/population/ambient_manager.h"
 #include "app/gameplay.h"

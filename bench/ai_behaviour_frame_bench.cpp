@@ -18,8 +18,8 @@
 
 #include <cmath>
 
-#include "ai/behaviour_counts.h"
-#include "ai/perception/ai_run_counts.h"
+#include "ai/perception/behaviour_counts.h"
+#include "ai/planner/ai_run_counts.h"
 #include "app/gameplay.h"
 #include "bench/bench_ai_frame_clock.h"
 #include "bench/bench_demo_scene.h"

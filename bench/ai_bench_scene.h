@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/ai_tweaks.h"
+#include "ai/perception/ai_tweaks.h"
 #include "base/cfile.h"
 #include "base/mempool.h"
 #include "base/message.h"

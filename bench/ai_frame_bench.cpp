@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/perception/ai_run_counts.h"
+#include "ai/planner/ai_run_counts.h"
 #include "app/gameplay.h"
 #include "bench/bench_game_run.h"
 #include "bench/bench_session.h"

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ai/action_registry_build.h"
 #include "ai/behaviour_rows.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/goal_table.h"

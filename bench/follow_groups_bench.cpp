@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "ai/movement_requests.h"
 #include "ai/navigation/nav_point_queries.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/squads/follow_groups.h"
 #include "ai/squads/follower_movement.h"
 #include "bench/ai_bench_scene.h"

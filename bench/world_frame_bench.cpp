@@ -39,11 +39,11 @@
 #include <vector>
 
 #include "ai/ai_npc.h"
-#include "ai/behaviour_counts.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/campaign/reinforcement_tables.h"
 #include "ai/campaign/squad_tracker.h"
 #include "ai/campaign/viz_reinforcements.h"
+#include "ai/perception/behaviour_counts.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/planner.h"
 #include "ai/population/ambient_manager.h"

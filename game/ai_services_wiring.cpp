@@ -1,7 +1,5 @@
 #include "game/ai_services_wiring.h"
 
-#include "ai/ai_checks.h"
-#include "ai/ai_helpers.h"
 #include "ai/ai_npc.h"
 #include "ai/ai_script_services.h"
 #include "ai/behaviours/terrorize.h"
@@ -20,7 +18,9 @@
 #include "ai/navigation/nav_repair_queue.h"
 #include "ai/npc_activity.h"
 #include "ai/npc_ai_info.h"
-#include "ai/perception/stimulus_reactions.h"
+#include "ai/perception/ai_checks.h"
+#include "ai/perception/ai_helpers.h"
+#include "ai/reactions/stimulus_reactions.h"
 #include "ai/search/search_groups.h"
 #include "ai/stuck_checks.h"
 #include "ai/turn_arcs.h"

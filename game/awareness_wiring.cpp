@@ -1,10 +1,15 @@
 #include "game/awareness_wiring.h"
 
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
+#include "ai/perception/awareness_checks.h"
 #include "ai/perception/los_table.h"
 #include "ai/perception/target_acquisition.h"
+#include "ai/planner/movement_requests.h"
+#include "ai/planner/world_state_hooks.h"
+#include "ai/population/ambient_props.h"
+#include "ai/reactions/investigation.h"
 #include "app/gameplay_tables.h"
 #include "characters/ai_services.h"
 #include "characters/human.h"
@@ -40,9 +45,22 @@ void awareness_frame_pass(float) {
   ai_target_building_pass();
 }
 
+void awareness_world_state_install() {
+  world_state_hooks& w = world_state_hooks_get();
+  w.first_contact_with_target = ai_awareness_first_contact_with_target;
+  w.knows_enemy_location = ai_awareness_knows_enemy_location;
+  w.ally_near = ai_awareness_ally_near;
+  w.last_contact_age = ai_awareness_last_contact_age;
+  w.at_guard_post = ai_npc_at_guard_post;
+  w.in_convoy = ai_npc_in_convoy;
+  w.holds_ambient_prop = ai_npc_holds_ambient_prop;
+  w.disturbance_to_look_at = ai_npc_disturbance_to_look_at;
+}
+
 bool awareness_wiring_install() {
   ai_awareness_pool_init();
   ai_los_tables_init();
   ai_move_hooks_get().unsafe_building = unsafe_building;
+  awareness_world_state_install();
   return gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "ai pair table", world_left);
 }

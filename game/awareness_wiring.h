@@ -6,4 +6,8 @@
 // frame update (awareness_frame_pass, listed in game/frame_passes.cpp).
 
 bool awareness_wiring_install();
+// The world-state computation's questions (ai/planner/world_state_hooks.h) answered by the
+// awareness facts, the squad's guard post and convoy, the ambient props and the investigations
+// (part of awareness_wiring_install; the AI's test binary installs it alone).
+void awareness_world_state_install();
 void awareness_frame_pass(float dt);

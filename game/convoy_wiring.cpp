@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "ai/ai_helpers.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/squads/follow_groups.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"

@@ -1,6 +1,6 @@
 #include "game/movement_wiring.h"
 
-#include "ai/aim_checks.h"
+#include "ai/perception/aim_checks.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_shake.h"
 #include "camera/camera_stance_modes.h"

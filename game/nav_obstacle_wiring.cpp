@@ -1,8 +1,8 @@
 #include "game/nav_obstacle_wiring.h"
 
-#include "ai/movement_requests.h"
 #include "ai/navigation/nav_detour_queries.h"
 #include "ai/navigation/nav_obstacles.h"
+#include "ai/planner/movement_requests.h"
 #include "characters/ai_services.h"
 #include "characters/human.h"
 #include "destruction/ai_services.h"

@@ -1,6 +1,6 @@
 #include "game/weather_wiring.h"
 
-#include "ai/ai_checks.h"
+#include "ai/perception/ai_checks.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
 #include "base/message.h"

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "ai/ai_checks.h"
 #include "ai/goals/goal_rules.h"
-#include "ai/movement_requests.h"
 #include "ai/navigation/ai_building_hosts.h"
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/navigation/navpoint_search.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/plan_search.h"
 #include "base/timestamp.h"
 #include "characters/human_queries.h"

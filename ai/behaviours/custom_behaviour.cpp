@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "ai/behaviours/scripted_steps.h"
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/goal_table.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/human_anim.h"

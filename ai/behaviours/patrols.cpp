@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "ai/ai_helpers.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/driving/drive_record.h"
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/alert_shouts.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/action_registry.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "ai/planner/world_state.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"

@@ -9,7 +9,7 @@
 
 class npc;
 
-// Sets or clears bits of the character's scripted marks (SCRIPTED_MARK_*, ai/behaviours/scripted_state.h).
+// Sets or clears bits of the character's scripted marks (SCRIPTED_MARK_*, ai/records/scripted_state.h).
 void scripted_mark(npc* n, uint8_t mark, bool on);
 bool scripted_marked(const npc* n, uint8_t mark);
 

@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ai_tweaks.h"
 #include "ai/behaviours/behaviour_helpers.h"
 #include "ai/behaviours/scripted_steps.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_target.h"
 #include "ai/goals/goal_rules.h"
-#include "ai/movement_requests.h"
 #include "ai/navigation/nav_helpers.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/goal_table.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "base/matrix.h"
 #include "base/random.h"

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "ai/ai_despawn.h"
-#include "ai/ai_helpers.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/despawn.h"
 #include "ai/civilian/vehicle_driving.h"
@@ -12,6 +11,7 @@
 #include "ai/driving/drive_record.h"
 #include "ai/navigation/nav_helpers.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/planner/planner.h"
 #include "ai/planner/world_state.h"

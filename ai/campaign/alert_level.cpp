@@ -6,11 +6,11 @@
 #include <cfloat>
 #include <cmath>
 
-#include "ai/ai_checks.h"
 #include "ai/ai_world_queries.h"
 #include "ai/campaign/alert_events.h"
 #include "ai/campaign/campaign_services.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "app/gameflow.h"

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <iterator>
 
-#include "ai/ai_helpers.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/campaign/campaign_services.h"
 #include "ai/campaign/morale_control.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/target_acquisition.h"
 #include "ai/planner/planner.h"

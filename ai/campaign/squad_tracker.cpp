@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "ai/ai_checks.h"
 #include "ai/campaign/alert_events.h"
 #include "ai/campaign/orders_upkeep.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/awareness.h"
 #include "base/message.h"
 #include "characters/human.h"

@@ -6,13 +6,13 @@
 #include <cfloat>
 #include <cmath>
 
-#include "ai/ai_checks.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/campaign/campaign_services.h"
 #include "ai/campaign/progression.h"
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_reservations.h"
 #include "ai/population/spawn_types.h"

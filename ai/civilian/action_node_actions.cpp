@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ai/ai_helpers.h"
 #include "ai/ai_npc.h"
 #include "ai/ai_world_queries.h"
 #include "ai/behaviour_hooks.h"
@@ -13,10 +12,11 @@
 #include "ai/goals/duty_services.h"
 #include "ai/goals/goal_console.h"
 #include "ai/goals/goal_rules.h"
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
-#include "ai/perception/ai_questions.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/look_state.h"
+#include "ai/planner/ai_questions.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "ai/population/ambient_props.h"
 #include "base/console.h"

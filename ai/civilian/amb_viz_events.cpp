@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/behaviour_counts.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/behaviour_counts.h"
 #include "ai/population/navpoint_regions.h"
 #include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_reservations.h"

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "ai/civilian/amb_viz_record.h"
+#include "ai/records/amb_viz_record.h"
 #include "base/timestamp.h"
 #include "base/vector.h"
 #include "world/object_handle.h"

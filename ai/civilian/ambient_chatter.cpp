@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "ai/ai_helpers.h"
 #include "ai/ai_world_queries.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/campaign/alert_level.h"
@@ -11,13 +10,15 @@
 #include "ai/civilian/pedestrians.h"
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/goals/goal_rules.h"
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
-#include "ai/perception/ai_questions.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/look_state.h"
+#include "ai/planner/ai_questions.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
+#include "ai/population/ambient_props.h"
 #include "ai/vehicle_use_rules.h"
 #include "base/random.h"
 #include "base/timestamp.h"

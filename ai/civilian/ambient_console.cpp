@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "ai/behaviour_state_console.h"
-#include "ai/civilian/ambient_vehicle_task.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner/planner.h"
+#include "ai/records/ambient_vehicle_task.h"
 #include "base/console.h"
 #include "base/message.h"
 #include "characters/npc.h"

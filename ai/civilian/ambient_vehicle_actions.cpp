@@ -1,7 +1,6 @@
 #include "ai/civilian/ambient_vehicle_actions.h"
 
 #include "ai/ai_road_routes.h"
-#include "ai/behaviour_counts.h"
 #include "ai/civilian/ambient_road_routes.h"
 #include "ai/civilian/ambient_vehicle_director.h"
 #include "ai/civilian/roaming.h"
@@ -9,6 +8,7 @@
 #include "ai/civilian/vehicle_use.h"
 #include "ai/driving/drive_record.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/behaviour_counts.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/goal_table.h"
 #include "ai/planner/planner.h"

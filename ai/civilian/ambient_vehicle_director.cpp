@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/behaviour_counts.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/civilian/roaming.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/navigation/nav_helpers.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/behaviour_counts.h"
 #include "ai/planner/planner.h"
 #include "ai/population/navpoint_regions.h"
 #include "ai/vehicle_use_rules.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "ai/civilian/ambient_vehicle_task.h"
+#include "ai/records/ambient_vehicle_task.h"
 #include "base/timestamp.h"
 #include "base/vector.h"
 #include "world/object_handle.h"

@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "ai/ai_helpers.h"
 #include "ai/civilian/restricted_confrontation.h"
 #include "ai/civilian/threat_state.h"
 #include "ai/goals/goal_rules.h"
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/action_registry.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "ai/planner/world_state.h"
 #include "base/message.h"

@@ -3,19 +3,20 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/ai_helpers.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/civilian/ambient_chatter.h"
 #include "ai/civilian/danger_reactions.h"
 #include "ai/civilian/roaming.h"
 #include "ai/goals/goal_rules.h"
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
-#include "ai/perception/ai_questions.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/look_state.h"
+#include "ai/planner/ai_questions.h"
 #include "ai/planner/goal_table.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
+#include "ai/population/ambient_props.h"
 #include "ai/population/ped_routes.h"
 #include "base/frame_timer.h"
 #include "base/random.h"

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "ai/ai_helpers.h"
-#include "ai/ai_tweaks.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_use.h"
@@ -11,9 +9,11 @@
 #include "ai/driving/drive_request.h"
 #include "ai/follow_groups.h"
 #include "ai/goals/goal_rules.h"
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/planner/action_registry.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "ai/planner/world_state.h"
 #include "ai/population/navpoint_regions.h"

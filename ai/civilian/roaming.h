@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "ai/civilian/civilian_row_action.h"
-#include "ai/civilian/roam_state.h"
 #include "ai/civilian/vehicle_use.h"
+#include "ai/records/roam_state.h"
 #include "base/timestamp.h"
 #include "base/vector.h"
 #include "world/object_handle.h"

@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ai_helpers.h"
 #include "ai/campaign/civilians_join.h"
 #include "ai/civilian/danger_reactions.h"
 #include "ai/civilian/restricted_confrontation.h"
 #include "ai/civilian/threat_state.h"
 #include "ai/civilian/threaten_actions.h"
 #include "ai/goals/goal_rules.h"
-#include "ai/movement_requests.h"
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/navigation/nav_search_scratch.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/action_registry.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "ai/planner/world_state.h"
 #include "base/random.h"

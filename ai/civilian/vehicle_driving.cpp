@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "ai/ai_tweaks.h"
-#include "ai/aim_checks.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/driving/drive_record.h"
@@ -15,6 +13,8 @@
 #include "ai/navigation/road_search.h"
 #include "ai/npc_ai_info.h"
 #include "ai/turn_arcs.h"
+#include "ai/perception/ai_tweaks.h"
+#include "ai/perception/aim_checks.h"
 #include "ai/vehicle_drive_services.h"
 #include "ai/vehicle_use_rules.h"
 #include "base/random.h"

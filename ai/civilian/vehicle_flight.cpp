@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "ai/ai_checks.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/civilian/safe_buildings.h"
 #include "ai/civilian/vehicle_driving.h"
@@ -15,12 +14,13 @@
 #include "ai/driving/drive_request.h"
 #include "ai/goals/danger_goals.h"
 #include "ai/goals/goal_rules.h"
-#include "ai/movement_requests.h"
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/look_state.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/vehicle_use_rules.h"
 #include "base/random.h"
 #include "base/timestamp.h"

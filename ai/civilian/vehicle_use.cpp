@@ -2,15 +2,15 @@
 
 #include <string_view>
 
-#include "ai/ai_helpers.h"
 #include "ai/campaign/alert_level.h"
-#include "ai/civilian/amb_viz_record.h"
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/goals/goal_rules.h"
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "ai/planner/planner_types.h"
+#include "ai/records/amb_viz_record.h"
 #include "ai/vehicle_use_rules.h"
 #include "base/timestamp.h"
 #include "characters/human.h"

@@ -2,19 +2,19 @@
 
 #include <cmath>
 
-#include "ai/ai_checks.h"
-#include "ai/ai_helpers.h"
-#include "ai/ai_tweaks.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_probes.h"
 #include "ai/combat/combat_target.h"
 #include "ai/goals/goal_rules.h"
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
+#include "ai/perception/ai_helpers.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/look_state.h"
 #include "ai/perception/target_acquisition.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/world_state.h"
 #include "ai/vehicle_use_rules.h"
 #include "base/geometry.h"

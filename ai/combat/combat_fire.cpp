@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ai_checks.h"
 #include "ai/ai_cover_partners.h"
-#include "ai/ai_helpers.h"
-#include "ai/behaviour_counts.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/combat/combat_probes.h"
 #include "ai/combat/combat_target.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
+#include "ai/perception/behaviour_counts.h"
 #include "ai/perception/look_state.h"
 #include "ai/perception/target_acquisition.h"
 #include "ai/planner/world_state.h"

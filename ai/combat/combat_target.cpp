@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "ai/ai_helpers.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/planner/world_state.h"

@@ -4,16 +4,16 @@
 #include <optional>
 
 #include "ai/ai_cover_partners.h"
-#include "ai/ai_helpers.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_target.h"
 #include "ai/combat/cover_choice.h"
 #include "ai/combat/cover_search.h"
 #include "ai/goals/goal_rules.h"
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/look_state.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/plan_search.h"
 #include "ai/planner/planner.h"
 #include "ai/planner/world_state.h"

@@ -4,12 +4,12 @@
 #include <string_view>
 
 #include "ai/ai_cover_partners.h"
-#include "ai/ai_tweaks.h"
 #include "ai/combat/combat_target.h"
 #include "ai/combat/cover_search.h"
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/plan_search.h"
 #include "ai/planner/planner_types.h"
 #include "ai/planner/world_state.h"

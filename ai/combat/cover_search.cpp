@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ai_checks.h"
-#include "ai/ai_helpers.h"
 #include "ai/combat/attack_action.h"
 #include "ai/combat/combat_target.h"
 #include "ai/navigation/nav_cell_geometry.h"
@@ -15,6 +13,8 @@
 #include "ai/navigation/nav_search_scratch.h"
 #include "ai/navigation/nav_walks.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/search/search_helpers.h"
 #include "base/geometry.h"

@@ -2,9 +2,6 @@
 
 #include <cmath>
 
-#include "ai/ai_helpers.h"
-#include "ai/ai_tweaks.h"
-#include "ai/aim_checks.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/combat/attack_action.h"
 #include "ai/combat/combat_fire.h"
@@ -13,11 +10,14 @@
 #include "ai/combat/cover_claim.h"
 #include "ai/combat/cover_search.h"
 #include "ai/goals/goal_rules.h"
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
+#include "ai/perception/ai_tweaks.h"
+#include "ai/perception/aim_checks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/look_state.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "ai/planner/world_state.h"
 #include "app/gameflow.h"

@@ -2,17 +2,17 @@
 
 #include <cmath>
 
-#include "ai/ai_helpers.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_probes.h"
 #include "ai/goals/goal_rules.h"
-#include "ai/movement_requests.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/navigation/nav_route_queries.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/look_state.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "ai/planner/world_state.h"
 #include "app/gameflow.h"

@@ -2,18 +2,18 @@
 
 #include <cmath>
 
-#include "ai/ai_helpers.h"
-#include "ai/ai_tweaks.h"
 #include "ai/combat/cover_calls.h"
 #include "ai/combat/cover_choice.h"
 #include "ai/goals/goal_rules.h"
-#include "ai/movement_requests.h"
 #include "ai/navigation/nav_helpers.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/navigation/nav_route_queries.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/look_state.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/plan_search.h"
 #include "ai/planner/world_state.h"
 #include "ai/vehicle_use_rules.h"

@@ -2,16 +2,16 @@
 
 #include <cmath>
 
-#include "ai/ai_helpers.h"
-#include "ai/aim_checks.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_target.h"
 #include "ai/goals/goal_rules.h"
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
+#include "ai/perception/aim_checks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/look_state.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "ai/planner/world_state.h"
 #include "ai/vehicle_use_rules.h"

@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "ai/ai_helpers.h"
-#include "ai/aim_checks.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/combat/combat_target.h"
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
+#include "ai/perception/aim_checks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/action_registry.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/plan_search.h"
 #include "ai/planner/world_state.h"
 #include "base/geometry.h"

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "ai/ai_helpers.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/driving/avoidance.h"
 #include "ai/driving/drive_record.h"
 #include "ai/driving/junctions.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/planner/planner.h"
 #include "ai/planner/planner_types.h"
 #include "characters/human.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ai_helpers.h"
 #include "ai/driving/avoidance.h"
 #include "ai/driving/drive_record.h"
 #include "ai/driving/junctions.h"
 #include "ai/driving/route_segments.h"
 #include "ai/driving/speed_steering.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/planner_types.h"
 #include "base/frame_timer.h"

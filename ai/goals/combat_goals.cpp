@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ai_checks.h"
-#include "ai/ai_helpers.h"
-#include "ai/ai_tweaks.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/combat/combat_target.h"
 #include "ai/combat/cover_choice.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
+#include "ai/perception/ai_helpers.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/danger_passes.h"

@@ -1,11 +1,11 @@
 #include "ai/goals/confrontation_goals.h"
 
 #include "ai/ai_confrontations.h"
-#include "ai/ai_helpers.h"
 #include "ai/civilian/threaten_actions.h"
 #include "ai/civilian_selection.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/look_state.h"

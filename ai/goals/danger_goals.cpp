@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "ai/ai_checks.h"
 #include "ai/ai_confrontations.h"
-#include "ai/ai_helpers.h"
 #include "ai/ai_moods.h"
 #include "ai/civilian/danger_reactions.h"
 #include "ai/civilian/vehicle_flight.h"
@@ -14,6 +12,8 @@
 #include "ai/navigation/nav_route_queries.h"
 #include "ai/navigation/nav_walks.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/look_state.h"
 #include "ai/perception/perception.h"

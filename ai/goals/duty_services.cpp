@@ -1,9 +1,9 @@
 #include "ai/goals/duty_services.h"
 
-#include "ai/ai_helpers.h"
-#include "ai/goals/duty_state.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/planner/goal_table.h"
+#include "ai/records/duty_state.h"
 #include "camera/camera_satellite.h"
 #include "characters/npc.h"
 #include "world/level_objects/convoy.h"

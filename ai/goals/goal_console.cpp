@@ -6,8 +6,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "ai/ai_checks.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/planner/planner.h"
 #include "ai/planner/planner_types.h"
 #include "base/console.h"

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "ai/ai_helpers.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/combat/combat_target.h"
 #include "ai/goals/duty_goals.h"
 #include "ai/goals/duty_services.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/action_registry.h"

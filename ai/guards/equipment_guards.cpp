@@ -2,14 +2,14 @@
 
 #include <cfloat>
 
-#include "ai/ai_helpers.h"
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/guards/guard_posts.h"
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/look_state.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "ai/planner/world_state.h"
 #include "ai/vehicle_use_rules.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "ai/ai_helpers.h"
+#include "ai/perception/ai_helpers.h"
 #include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/npc.h"

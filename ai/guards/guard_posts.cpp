@@ -3,16 +3,16 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ai/ai_helpers.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/guards/guard_node_search.h"
-#include "ai/movement_requests.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/goal_table.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "ai/planner/world_state.h"
 #include "base/random.h"

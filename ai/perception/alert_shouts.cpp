@@ -1,9 +1,8 @@
 #include "ai/perception/alert_shouts.h"
 
-#include "ai/behaviour_counts.h"
 #include "ai/perception/awareness.h"
+#include "ai/perception/behaviour_counts.h"
 #include "ai/perception/perception.h"
-#include "ai/perception/stimulus_reactions.h"
 #include "ai/perception/target_acquisition.h"
 #include "characters/human.h"
 #include "characters/npc.h"
@@ -23,6 +22,12 @@ npc* npc_of_handle(object_handle handle) {
 
 human* human_of_handle(object_handle handle) { return human_from_handle(handle); }
 
+void no_disturbance_reaction(ai_awareness*, const alert_shout_fact&) {}
+void no_unfriendly_reaction(ai_awareness*, human*) {}
+void no_enemy_reaction(ai_awareness*, npc*, human*) {}
+
+ai_shout_reactions g_shout_reactions{no_disturbance_reaction, no_unfriendly_reaction, no_enemy_reaction};
+
 template <class T>
 bool post(const T& shout) {
   const bool queued = npc_sound_info_queue_copy(shout) != nullptr;
@@ -31,6 +36,15 @@ bool post(const T& shout) {
 }
 
 }  // namespace
+
+// ---- hearing ----
+
+void ai_shout_reactions_install(const ai_shout_reactions& reactions) {
+  g_shout_reactions.disturbance_heard =
+      reactions.disturbance_heard ? reactions.disturbance_heard : no_disturbance_reaction;
+  g_shout_reactions.unfriendly_heard = reactions.unfriendly_heard ? reactions.unfriendly_heard : no_unfriendly_reaction;
+  g_shout_reactions.enemy_heard = reactions.enemy_heard ? reactions.enemy_heard : no_enemy_reaction;
+}
 
 // ---- the shouts to allies ----
 
@@ -55,21 +69,21 @@ alert_shout_disturbance::alert_shout_disturbance(npc* shouter, const ai_awarenes
 
 void alert_shout_disturbance::react(npc* listener) {
   ai_behaviour_count_shout_heard();
-  if (ai_awareness* a = ai_awareness_of(listener)) react_to_disturbance_shout(a, disturbance);
+  if (ai_awareness* a = ai_awareness_of(listener)) g_shout_reactions.disturbance_heard(a, disturbance);
 }
 
 void alert_shout_unfriendly::react(npc* listener) {
   ai_behaviour_count_shout_heard();
   ai_awareness* a = ai_awareness_of(listener);
   human* h = human_of_handle(unfriendly);
-  if (a && h) react_to_unfriendly(a, h);
+  if (a && h) g_shout_reactions.unfriendly_heard(a, h);
 }
 
 void alert_shout_enemy::react(npc* listener) {
   ai_behaviour_count_shout_heard();
   ai_awareness* a = ai_awareness_of(listener);
   human* h = human_of_handle(enemy);
-  if (a && h) react_to_enemy_shout(a, npc_of_handle(source), h);
+  if (a && h) g_shout_reactions.enemy_heard(a, npc_of_handle(source), h);
 }
 
 void alert_shout_corpse::react(npc* listener) {

@@ -14,6 +14,7 @@
 
 class human;
 class npc;
+struct ai_awareness;
 struct ai_awareness_entry;
 
 constexpr float ALERT_SHOUT_RADIUS = 25.0f;
@@ -98,3 +99,14 @@ bool alert_shout_unfriendly_post(npc* shouter, object_handle unfriendly);
 bool alert_shout_disturbance_post(npc* shouter, const ai_awareness_entry* description);
 // The shared disturbance timer unset again (level load).
 void alert_shout_disturbance_timer_reset();
+
+// ---- hearing ----
+// What a listener does with the disturbance, unfriendly and enemy shouts it hears, once they are
+// counted: the reactions install them at start-up (ai/reactions/stimulus_reactions.h; until then a
+// shout is only counted), so the shouts call them without depending on the reactions.
+struct ai_shout_reactions {
+  void (*disturbance_heard)(ai_awareness* a, const alert_shout_fact& fact);
+  void (*unfriendly_heard)(ai_awareness* a, human* unfriendly);
+  void (*enemy_heard)(ai_awareness* a, npc* shouter, human* enemy);
+};
+void ai_shout_reactions_install(const ai_shout_reactions& reactions);

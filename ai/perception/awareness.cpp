@@ -4,14 +4,14 @@
 #include <cmath>
 #include <string_view>
 
-#include "ai/ai_tweaks.h"
-#include "ai/civilian/amb_viz_record.h"
-#include "ai/npc_ai_info.h"
 #include "ai/perception/ai_budgets.h"
-#include "ai/perception/ai_run_counts.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/target_acquisition.h"
+#include "ai/planner/ai_run_counts.h"
 #include "ai/planner/planner_types.h"
+#include "ai/records/amb_viz_record.h"
+#include "ai/records/npc_ai_fields.h"
 #include "base/random.h"
 #include "characters/character_table.h"
 #include "characters/human_damage.h"

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "ai/perception/look_state.h"
+#include "ai/records/awareness_state.h"
 #include "base/timestamp.h"
 #include "base/vector.h"
 #include "world/object_handle.h"
@@ -18,10 +19,6 @@ class human;
 class npc;
 class object;
 struct npc_ai_info;
-
-constexpr int AI_AWARENESS_KINDS = 27;
-constexpr int AI_AWARENESS_POOL_SIZE = 3600;
-constexpr int AI_TRACK_SAMPLES = 10;
 
 enum ai_awareness_kind : int32_t {
   AI_AW_ENEMY_EXISTS = 0,
@@ -68,18 +65,6 @@ constexpr int AI_AW_WRITE_AFTER = 1;  // at least 50 ms after the entry's time
 constexpr int AI_AW_WRITE_LOWER = 2;  // only a smaller value
 constexpr int32_t AI_AW_MODE_1_MS = 50;
 
-struct ai_awareness_entry {
-  object_handle handle = OBJECT_HANDLE_NONE;
-  vector3 position;
-  uint32_t flags = 0;
-  timestamp time;
-  ai_awareness_entry* next = nullptr;
-  ai_awareness_entry* prev = nullptr;
-  float value = -1.0f;
-  int8_t kind = -1;
-  int8_t object_type = -1;
-};
-
 struct ai_awareness_kind_info {
   int32_t kind;
   const char* name;
@@ -87,12 +72,6 @@ struct ai_awareness_kind_info {
   int32_t lifetime;  // seconds; -1 none, -2 rebuilt by its sensing step
 };
 extern const ai_awareness_kind_info AI_AWARENESS_KIND_TABLE[AI_AWARENESS_KINDS];
-
-struct ai_track_sample {
-  vector3 position;
-  vector3 velocity;  // metres per second
-  timestamp time;
-};
 
 struct ai_awareness_filter {
   uint32_t all_of = 0;
@@ -107,46 +86,6 @@ struct ai_awareness_query {
   uint32_t all_of = 0;
   uint32_t any_of = 0;
   uint32_t none_of = 0;
-};
-
-struct ai_kind_list {
-  int32_t count = 0;
-  ai_awareness_entry* head = nullptr;
-};
-
-struct ai_awareness {
-  class npc* npc = nullptr;
-  npc_ai_info* owner = nullptr;
-  timestamp last_sense_time;
-  timestamp next_sense_time;
-  timestamp last_refresh_time;
-  timestamp next_refresh_time;
-  timestamp last_corpse_scan, next_corpse_scan;
-  timestamp last_vehicle_scan, next_vehicle_scan;
-  timestamp last_projectile_scan, next_projectile_scan;
-  timestamp last_building_scan, next_building_scan;
-  timestamp building_rescan_time;
-  vector3 building_scan_position;
-  bool inside_building = false;
-  timestamp next_expiry_pass;
-  timestamp shot_timers[2];
-  timestamp blocking_ally_until;
-  timestamp ally_blocking_until;
-  object* fire_line_object = nullptr;
-  vector3 fire_line_dir;
-  float fire_line_dist = 0.0f;
-  float fire_line_radius_sq = 0.0f;
-  bool target_changed = false;
-  object_handle track_handle = OBJECT_HANDLE_NONE;
-  ai_track_sample track[AI_TRACK_SAMPLES];
-  int32_t track_count = 0;
-  int32_t track_index = 0;
-  bool ff_enabled = false;
-  float ff_total = 0.0f;
-  timestamp ff_expire;
-  ai_look_record look;
-  ai_kind_list kind_list[AI_AWARENESS_KINDS];
-  ai_awareness_entry* pending = nullptr;
 };
 
 // The friendly-fire tally on its own ({enabled, total, timer}).

@@ -1,8 +1,7 @@
 #include "ai/perception/awareness_checks.h"
 
-#include "ai/npc_ai_info.h"
-#include "ai/perception/ai_questions.h"
 #include "ai/perception/awareness.h"
+#include "ai/records/npc_ai_fields.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/teams.h"

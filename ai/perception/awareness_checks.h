@@ -14,6 +14,7 @@ class human;
 class object;
 struct ai_awareness;
 struct ai_awareness_entry;
+struct npc_ai_info;
 
 // ---- the awareness helpers ----
 // A "first contact" fact about the handle (-1: about the current target).
@@ -27,25 +28,35 @@ void ai_awareness_forget_enemy(ai_awareness* a, object_handle handle, ai_awarene
 // The global switch that makes every character ignore the player.
 extern bool ai_ignore_player_switch;
 // On alert: a team friendly to the VIZ at an alert level of 1 or more, else the activity
-// framework's test for the character (ai/ai_checks.h).
+// framework's test for the character (ai/perception/ai_checks.h).
 bool ai_npc_alerted(const ai_awareness* a);
 // MINIMAL: the mission scripts subsystem: the visibility override of scripts and activities; nobody
 // is seen by it.
 bool ai_visibility_override(const ai_awareness* a, const human* h);
 // The ray from the eye to the point meets nothing but the character (and, unless keep_target, its
-// human target) (ai/ai_checks.cpp).
+// human target) (ai/perception/ai_checks.cpp).
 bool ai_clear_line_to_point(const ai_awareness* a, const vector3& point, bool keep_target);
 // 0 when the character may engage the human; 1 no attack slot or squad leash, 2 a leader's ally
-// while the alert is low, 3 beyond the alert level's range (ai/ai_checks.cpp).
+// while the alert is low, 3 beyond the alert level's range (ai/perception/ai_checks.cpp).
 int ai_engage_block_reason(const ai_awareness* a, const human* h);
 // The eye-line ray, the aim test with the weapon the character fires, and the threat test of the
-// aim points (ai/aim_checks.cpp).
+// aim points (ai/perception/aim_checks.cpp).
 bool ai_eye_line_clear(const ai_awareness* a, const object* o);
 bool ai_aim_on_target(const ai_awareness* a, const object* target, bool check_range);
 bool ai_human_threatens(const ai_awareness* a, const human* h);
 
+// ---- what the world-state computation and the think call ask of the awareness ----
+// A "first contact" fact for the current target, any "enemy location" fact, a "closest ally" fact,
+// and the age of the first "last contact" fact (-1: none).
+bool ai_awareness_first_contact_with_target(const npc_ai_info* info);
+bool ai_awareness_knows_enemy_location(const npc_ai_info* info);
+bool ai_awareness_ally_near(const npc_ai_info* info);
+int32_t ai_awareness_last_contact_age(const npc_ai_info* info);
+// The awareness update of the think call (ai/perception/awareness.h).
+void ai_awareness_update(npc_ai_info* info);
+
 // ---- the sight reactions ----
-// The sight reactions of ai/perception/stimulus_reactions.h: true when a fact resulted; each call is also
+// The sight reactions of ai/reactions/stimulus_reactions.h: true when a fact resulted; each call is also
 // counted, with the last one kept.
 struct ai_sight_reaction_log {
   int calls = 0;

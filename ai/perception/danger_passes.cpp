@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/aim_checks.h"
 #include "ai/perception/ai_budgets.h"
+#include "ai/perception/aim_checks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/perception.h"

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "ai/ai_helpers.h"
-#include "ai/ai_world_queries.h"
-#include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
+#include "ai/perception/district_levels.h"
 #include "ai/perception/look_state.h"
 #include "ai/perception/los_table.h"
 #include "ai/perception/perception.h"
+#include "ai/records/npc_ai_fields.h"
 #include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/human.h"

@@ -4,17 +4,16 @@
 #include <cmath>
 #include <limits>
 
-#include "ai/ai_checks.h"
-#include "ai/ai_helpers.h"
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/navigation/nav_mesh.h"
-#include "ai/npc_ai_info.h"
 #include "ai/perception/ai_budgets.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/alert_shouts.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/target_acquisition.h"
 #include "ai/planner/planner.h"
+#include "ai/records/npc_ai_fields.h"
 #include "base/hook_table.h"
 #include "base/random.h"
 #include "characters/character_table.h"

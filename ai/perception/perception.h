@@ -20,6 +20,10 @@ struct ai_planner_state;
 struct shot_record;
 struct weapon_info;
 
+// Feet this far below a building's base or above its roof still stand on it: a character on ground
+// a centimetre below the base of a building it stands in is as inside it as one on its floor.
+constexpr float AI_BUILDING_FEET_SLACK = 0.25f;
+
 // Entry flags of these kinds.
 constexpr uint32_t AI_PF_OWN = 0x40;          // the NPC rides / operates it, a projectile stuck to it, inside a box
 constexpr uint32_t AI_PF_HOSTILE = 0x80;      // an occupant or operator is hostile; an enemy near a building

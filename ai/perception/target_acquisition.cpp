@@ -5,13 +5,13 @@
 #include <cstring>
 #include <limits>
 
-#include "ai/ai_tweaks.h"
-#include "ai/npc_ai_info.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/los_table.h"
 #include "ai/planner/planner.h"
 #include "ai/planner/planner_types.h"
+#include "ai/records/npc_ai_fields.h"
 #include "characters/character_services.h"
 #include "characters/human.h"
 #include "characters/human_cover_turrets.h"

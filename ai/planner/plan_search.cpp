@@ -1,7 +1,7 @@
 #include "ai/planner/plan_search.h"
 
-#include "ai/npc_ai_info.h"
-#include "ai/perception/ai_run_counts.h"
+#include "ai/planner/ai_run_counts.h"
+#include "ai/records/npc_ai_fields.h"
 #include "base/random.h"
 #include "characters/npc.h"
 

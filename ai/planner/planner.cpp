@@ -1,11 +1,11 @@
 #include "ai/planner/planner.h"
 
 #include "ai/navigation/ai_queue.h"
-#include "ai/npc_ai_info.h"
-#include "ai/perception/ai_questions.h"
-#include "ai/perception/ai_run_counts.h"
+#include "ai/planner/ai_questions.h"
+#include "ai/planner/ai_run_counts.h"
 #include "ai/planner/plan_search.h"
 #include "ai/planner/planner_types.h"
+#include "ai/records/npc_ai_fields.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/npc_ai_info.h"
-#include "ai/perception/ai_questions.h"
+#include "ai/planner/ai_questions.h"
 #include "ai/planner/planner.h"
+#include "ai/planner/world_state_hooks.h"
+#include "ai/records/npc_ai_fields.h"
 #include "characters/human.h"
 #include "characters/human_cover.h"
 #include "characters/human_cover_turrets.h"
@@ -425,7 +426,7 @@ void gather_cover(npc* n, const npc_ai_info* info, ai_npc_facts& f) {
   if (!info) return;
   f.since_cover_settle = timestamp_valid(info->cover_settle_time) ? timestamp_time_since(info->cover_settle_time) : -1;
   f.since_step_out = timestamp_valid(info->step_out_time) ? timestamp_time_since(info->step_out_time) : -1;
-  f.since_first_last_contact = ai_awareness_last_contact_age(info);
+  f.since_first_last_contact = world_state_hooks_get().last_contact_age(info);
 }
 
 }  // namespace
@@ -437,13 +438,13 @@ ai_npc_facts ai_npc_facts_gather(npc* n) {
   gather_weapon(n, f);
   f.posture = n->posture;
   f.plan_starts_scrambling = info && ai_plan_head_is_scramble(&info->planner);
-  f.at_guard_post = info && ai_npc_at_guard_post(info);
+  f.at_guard_post = info && world_state_hooks_get().at_guard_post(info);
   gather_turret(n, f);
   f.inside_target_building = info && ai_npc_inside_target_building(info);
-  f.target_first_contact = info && ai_awareness_first_contact_with_target(info);
+  f.target_first_contact = info && world_state_hooks_get().first_contact_with_target(info);
   f.in_vehicle = human_get_vehicle(n) != nullptr;
-  f.enemy_location_known = info && ai_awareness_knows_enemy_location(info);
-  f.ally_near = info && ai_awareness_ally_near(info);
+  f.enemy_location_known = info && world_state_hooks_get().knows_enemy_location(info);
+  f.ally_near = info && world_state_hooks_get().ally_near(info);
   gather_cover(n, info, f);
   // The current node is a handle kept in a signed word: the level's nodes have the top bit set.
   f.in_claimed_action_node = n->action_node_count > 0 && n->current_action_node != -1 &&
@@ -451,9 +452,9 @@ ai_npc_facts ai_npc_facts_gather(npc* n) {
   f.dead = n->is_dead();
   const object* node = object_from_handle(static_cast<object_handle>(n->current_action_node));
   f.current_action_node_is_node = node && node->type == ACTION_NODE_OBJECT_TYPE;
-  f.holds_ambient_prop = ai_npc_holds_ambient_prop(n);
-  f.in_convoy = info && ai_npc_in_convoy(info);
-  f.disturbance_to_look_at = n->ai_info && ai_npc_disturbance_to_look_at(n->ai_info);
+  f.holds_ambient_prop = world_state_hooks_get().holds_ambient_prop(n);
+  f.in_convoy = info && world_state_hooks_get().in_convoy(info);
+  f.disturbance_to_look_at = n->ai_info && world_state_hooks_get().disturbance_to_look_at(n->ai_info);
   return f;
 }
 

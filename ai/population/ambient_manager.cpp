@@ -2,7 +2,6 @@
 
 #include <type_traits>
 
-#include "ai/civilian/ambient_vehicle_task.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
@@ -17,6 +16,7 @@
 #include "ai/population/spawn_helpers.h"
 #include "ai/population/spawn_policies.h"
 #include "ai/population/spawn_types.h"
+#include "ai/records/ambient_vehicle_task.h"
 #include "ai/vehicle_use_rules.h"
 #include "app/match_state.h"
 #include "base/profile_zone.h"

@@ -354,6 +354,8 @@ const amb_prop_info* human_ambient_prop(const human* h) {
   return r ? ambient_prop_at(r->ambient_prop) : nullptr;
 }
 
+bool ai_npc_holds_ambient_prop(const npc* n) { return n && human_ambient_prop(n) != nullptr; }
+
 object* human_get_ambient_prop_item(const human* h) { return held_item(h, human_ambient_prop(h)); }
 
 bool human_give_ambient_prop(const amb_prop_info* prop, human* h) {

@@ -79,6 +79,8 @@ int ambient_prop_find_index(const char* name);
 // The kind the human carries (null: none) and the prop object it holds of that kind (null also
 // when it carries none).
 const amb_prop_info* human_ambient_prop(const human* h);
+// Whether the npc carries an ambient prop (however it came by it: the population or an action node).
+bool ai_npc_holds_ambient_prop(const npc* n);
 object* human_get_ambient_prop_item(const human* h);
 // A new prop object of the kind into the human's hand; false, nothing changed on the human, when
 // it cannot be given (another kind carried, a prop still held, no attach point, no object).

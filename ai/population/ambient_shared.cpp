@@ -1,11 +1,11 @@
 #include "ai/population/ambient_shared.h"
 
-#include "ai/civilian/ambient_vehicle_task.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/npc_ai_info.h"
 #include "ai/population/ambient_manager.h"
 #include "ai/population/ambient_spawn_info.h"
 #include "ai/population/spawn_groups.h"
+#include "ai/records/ambient_vehicle_task.h"
 #include "ai/vehicle_use_rules.h"
 #include "base/hook_table.h"
 #include "base/message.h"

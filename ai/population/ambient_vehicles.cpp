@@ -4,7 +4,6 @@
 
 #include "ai/campaign/alert_level.h"
 #include "ai/civilian/ambient_road_routes.h"
-#include "ai/civilian/ambient_vehicle_task.h"
 #include "ai/npc_ai_info.h"
 #include "ai/population/ambient_manager.h"
 #include "ai/population/ambient_shared.h"
@@ -15,6 +14,7 @@
 #include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_types.h"
 #include "ai/population/vehicle_spawn.h"
+#include "ai/records/ambient_vehicle_task.h"
 #include "ai/road_spawn_points.h"
 #include "app/stream2.h"
 #include "base/message.h"

@@ -14,6 +14,7 @@
 
 class human;
 class npc;
+struct npc_ai_info;
 class object;
 struct ai_awareness;
 struct ai_awareness_entry;
@@ -42,6 +43,8 @@ constexpr int LINE_CHARGE_SPOTTED = 56;  // "amb_rep_charge"
 // is not handled and at most 60 s old. One whose object has gone is marked handled on the way and
 // never answered. Null when there is none.
 ai_awareness_entry* ai_disturbance_current(ai_awareness* a);
+// Whether the npc's current disturbance was made by a human and is not looked at yet.
+bool ai_npc_disturbance_to_look_at(npc_ai_info* info);
 
 // Where an investigator goes for a noise at `p`: the point itself on a walkable cell, else a point
 // stepped off the nearest border within 5 m; or the nearest pedestrian navpoint within 5 m. False

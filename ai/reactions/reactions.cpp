@@ -2,17 +2,17 @@
 
 #include <cmath>
 
-#include "ai/ai_helpers.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/goals/goal_rules.h"
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/alert_shouts.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/goal_table.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "ai/search/search_helpers.h"
 #include "ai/vehicle_use_rules.h"

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ai_checks.h"
-#include "ai/ai_helpers.h"
 #include "ai/follow_groups.h"
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/navigation/nav_cell_search.h"
@@ -12,6 +10,8 @@
 #include "ai/navigation/nav_search_scratch.h"
 #include "ai/navigation/nav_walks.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/planner/planner.h"
 #include "ai/planner/planner_types.h"

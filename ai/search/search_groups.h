@@ -147,6 +147,10 @@ bool search_group_relocate(search_group* group, const vector3& believed);
 // searcher of a location point within 12 m whom nobody follows (squad mates first).
 npc* search_find_partner(npc* n);
 
+// Hands the human a searcher spotted to that searcher's search: the group hunting it moves to
+// where it was seen; a stale id or another human does nothing.
+void ai_search_hand_off(int32_t search, human* h);
+
 // ---- spots and cover ----
 // The walk over the foot mesh from the npc towards unseen corners within 50 m of the group's centre.
 bool search_find_spot(npc* n, human* target, vector3* out_view, vector3* out_spot, nav_cell** out_cell);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ai_tweaks.h"
 #include "ai/navigation/nav_detour_queries.h"
 #include "ai/navigation/nav_point_queries.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/squads/squad_helpers.h"
 #include "base/curves.h"
 #include "base/locked_pool.h"

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ai_checks.h"
-#include "ai/ai_helpers.h"
 #include "ai/driving/drive_record.h"
 #include "ai/driving/drive_request.h"
 #include "ai/follow_groups.h"
-#include "ai/movement_requests.h"
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/navigation/nav_walks.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
+#include "ai/perception/ai_helpers.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/squads/follow_state.h"
 #include "ai/squads/squad_helpers.h"
 #include "base/frame_timer.h"

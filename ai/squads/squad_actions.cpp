@@ -3,17 +3,17 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/ai_helpers.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/driving/drive_record.h"
 #include "ai/follow_groups.h"
 #include "ai/goals/duty_services.h"
-#include "ai/movement_requests.h"
 #include "ai/navigation/nav_route_planning.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/goal_table.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "ai/squads/follow_groups.h"
 #include "ai/squads/follow_state.h"

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ai_helpers.h"
 #include "ai/ai_world_queries.h"
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/driving/drive_record.h"
 #include "ai/goals/goal_rules.h"
-#include "ai/movement_requests.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/planner/action_registry.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/world_state.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "base/random.h"

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "ai/ai_helpers.h"
-#include "ai/ai_tweaks.h"
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/driving/flyer_slots.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/plan_search.h"

@@ -11,6 +11,16 @@
 #include "ai/planner/planner_types.h"
 #include "base/vector.h"
 
+// What the crew, passenger and recovery steps did in the run, for the exit line: turrets left as
+// useless, flyers lifted clear, drop-offs finished, vehicles back on the mesh or pulled off the road.
+struct vehicle_crew_stats {
+  int32_t turret_shifts = 0;
+  int32_t flyer_takeoffs = 0;
+  int32_t drop_offs = 0;
+  int32_t recoveries = 0;
+};
+vehicle_crew_stats& vehicle_crew_stats_get();
+
 class npc;
 class object;
 class player;

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/ai_helpers.h"
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/driving/drive_record.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/vehicle_actions/passengers.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "base/console.h"

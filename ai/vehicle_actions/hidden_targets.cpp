@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "ai/ai_checks.h"
-#include "ai/ai_helpers.h"
 #include "ai/behaviours/behaviour_helpers.h"
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_use.h"
@@ -13,6 +11,8 @@
 #include "ai/goals/goal_rules.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/planner/planner.h"
 #include "ai/vehicle_actions/chase_parts.h"

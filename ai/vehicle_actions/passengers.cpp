@@ -9,6 +9,7 @@
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner/planner.h"
+#include "ai/vehicle_actions/crews.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "base/random.h"
 #include "characters/human_queries.h"

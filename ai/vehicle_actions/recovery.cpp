@@ -13,6 +13,7 @@
 #include "ai/navigation/nav_mesh.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
+#include "ai/vehicle_actions/crews.h"
 #include "ai/vehicle_actions/passengers.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "ai/vehicle_use_rules.h"

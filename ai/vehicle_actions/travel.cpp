@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ai_helpers.h"
 #include "ai/civilian/vehicle_driving.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/driving/drive_record.h"
@@ -11,6 +10,7 @@
 #include "ai/goals/goal_rules.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "characters/human_queries.h"
 #include "characters/npc.h"

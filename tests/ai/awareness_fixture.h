@@ -2,9 +2,9 @@
 // Non-player characters with AI records in a world of one zone (the characters' damage fixture),
 // the AI's view tweaks at the tweak table's values, and the awareness pool and pair table clean.
 
-#include "ai/ai_tweaks.h"
 #include "ai/navigation/ai_queue.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/los_table.h"

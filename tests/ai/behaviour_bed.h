@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/action_registry_build.h"
 #include "ai/behaviour_rows.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/goal_table.h"

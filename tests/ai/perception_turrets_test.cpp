@@ -4,7 +4,7 @@
 // world.
 #include <gtest/gtest.h>
 
-#include "ai/aim_checks.h"
+#include "ai/perception/aim_checks.h"
 #include "ai/perception/perception.h"
 #include "base/math_scalar.h"
 #include "characters/human_cover_turrets.h"

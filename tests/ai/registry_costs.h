@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "ai/action_registry_build.h"
 #include "ai/planner/action_registry.h"
 
 constexpr int32_t REGISTRY_STATED_COST = 100;

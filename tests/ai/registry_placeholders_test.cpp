@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "ai/action_registry_build.h"
 #include "ai/behaviour_rows.h"
 #include "ai/behaviours/custom_behaviour.h"
 #include "ai/behaviours/terrorize.h"

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "ai/ai_tweaks.h"
+#include "ai/perception/ai_tweaks.h"
 #include "characters/npc.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/ai/civilian/bare_vehicle.h"

@@ -2,7 +2,7 @@
 // The AI's view tweaks at the tweak table's values, for tests and benchmarks that run the sensing
 // without the tweak table loaded.
 
-#include "ai/ai_tweaks.h"
+#include "ai/perception/ai_tweaks.h"
 
 inline void ai_view_tweaks_set() {
   ai_tweaks& t = ai_tweaks_get();

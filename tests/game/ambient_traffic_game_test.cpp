@@ -5,11 +5,11 @@
 // through at least two planned routes, and two runs drive the same way. At 1/30 s frames.
 #include <cmath>
 
-#include "ai/civilian/ambient_vehicle_task.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/planner.h"
+#include "ai/records/ambient_vehicle_task.h"
 #include "base/console.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_guard.h"

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ai/movement_requests.h"
 #include "ai/navigation/nav_mesh.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "characters/human_movement.h"
 #include "characters/npc.h"

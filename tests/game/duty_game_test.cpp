@@ -10,11 +10,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/ai_helpers.h"
 #include "ai/behaviours/patrols.h"
 #include "ai/guards/guard_node_search.h"
 #include "ai/guards/guard_posts.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/planner/planner.h"
 #include "characters/npc.h"
 #include "tests/game/demo_game.h"

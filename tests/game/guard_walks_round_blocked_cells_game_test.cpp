@@ -3,12 +3,12 @@
 // it walks past it.
 #include <cmath>
 
-#include "ai/movement_requests.h"
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/navigation/nav_mesh.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/navigation/nav_walks.h"
 #include "ai/npc_ai_info.h"
+#include "ai/planner/movement_requests.h"
 #include "characters/human_movement.h"
 #include "characters/npc.h"
 #include "characters/path_following.h"

@@ -22,12 +22,12 @@
 #include <string>
 #include <utility>
 
-#include "ai/ai_checks.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/campaign/campaign_services.h"
 #include "ai/campaign/viz_reinforcements.h"
-#include "ai/movement_requests.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/perception.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/population/ambient_shared.h"
 #include "ai/squads/squad_actions.h"
 #include "ai/stuck_checks.h"
@@ -198,6 +198,7 @@ const char* const TABLES[] = {
     "anim_bone_hooks",
     "anim_trigger_services",
     "behaviour_hooks",
+    "world_state_hooks",
     "building_damage_hooks",
     "building_render_hooks",
     "building_stimuli_hooks",

@@ -12,14 +12,14 @@
 #include <cstring>
 #include <string>
 
-#include "ai/ai_tweaks.h"
 #include "ai/navigation/nav_detour_groups.h"
 #include "ai/navigation/nav_repair_queue.h"
 #include "ai/navigation/nav_waypoints.h"
 #include "ai/npc_ai_info.h"
-#include "ai/perception/ai_run_counts.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/los_table.h"
+#include "ai/planner/ai_run_counts.h"
 #include "ai/planner/planner.h"
 #include "ai/planner/planner_types.h"
 #include "characters/character_table.h"

@@ -5,9 +5,9 @@
 // every link leads away from the target.
 #include <cstring>
 
-#include "ai/ai_checks.h"
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
 #include "ai/perception/awareness.h"
 #include "characters/npc.h"
 #include "physics/queries.h"

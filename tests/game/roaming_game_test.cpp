@@ -6,11 +6,11 @@
 // runs only.
 #include <cmath>
 
-#include "ai/ai_tweaks.h"
 #include "ai/civilian/ambient_console.h"
 #include "ai/civilian/roaming.h"
 #include "ai/driving/drive_blocked.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/planner.h"
 #include "characters/human_services.h"

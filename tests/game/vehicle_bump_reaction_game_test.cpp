@@ -4,7 +4,7 @@
 #include "ai/npc_ai_info.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
-#include "ai/perception/stimulus_reactions.h"
+#include "ai/reactions/stimulus_reactions.h"
 #include "characters/npc.h"
 #include "tests/game/demo_game.h"
 #include "tests/game/demo_guard.h"

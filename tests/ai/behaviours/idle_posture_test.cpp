@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "ai/goals/duty_services.h"
-#include "ai/goals/duty_state.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner/goal_table.h"
 #include "ai/planner/planner.h"
+#include "ai/records/duty_state.h"
 #include "characters/character_table.h"
 #include "characters/npc.h"
 #include "characters/teams.h"

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "ai/ai_tweaks.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/planner/goal_table.h"
 #include "ai/planner/planner.h"
 #include "base/random.h"

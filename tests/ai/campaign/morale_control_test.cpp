@@ -3,6 +3,7 @@
 // control shown, the meter's five-second throttle, the distance of a VIZ killing (none for a
 // fodder driver), and the metrics records of both changes read back from the log.
 #include "ai/campaign/morale_control.h"
+#include "ai/action_registry_build.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // the entry point, the reuse timer, the prop dropped at the entry and the script events of use
 // and exit.
 #include "ai/civilian/action_node_actions.h"
+#include "ai/action_registry_build.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,15 @@
 // The danger reactions: their registry rows, the costs over approach records, the sideways escape,
 // the cowering exit, and the phases of the dive, the burning, the shake-off and the fetal position.
 #include "ai/civilian/danger_reactions.h"
+#include "ai/action_registry_build.h"
 
 #include <gtest/gtest.h>
 
-#include "ai/ai_tweaks.h"
 #include "ai/behaviour_rows.h"
 #include "ai/goals/danger_goals.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/action_registry.h"
 #include "base/random.h"

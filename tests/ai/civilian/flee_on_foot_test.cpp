@@ -1,6 +1,7 @@
 // Fleeing on foot: the threat rules, the flight with no way out, and the defensive cover choice
 // and its safety test over cover nodes placed round the character.
 #include "ai/civilian/flee_on_foot.h"
+#include "ai/action_registry_build.h"
 
 #include <gtest/gtest.h>
 

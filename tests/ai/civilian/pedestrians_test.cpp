@@ -1,6 +1,7 @@
 // Pedestrians: the goal ratings as a table, the recent actors across a level start, the stroll
 // cycle's first stretch, the think halving, following the player and the chatter's rationing.
 #include "ai/civilian/pedestrians.h"
+#include "ai/action_registry_build.h"
 #include "ai/population/navpoint_regions.h"
 #include "tests/ai/population/pedestrian_navpoint.h"
 

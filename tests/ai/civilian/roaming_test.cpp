@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "ai/ai_tweaks.h"
 #include "ai/driving/avoid_rules.h"
 #include "ai/driving/avoidance.h"
 #include "ai/driving/drive_blocked.h"
 #include "ai/driving/drive_record.h"
 #include "ai/follow_groups.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/planner/planner.h"
 #include "base/random.h"
 #include "base/timestamp.h"

@@ -2,6 +2,7 @@
 // over a building's navpoints on the shared heap (its weighted pick, its reach, its refusals and a
 // building larger than the heap), the danger test of a spot and the walk into a safehouse.
 #include "ai/civilian/safe_buildings.h"
+#include "ai/action_registry_build.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,12 @@
 
 #include "ai/behaviour_hooks.h"
 #include "ai/goals/goal_rules.h"
-#include "ai/movement_requests.h"
 #include "ai/navigation/ai_building_hosts.h"
 #include "ai/navigation/nav_route_planning.h"
 #include "ai/navigation/nav_search_scratch.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner/action_registry.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "base/random.h"
 #include "characters/npc.h"

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/ai_tweaks.h"
 #include "ai/civilian/restricted_confrontation.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_tweaks.h"
 #include "base/random.h"
 #include "characters/human_anim.h"
 #include "tests/ai/civilian/threat_bed.h"

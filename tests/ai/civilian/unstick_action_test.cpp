@@ -2,6 +2,7 @@
 // attempts that move straight without a request, the despawn of an NPC nobody sees that has tried
 // more than three times, and the teleport of such an NPC with a squad to a point nobody sees.
 #include "ai/civilian/unstick_action.h"
+#include "ai/action_registry_build.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // console switch and the walk out of a demolition area.
 #include "ai/civilian/vehicle_flight.h"
 #include "ai/civilian/vehicle_flight_console.h"
+#include "ai/action_registry_build.h"
 
 #include <gtest/gtest.h>
 

@@ -7,14 +7,14 @@
 
 #include <cmath>
 
-#include "ai/ai_checks.h"
-#include "ai/ai_tweaks.h"
 #include "ai/behaviour_rows.h"
-#include "ai/movement_requests.h"
 #include "ai/navigation/ai_queue.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"
 #include "ai/planner/action_registry.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "ai/planner/world_state.h"
 #include "base/random.h"

@@ -7,14 +7,14 @@
 
 #include <cmath>
 
-#include "ai/ai_checks.h"
-#include "ai/ai_tweaks.h"
 #include "ai/combat/advance_actions.h"
-#include "ai/movement_requests.h"
 #include "ai/navigation/ai_queue.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/look_state.h"
+#include "ai/planner/movement_requests.h"
 #include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/human.h"

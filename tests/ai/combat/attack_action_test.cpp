@@ -1,15 +1,16 @@
 // The "attack" action: its registry row, the stance rule with its hysteresis, the end of the step
 // against a target too close, and a re-plan into the attack that keeps its timers.
 #include "ai/combat/attack_action.h"
+#include "ai/action_registry_build.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "ai/ai_tweaks.h"
 #include "ai/behaviour_rows.h"
 #include "ai/combat/combat_target.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/action_registry.h"
 #include "base/random.h"

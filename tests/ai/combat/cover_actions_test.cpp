@@ -2,19 +2,20 @@
 // with a protecting node in reach, the phases of going into cover, stepping out and attacking from
 // it, a node that cannot be reached, defensive cover, and the planning refusals.
 #include "ai/combat/cover_actions.h"
+#include "ai/action_registry_build.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "ai/ai_tweaks.h"
 #include "ai/behaviour_rows.h"
 #include "ai/combat/cover_choice.h"
 #include "ai/combat/cover_search.h"
 #include "ai/goals/combat_goals.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/goal_table.h"
 #include "ai/planner/plan_search.h"

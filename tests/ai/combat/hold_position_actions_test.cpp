@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "ai/behaviour_rows.h"
-#include "ai/movement_requests.h"
 #include "ai/navigation/nav_route_planning.h"
 #include "ai/navigation/nav_search_scratch.h"
 #include "ai/perception/ai_budgets.h"
 #include "ai/planner/action_registry.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "base/message.h"
 #include "base/random.h"

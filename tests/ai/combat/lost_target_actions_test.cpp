@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/ai_helpers.h"
 #include "ai/behaviour_rows.h"
 #include "ai/combat/cover_calls.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/planner.h"
 #include "base/random.h"

@@ -4,9 +4,9 @@
 // a gunner of a convoy, who holds fire at a target he cannot see or past another member's car.
 #include <gtest/gtest.h>
 
-#include "ai/ai_helpers.h"
 #include "ai/combat/combat_fire.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "base/timestamp.h"
 #include "game/road_network_wiring.h"
 #include "tests/ai/civilian/bare_vehicle.h"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/action_registry_build.h"
 #include "ai/behaviour_rows.h"
 #include "ai/planner/action_registry.h"
 #include "base/random.h"

@@ -7,9 +7,9 @@
 
 #include "ai/combat/turret_actions.h"
 
-#include "ai/aim_checks.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/aim_checks.h"
 #include "ai/planner/goal_table.h"
 #include "ai/planner/planner.h"
 #include "characters/character_tweaks.h"

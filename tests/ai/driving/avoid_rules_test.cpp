@@ -2,6 +2,7 @@
 // against the road it follows, how near they are, whether one is (or is driven by) the player,
 // where a car heads, and whether the driver is an ambient driver and friendly to them.
 #include "ai/driving/avoid_rules.h"
+#include "ai/action_registry_build.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // the goal registered first, a priority of 0 or a refused planning run is passed over, a goal
 // already satisfied is not asked); flush out's seeded refusals; applying a goal's target.
 #include "ai/goals/combat_goals.h"
+#include "ai/action_registry_build.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // the convoy decisions, the flyer search, the on-foot chase refusal, the vehicle-use rules, and for
 // every goal one scene where it applies with its priority and one where it answers -1.
 #include "ai/goals/vehicle_goals.h"
+#include "ai/action_registry_build.h"
 
 #include <gtest/gtest.h>
 

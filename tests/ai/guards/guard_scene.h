@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/ai_helpers.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "tests/ai/combat/soldier_fixture.h"
 #include "world/level_objects/guard_node.h"
 #include "world/object_attach.h"

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <thread>
 
-#include "ai/ai_tweaks.h"
-#include "ai/perception/stimulus_reactions.h"
+#include "ai/perception/ai_tweaks.h"
+#include "ai/reactions/stimulus_reactions.h"
 #include "characters/ai_services.h"
 #include "tests/ai/awareness_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/perception/stimulus_reactions.h"
+#include "ai/reactions/stimulus_reactions.h"
 #include "characters/ai_services.h"
 #include "tests/ai/awareness_fixture.h"
 

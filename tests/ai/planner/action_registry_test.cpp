@@ -2,6 +2,7 @@
 // table), what the game lets the planner use of the rows whose class is not built, the slot
 // replacement, and plans over the whole registry.
 #include "ai/planner/action_registry.h"
+#include "ai/action_registry_build.h"
 #include "ai/behaviour_rows.h"
 
 #include <gtest/gtest.h>

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "ai/civilian/ambient_vehicle_task.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/population/ambient_spawn_info.h"
 #include "ai/population/navpoint_regions.h"
 #include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_helpers.h"
+#include "ai/records/ambient_vehicle_task.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/ai/population/pedestrian_navpoint.h"
 #include "world/level_objects/navpoint.h"

@@ -7,11 +7,11 @@
 
 #include "ai/follow_groups.h"
 #include "ai/goals/goal_rules.h"
-#include "ai/movement_requests.h"
 #include "ai/navigation/ai_queue.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/goal_table.h"
+#include "ai/planner/movement_requests.h"
 #include "characters/human_voice.h"
 #include "characters/teams.h"
 #include "tests/ai/search/search_scene.h"

@@ -3,21 +3,22 @@
 // boards a vehicle and riding with it, waiting for bodyguards, the drive-to-human rule's range, a
 // convoy follower that became the lead, and the follower flag of "move with human".
 #include "ai/squads/squad_actions.h"
+#include "ai/action_registry_build.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "ai/ai_tweaks.h"
 #include "ai/follow_groups.h"
 #include "ai/goals/duty_services.h"
 #include "ai/goals/vehicle_goals.h"
-#include "ai/movement_requests.h"
 #include "ai/navigation/nav_route_planning.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/goal_table.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/planner/planner.h"
 #include "ai/squads/follow_groups.h"
 #include "ai/squads/follow_state.h"

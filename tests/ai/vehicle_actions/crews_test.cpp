@@ -8,9 +8,9 @@
 
 #include <cmath>
 
-#include "ai/ai_tweaks.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/planner/goal_table.h"
 #include "ai/planner/plan_search.h"
 #include "ai/planner/planner.h"

@@ -2,6 +2,7 @@
 // classes in their slots, the entry that never plans, the rule that never runs, the task
 // parameters' per-plan reset, the character's vehicle flags, and the boarding-first plan.
 #include "ai/vehicle_actions/vehicle_catalogue.h"
+#include "ai/action_registry_build.h"
 
 #include <gtest/gtest.h>
 

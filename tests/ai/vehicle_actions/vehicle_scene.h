@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/action_registry_build.h"
 #include "ai/behaviour_rows.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner/action_registry.h"

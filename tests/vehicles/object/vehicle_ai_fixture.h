@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/action_registry_build.h"
 #include "ai/behaviour_rows.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception/awareness.h"

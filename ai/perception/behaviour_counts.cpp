@@ -1,4 +1,4 @@
-#include "ai/behaviour_counts.h"
+#include "ai/perception/behaviour_counts.h"
 
 #include <mutex>
 

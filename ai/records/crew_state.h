@@ -17,13 +17,3 @@ struct ai_vehicle_crew_state {
   timestamp stuck_check_timer;
   vector3 stuck_check_position{0.0f, 0.0f, 0.0f};
 };
-
-// What the crew, passenger and recovery steps did in the run, for the exit line: turrets left as
-// useless, flyers lifted clear, drop-offs finished, vehicles back on the mesh or pulled off the road.
-struct vehicle_crew_stats {
-  int32_t turret_shifts = 0;
-  int32_t flyer_takeoffs = 0;
-  int32_t drop_offs = 0;
-  int32_t recoveries = 0;
-};
-vehicle_crew_stats& vehicle_crew_stats_get();

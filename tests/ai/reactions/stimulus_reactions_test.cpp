@@ -1,6 +1,6 @@
 // Reactions to heard and seen stimuli over small scenes: explosions, bullet strikes, collapses,
 // gunfire, silent deaths and the sight of a hostile human.
-#include "ai/perception/stimulus_reactions.h"
+#include "ai/reactions/stimulus_reactions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ai/perception/stimulus_reactions.h"
+#include "ai/reactions/stimulus_reactions.h"
 
 #include "ai/civilian/threat_state.h"
 
@@ -6,10 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/ai_checks.h"
-#include "ai/ai_helpers.h"
-#include "ai/ai_tweaks.h"
-#include "ai/npc_ai_info.h"
+#include "ai/perception/ai_checks.h"
+#include "ai/perception/ai_helpers.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/alert_shouts.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
@@ -18,6 +17,8 @@
 #include "ai/planner/goal_table.h"
 #include "ai/planner/planner.h"
 #include "ai/planner/world_state.h"
+#include "ai/records/npc_ai_fields.h"
+#include "ai/search/search_groups.h"
 #include "base/random.h"
 #include "characters/ai_services.h"
 #include "characters/human.h"
@@ -158,27 +159,6 @@ void say_disturbance_to_ally(ai_awareness* a) {
 }
 
 }  // namespace
-
-// ---- voice lines ----
-
-ai_voice_log& ai_voice_requests() {
-  static ai_voice_log log;
-  return log;
-}
-
-void ai_say(ai_awareness* a, const char* line) {
-  npc* n = self(a);
-  if (!n || !line) return;
-  ai_voice_log& log = ai_voice_requests();
-  ++log.count;
-  log.last = line;
-  log.last_speaker = n->handle;
-  for (int id = 0; id < VOICE_LINE_ID_COUNT; ++id)
-    if (const char* name = voice_line_name(id); name && std::strcmp(name, line) == 0) {
-      human_play_voice_line(id, n, nullptr, nullptr, AI_VOICE_PRIORITY, false, false);
-      return;
-    }
-}
 
 // ---- what the goals answer ----
 
@@ -777,6 +757,7 @@ bool human_seen(ai_awareness* a, human* h, bool clear) { return react_to_human_s
 
 void ai_reaction_listeners_fill(character_ai_services* ai) {
   ai_sight_reactions_install({hostile_seen, unfriendly_seen, human_seen});
+  ai_shout_reactions_install({react_to_disturbance_shout, react_to_unfriendly, react_to_enemy_shout});
   if (!ai) return;
   ai->hear_pain = hear_pain;
   ai->hear_disturbance = hear_disturbance;

@@ -1,11 +1,12 @@
-#include "ai/ai_tweaks.h"
+#include "ai/perception/ai_tweaks.h"
 
 #include <cmath>
 #include <cstring>
 #include <iterator>
 
 #include "ai/navigation/ai_queue.h"
-#include "ai/npc_ai_info.h"
+#include "ai/records/npc_ai_record.h"
+#include "ai/records/npc_personality.h"
 #include "app/tweak.h"
 #include "base/message.h"
 

@@ -1,9 +1,9 @@
-#include "ai/aim_checks.h"
+#include "ai/perception/aim_checks.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ai_helpers.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/los_table.h"

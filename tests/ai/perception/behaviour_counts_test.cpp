@@ -3,7 +3,7 @@
 // level's reset clears all.
 #include <gtest/gtest.h>
 
-#include "ai/behaviour_counts.h"
+#include "ai/perception/behaviour_counts.h"
 
 namespace {
 

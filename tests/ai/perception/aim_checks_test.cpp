@@ -1,6 +1,6 @@
 // Aim points on known and believed targets, the classification of what a shot struck, melee reach
 // and the facing of an aiming character.
-#include "ai/aim_checks.h"
+#include "ai/perception/aim_checks.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ai/vehicle_actions/crew_state.h"
+#include "ai/records/crew_state.h"
 #include "base/timestamp.h"
 #include "base/vector.h"
 #include "world/object_handle.h"

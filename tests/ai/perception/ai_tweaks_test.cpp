@@ -1,6 +1,6 @@
 // The AI's tweak variables under the shell's rules, the constants derived at start-up, the
 // formation table and the start-up pools.
-#include "ai/ai_tweaks.h"
+#include "ai/perception/ai_tweaks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ai/perception/ai_run_counts.h"
+#include "ai/planner/ai_run_counts.h"
 
 #include <algorithm>
 #include <cstring>

@@ -58,6 +58,8 @@ bool ai_led_by_local_player(const npc* n);
 // route planning ask).
 bool ai_follows_leader_or_player(const npc* n);
 object* ai_get_squad_convoy(const npc_ai_info* info);
+// The npc's squad has a convoy.
+bool ai_npc_in_convoy(const npc_ai_info* info);
 // False when the point lies within the squad target's keep-out radius (7 m around a human, 10 m
 // around another object's box, plus `margin`); true for the zero vector and without a target.
 bool ai_position_clear_of_squad_target(const npc_ai_info* info, const vector3& point, float margin);
@@ -81,6 +83,8 @@ bool ai_claim_guard_node(guard_node* node, npc_ai_info* info, uint8_t facing);
 void ai_release_guard_node(npc_ai_info* info);
 bool ai_has_guard_position(const npc_ai_info* info);
 bool ai_at_guard_post(const npc_ai_info* info);
+// The same answer under the name the world-state computation asks it by.
+bool ai_npc_at_guard_post(const npc_ai_info* info);
 int32_t ai_guard_time_at_post(const npc_ai_info* info);
 int32_t ai_guard_time_facing(const npc_ai_info* info);
 int32_t ai_guard_time_since_node_change(const npc_ai_info* info);
@@ -101,6 +105,8 @@ bool ai_request_attack_slot(npc* n);
 // The table's frame: the next request refreshes the table once.
 void ai_attack_slots_new_frame();
 void ai_attack_slots_clear();
+// Empties the attack-slot table (world load).
+void ai_attack_slots_reset();
 int ai_attack_slot_capacity();
 int ai_attack_slot_count();
 const ai_attack_slot* ai_attack_slot_at(int index);

@@ -1,11 +1,12 @@
-#include "ai/ai_helpers.h"
+#include "ai/perception/ai_helpers.h"
 
 #include <cmath>
 
-#include "ai/ai_tweaks.h"
-#include "ai/npc_ai_info.h"
-#include "ai/perception/ai_questions.h"
+#include "ai/perception/ai_tweaks.h"
+#include "ai/perception/awareness.h"
+#include "ai/perception/awareness_checks.h"
 #include "ai/planner/planner.h"
+#include "ai/records/npc_ai_fields.h"
 #include "base/random.h"
 #include "base/timestamp.h"
 #include "characters/human_voice.h"
@@ -270,6 +271,9 @@ bool ai_has_guard_position(const npc_ai_info* info) {
   return object_box_distance_squared(info->guard_position, const_cast<object*>(target)) <= r * r;
 }
 
+bool ai_npc_at_guard_post(const npc_ai_info* info) { return ai_at_guard_post(info); }
+bool ai_npc_in_convoy(const npc_ai_info* info) { return ai_get_squad_convoy(info) != nullptr; }
+
 bool ai_at_guard_post(const npc_ai_info* info) {
   return ai_has_guard_position(info) && at_post(owner_object(info), info->guard_position);
 }
@@ -390,6 +394,7 @@ bool ai_request_attack_slot(npc* n) {
 
 void ai_attack_slots_new_frame() { ++g_slots.frame; }
 void ai_attack_slots_clear() { g_slots = attack_slot_table{}; }
+void ai_attack_slots_reset() { ai_attack_slots_clear(); }
 int ai_attack_slot_capacity() { return g_slots.capacity; }
 int ai_attack_slot_count() { return g_slots.count; }
 const ai_attack_slot* ai_attack_slot_at(int index) {

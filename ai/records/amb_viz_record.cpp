@@ -1,6 +1,6 @@
-#include "ai/civilian/amb_viz_record.h"
+#include "ai/records/amb_viz_record.h"
 
-#include "ai/npc_ai_info.h"
+#include "ai/records/npc_ai_record.h"
 #include "characters/npc.h"
 
 amb_viz_event& amb_viz_event_get() {

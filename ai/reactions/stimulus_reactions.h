@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "ai/perception/voice_requests.h"
 #include "base/vector.h"
 #include "world/object_handle.h"
 
@@ -34,7 +35,6 @@ constexpr uint32_t AI_AW_F_CLOSE_BULLET = 0x8000;
 constexpr uint32_t AI_AW_F_HAZARD = 0x10000;
 constexpr uint32_t AI_AW_F_PLACED_CHARGE = 0x64000;
 
-constexpr int AI_VOICE_PRIORITY = 3;
 constexpr float AI_HEAD_RAISE = 1.4875f;
 
 void react_to_explosion(ai_awareness* a, const explosion_info* info, const vector3& position, object* source);
@@ -63,19 +63,13 @@ ai_awareness_entry* react_to_unfriendly_seen(ai_awareness* a, human* h, bool vis
 ai_awareness_entry* react_to_human_seen(ai_awareness* a, human* h, bool visible);
 
 // Fills the listener slots of the characters' AI services with the reactions: the stimuli, the
-// damage of an NPC, an unfriendly touch, a building in reach and forgetting a placed NPC.
+// damage of an NPC, an unfriendly touch, a building in reach and forgetting a placed NPC; it also
+// installs the sight reactions (ai/perception/awareness_checks.h) and the shout reactions
+// (ai/perception/alert_shouts.h) that the sensing calls.
 void ai_reaction_listeners_fill(character_ai_services* ai);
 
 // ---- voice lines ----
-// Says a line of the voice line table by name with priority 3; every request is counted with the
-// last name kept, so that a test sees what the character chose to say.
-struct ai_voice_log {
-  int count = 0;
-  const char* last = nullptr;
-  object_handle last_speaker = OBJECT_HANDLE_NONE;
-};
-ai_voice_log& ai_voice_requests();
-void ai_say(ai_awareness* a, const char* line);
+// ai_say and ai_voice_requests are ai/perception/voice_requests.h's.
 
 // The listener's current goal is a threaten goal adopted more than `min_ms` ago.
 bool ai_threatening_civilian_for(const ai_awareness* a, int32_t min_ms);

@@ -1,12 +1,12 @@
 // The AI's shared checks: melee reach up close, the engagement range, counted corpses, ignoring
 // the player, and the small ring and angle helpers.
-#include "ai/ai_checks.h"
+#include "ai/perception/ai_checks.h"
 
 #include <gtest/gtest.h>
 
 #include <numbers>
 
-#include "ai/ai_helpers.h"
+#include "ai/perception/ai_helpers.h"
 #include "base/math_scalar.h"
 #include "base/xtbl.h"
 #include "characters/player.h"

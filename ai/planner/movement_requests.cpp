@@ -1,11 +1,11 @@
-#include "ai/movement_requests.h"
+#include "ai/planner/movement_requests.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "ai/navigation/ai_queue.h"
-#include "ai/npc_ai_info.h"
-#include "ai/perception/ai_run_counts.h"
+#include "ai/planner/ai_run_counts.h"
+#include "ai/records/npc_ai_record.h"
 #include "base/hook_table.h"
 #include "base/random.h"
 #include "base/timestamp.h"

@@ -1,12 +1,12 @@
 // The AI helper library: the attitude rules, the attack-slot table under a driven clock, the guard
 // position of a kind-1 squad and the guard spots it may take, a guard node's claim, and the weapon
 // and random helpers.
-#include "ai/ai_helpers.h"
+#include "ai/perception/ai_helpers.h"
 
 #include <gtest/gtest.h>
 
-#include "ai/ai_tweaks.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"
 #include "app/match_state.h"
 #include "base/clock.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "ai/aim_checks.h"
+#include "ai/perception/aim_checks.h"
 #include "characters/human_instance.h"
 #include "characters/human_queries.h"
 #include "characters/human_services.h"

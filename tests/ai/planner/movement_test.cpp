@@ -1,7 +1,7 @@
 // Movement requests and the move actions on characters outside a world: the result mapping, the
 // rationing of path requests, the same destination, the short move, the vehicle rider, the stop;
 // then the short and long stuck checks.
-#include "ai/movement_requests.h"
+#include "ai/planner/movement_requests.h"
 
 #include <gtest/gtest.h>
 

@@ -24,9 +24,7 @@ struct npc_ai_info;
 struct weapon_info;
 
 constexpr float AI_GROUND_TOLERANCE = 1.25f;
-// Feet this far below a building's base or above its roof still stand on it: a character on ground
-// a centimetre below the base of a building it stands in is as inside it as one on its floor.
-constexpr float AI_BUILDING_FEET_SLACK = 0.25f;
+// AI_BUILDING_FEET_SLACK, the feet slack of a building, is ai/perception/perception.h's.
 // The foot cell flag of ground no character stands on (no navmesh ground, no perimeter point).
 constexpr uint8_t AI_CELL_NOT_STANDING = 0x8;
 constexpr float AI_MELEE_NEAR_SQ = 1.44f;
@@ -106,8 +104,3 @@ void ai_iter_skip_to_building(ai_fact_iter* it);
 void ai_iter_skip_to_player(ai_fact_iter* it);
 object* object_as_player(object* obj);
 vector3 vector3_divided_by(const vector3& v, float s);
-
-// ---- what other subsystems answer ----
-// Hands the human a searcher spotted to that searcher's search (ai/search/search_groups.cpp): the
-// group hunting it moves to where it was seen; a stale id or another human does nothing.
-void ai_search_hand_off(int32_t search, human* h);

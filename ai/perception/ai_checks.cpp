@@ -1,11 +1,8 @@
-#include "ai/ai_checks.h"
+#include "ai/perception/ai_checks.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "ai/ai_helpers.h"
-#include "ai/ai_tweaks.h"
-#include "ai/aim_checks.h"
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/navigation/nav_detour_queries.h"
 #include "ai/navigation/nav_mesh.h"
@@ -15,11 +12,16 @@
 #include "ai/navigation/nav_route_queries.h"
 #include "ai/navigation/nav_search_scratch.h"
 #include "ai/navigation/nav_walks.h"
-#include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
+#include "ai/perception/ai_tweaks.h"
+#include "ai/perception/aim_checks.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
-#include "ai/perception/stimulus_reactions.h"
+#include "ai/perception/perception.h"
 #include "ai/perception/target_acquisition.h"
+#include "ai/perception/voice_requests.h"
+#include "ai/planner/planner.h"
+#include "ai/records/npc_ai_fields.h"
 #include "app/match_state.h"
 #include "base/geometry.h"
 #include "base/hook_table.h"

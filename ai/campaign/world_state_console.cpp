@@ -9,6 +9,7 @@
 #include "ai/campaign/squad_tracker.h"
 #include "base/console.h"
 #include "base/message.h"
+#include "world/console_objects.h"
 #include "world/districts.h"
 #include "world/level_objects/orders.h"
 #include "world/level_objects/squad.h"
@@ -65,21 +66,11 @@ void morale_offset_command() {
   if (float_arg(0, &v)) morale_offset_set(v);
 }
 
-// A handle argument in C form (0x...), or "player" for the local player.
-object* object_arg(int index) {
-  const char* word = console_arg(index);
-  if (!word) return nullptr;
-  if (strcmp(word, "player") == 0) return object_from_handle(local_player_handle());
-  char* end = nullptr;
-  const unsigned long h = strtoul(word, &end, 0);
-  return end != word && *end == 0 ? object_from_handle(static_cast<object_handle>(h)) : nullptr;
-}
-
 // The mission scripts' orders functions: new default orders of the kind for the squad, aimed at
 // the target.
 void squad_orders_command(int kind) {
-  object_squad* s = squad_from_object(object_arg(0));
-  object* target = object_arg(1);
+  object_squad* s = squad_from_object(console_arg_object(0));
+  object* target = console_arg_object(1);
   if (!s || !target) {
     msg_set("orders: a squad handle and a target handle (or \"player\") are needed");
     return;
@@ -107,7 +98,7 @@ void orders_patrol_command() { squad_orders_command(ORDERS_KIND_PATROL); }
 // reinforcements' way of keeping a squad, until they land).
 void squad_track_command() {
   const char* definition = console_arg(0);
-  object* anchor = object_arg(1);
+  object* anchor = console_arg_object(1);
   float ahead = 40.0f;
   if (console_arg(2) && !float_arg(2, &ahead)) return;
   const char* loss = console_arg(3);

@@ -6,6 +6,7 @@
 #include "base/console.h"
 #include "base/matrix.h"
 #include "base/message.h"
+#include "world/console_objects.h"
 #include "world/level_objects/orders.h"
 #include "world/level_objects/population.h"
 #include "world/level_objects/squad.h"
@@ -14,16 +15,6 @@
 #include "world/world.h"
 
 namespace {
-
-// A handle argument in C form (0x...), or "player" for the local player.
-object* object_arg(int index) {
-  const char* word = console_arg(index);
-  if (!word) return nullptr;
-  if (strcmp(word, "player") == 0) return object_from_handle(local_player_handle());
-  char* end = nullptr;
-  const unsigned long h = strtoul(word, &end, 0);
-  return end != word && *end == 0 ? object_from_handle(static_cast<object_handle>(h)) : nullptr;
-}
 
 // squad_place DEFINITION X Y Z HEADING defend|patrol TARGET: a squad of the definition made at the
 // point (heading in degrees) with orders to defend the target object or walk the target patrol, as
@@ -34,7 +25,7 @@ void squad_place_command() {
   vector3 at;
   float heading = 0.0f;
   const char* kind_word = console_arg(5);
-  object* target = object_arg(6);
+  object* target = console_arg_object(6);
   const bool defend = kind_word && strcmp(kind_word, "defend") == 0;
   const bool patrol = kind_word && strcmp(kind_word, "patrol") == 0;
   if (console_arg_count() != 7 || !d || !console_arg_point(1, &at) || !console_arg_float(4, &heading) ||

@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "ai/navigation/nav_cell_geometry.h"
+#include "ai/navigation/nav_detour_groups.h"
 #include "ai/navigation/nav_detour_queries.h"
 #include "ai/navigation/nav_fixed_table.h"
 #include "ai/navigation/nav_helpers.h"
-#include "ai/navigation/nav_path_request.h"
 #include "base/say_once.h"
 #include "physics/casts.h"
 #include "physics/queries.h"

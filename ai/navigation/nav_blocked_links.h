@@ -7,13 +7,15 @@
 
 #include <cstdint>
 
-#include "ai/navigation/nav_detour_groups.h"
+#include "ai/navigation/nav_fixed_table.h"
 #include "ai/navigation/nav_mesh.h"
+#include "base/vector.h"
 
 class navpoint;
 class action_node;
 class guard_node;
 class object;
+struct nav_detour_group;
 
 constexpr int NAV_DETOUR_CELL_LINKS = 768;
 constexpr int NAV_DETOUR_NAVPOINT_LINKS = 500;

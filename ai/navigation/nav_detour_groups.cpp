@@ -8,7 +8,7 @@
 #include "ai/navigation/nav_detour_footprints.h"
 #include "ai/navigation/nav_detour_queries.h"
 #include "ai/navigation/nav_helpers.h"
-#include "ai/navigation/nav_obstacles.h"
+#include "ai/navigation/nav_obstacle_state.h"
 #include "app/gameflow.h"
 #include "base/message.h"
 #include "base/random.h"

@@ -6,6 +6,7 @@
 #include "ai/ai_helpers.h"
 #include "ai/ai_tweaks.h"
 #include "ai/aim_checks.h"
+#include "ai/navigation/nav_cell_detours.h"
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/navigation/nav_detour_queries.h"
 #include "ai/navigation/nav_mesh.h"

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "ai/navigation/nav_blocked_navpoints.h"
+#include "ai/navigation/nav_cell_detours.h"
 #include "ai/navigation/nav_cell_geometry.h"
-#include "ai/navigation/nav_detour_queries.h"
 #include "ai/navigation/nav_helpers.h"
 #include "ai/navigation/nav_mesh.h"
 #include "ai/navigation/nav_point_queries.h"

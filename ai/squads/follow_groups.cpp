@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "ai/ai_tweaks.h"
-#include "ai/navigation/nav_detour_queries.h"
+#include "ai/navigation/nav_cell_detours.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/squads/squad_helpers.h"
 #include "base/curves.h"

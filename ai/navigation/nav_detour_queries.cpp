@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ai/navigation/nav_cell_geometry.h"
-#include "ai/navigation/nav_detour_groups.h"
+#include "ai/navigation/nav_detour_group_table.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // positive on the inner side, negative on the outer side and zero on the line.
 
 #include "ai/navigation/nav_detour_footprints.h"
-#include "ai/navigation/nav_detour_groups.h"
+#include "ai/navigation/nav_detour_group_table.h"
 #include "ai/navigation/nav_mesh.h"
 #include "base/vector.h"
 

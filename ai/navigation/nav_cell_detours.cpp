@@ -2,7 +2,7 @@
 
 #include "ai/navigation/nav_blocked_links.h"
 #include "ai/navigation/nav_cell_geometry.h"
-#include "ai/navigation/nav_detour_groups.h"
+#include "ai/navigation/nav_detour_group_table.h"
 #include "base/geometry.h"
 
 namespace {

@@ -69,6 +69,7 @@ bool navpoint_usable(const navpoint* n) {
   return n && (g_override || n->blocked == 0 || nav_blocked_navpoints_allowed());
 }
 bool navpoint_restricted(const navpoint* n) { return n && (n->navpoint_flags & NAV_NAVPOINT_RESTRICTED) != 0; }
+
 bool navpoint_graph_astar(navpoint* s, navpoint* g, bool restricted_links) {
   const int32_t id = node_heap_begin();
   relax(s, nullptr, 0.0f, g->position, id);

@@ -8,7 +8,7 @@
 #include "ai/combat/cover_search.h"
 #include "ai/driving/drive_request.h"
 #include "ai/navigation/ai_queue.h"
-#include "ai/navigation/nav_route_planning.h"
+#include "ai/navigation/navpoint_graph.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception/ai_budgets.h"
 #include "ai/perception/ai_helpers.h"

@@ -1,6 +1,7 @@
 #include "ai/nav_services.h"
 
 #include "ai/nav_agents.h"
+#include "ai/navigation/nav_cell_detours.h"
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/navigation/nav_cell_walk.h"
 #include "ai/navigation/nav_detour_queries.h"

@@ -1,6 +1,7 @@
 #include "game/road_network_wiring.h"
 
 #include "ai/navigation/nav_blocked_links.h"
+#include "ai/navigation/nav_blocked_navpoints.h"
 #include "ai/navigation/nav_level_queries.h"
 #include "ai/navigation/navpoint_search.h"
 #include "ai/navigation/road_search.h"

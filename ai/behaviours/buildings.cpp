@@ -4,9 +4,9 @@
 
 #include "ai/goals/goal_rules.h"
 #include "ai/navigation/ai_building_hosts.h"
+#include "ai/navigation/nav_blocked_navpoints.h"
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/navigation/nav_point_queries.h"
-#include "ai/navigation/navpoint_search.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception/ai_checks.h"
 #include "ai/planner/movement_requests.h"

@@ -271,7 +271,7 @@ int flee_threat_point(npc* n, vector3* point, vector3* away, object** threat) {
 
 navpoint* building_exit_navpoint(const ai_plan_node* node, npc* n, object* building) {
   for (const ai_plan_node* p = node; p; p = p->parent) {
-    // missing: the closing of navpoints (ai/navigation/navpoint_search.h); every exit is open.
+    // missing: the closing of navpoints (ai/navigation/nav_blocked_navpoints.h); every exit is open.
     navpoint* np = navpoint_from_handle(p->step.objects[0]);
     if (!np) continue;
     const int kind = np->navpoint_type;

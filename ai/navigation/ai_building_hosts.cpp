@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "ai/navigation/nav_helpers.h"
-#include "ai/navigation/nav_route_planning.h"
 #include "ai/navigation/nav_search_scratch.h"
+#include "ai/navigation/navpoint_graph.h"
 #include "base/geometry.h"
 #include "destruction/zvk_mover.h"
 #include "world/level_objects/cover_node.h"

@@ -6,7 +6,7 @@
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/navigation/nav_helpers.h"
 #include "ai/navigation/nav_point_queries.h"
-#include "ai/navigation/nav_repair_queue.h"
+#include "ai/navigation/nav_repair_queue_state.h"
 #include "base/message.h"
 #include "destruction/destroyed_volumes.h"
 #include "physics/casts.h"

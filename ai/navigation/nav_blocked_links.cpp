@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "ai/navigation/nav_cell_geometry.h"
+#include "ai/navigation/nav_detour_group_table.h"
 #include "ai/navigation/nav_detour_queries.h"
 #include "ai/navigation/nav_fixed_table.h"
 #include "ai/navigation/nav_helpers.h"
-#include "ai/navigation/nav_path_request.h"
 #include "base/say_once.h"
 #include "physics/casts.h"
 #include "physics/queries.h"
@@ -178,7 +178,6 @@ bool link_candidate(nav_cell* cell, nav_detour_group* g) {
 }  // namespace
 
 void nav_blocked_links_init() {
-  nav_zone_detours_unload_install(nav_detours_zone_unload);
   g_cells.reset();
   g_navpoints.reset();
   g_actions.reset();
@@ -473,18 +472,4 @@ void guard_node_nav_detour_links_drop(guard_node* node) {
 void nav_detour_node_links_drop(object* node) {
   if (action_node* a = action_node_from_object(node)) action_node_nav_detour_links_drop(a);
   if (guard_node* g = guard_node_from_object(node)) guard_node_nav_detour_links_drop(g);
-}
-
-void nav_detours_zone_unload(const nav_zone* zone) {
-  if (!zone) return;
-  uint16_t links[NAV_DETOUR_CELL_LINKS];
-  int n = 0;
-  for (uint16_t i = g_cells.used_head(); i != NAV_LIST_NONE; i = g_cells.next_in(g_cells.used_head(), i))
-    if (nav_zone_cell_index(zone, g_cells[i].cell, nullptr) != 0) links[n++] = i;
-  for (int k = 0; k < n; ++k) nav_detour_cell_link_remove(&g_cells[links[k]]);
-  nav_detour_group* empty[NAV_DETOUR_GROUPS];
-  int ne = 0;
-  for (nav_detour_group* g = nav_detour_groups_first(); g; g = nav_detour_groups_next(g))
-    if (g->cell_links == 0) empty[ne++] = g;
-  for (int k = 0; k < ne; ++k) nav_detour_group_free(empty[k], nullptr);
 }

@@ -7,13 +7,15 @@
 
 #include <cstdint>
 
-#include "ai/navigation/nav_detour_groups.h"
+#include "ai/navigation/nav_fixed_table.h"
 #include "ai/navigation/nav_mesh.h"
+#include "base/vector.h"
 
 class navpoint;
 class action_node;
 class guard_node;
 class object;
+struct nav_detour_group;
 
 constexpr int NAV_DETOUR_CELL_LINKS = 768;
 constexpr int NAV_DETOUR_NAVPOINT_LINKS = 500;
@@ -93,9 +95,6 @@ void action_node_nav_detour_links_drop(action_node* node);
 void guard_node_nav_detour_links_drop(guard_node* node);
 // A level node streaming out: an action or a guard node drops its links; others are ignored.
 void nav_detour_node_links_drop(object* node);
-// A zone with a foot mesh unloads: its cells' links go and every group left without cells is
-// freed (its footprints are grouped again later).
-void nav_detours_zone_unload(const nav_zone* zone);
 
 // The overhead test: a surface facing down lies between the group's top and a cell point above.
 bool nav_detour_overhead_blocked(const vector3& top, const vector3& cell_point);

@@ -8,8 +8,8 @@
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/navigation/nav_path_smooth.h"
 #include "ai/navigation/nav_point_queries.h"
-#include "ai/navigation/nav_route_planning.h"
 #include "ai/navigation/nav_search_scratch.h"
+#include "ai/navigation/navpoint_graph.h"
 #include "base/message.h"
 #include "world/level_objects/navpoint.h"
 

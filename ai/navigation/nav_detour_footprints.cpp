@@ -6,7 +6,7 @@
 
 #include "ai/navigation/nav_ai_services.h"
 #include "ai/navigation/nav_obstacle_checks.h"
-#include "ai/navigation/nav_obstacles.h"
+#include "ai/navigation/nav_obstacle_state.h"
 #include "destruction/object_mover.h"
 #include "physics/rigid_body.h"
 #include "world/object_hierarchy.h"

@@ -8,15 +8,15 @@
 #include "ai/navigation/nav_detour_footprints.h"
 #include "ai/navigation/nav_detour_queries.h"
 #include "ai/navigation/nav_helpers.h"
-#include "ai/navigation/nav_obstacles.h"
+#include "ai/navigation/nav_obstacle_state.h"
 #include "app/gameflow.h"
 #include "base/message.h"
 #include "base/random.h"
 
 namespace {
 
-using group_table = nav_fixed_table<nav_detour_group, NAV_DETOUR_GROUPS>;
-using vertex_table = nav_fixed_table<nav_detour_vertex, NAV_DETOUR_VERTICES>;
+nav_detour_group_table& groups() { return nav_detour_group_records(); }
+nav_detour_vertex_table& vertices() { return nav_detour_vertex_records(); }
 
 constexpr int CLUSTER_MAX = 15;
 constexpr float CLUSTER_AREA_MAX = 100.0f;
@@ -29,8 +29,6 @@ constexpr int CLUSTER_STEPS = 3;
 constexpr int BLOCKING_FRAMES = 3;
 constexpr int POINTS_MAX = 2 * NAV_DETOUR_VERTICES;
 
-group_table g_groups;
-vertex_table g_vertices;
 uint16_t g_serial = 0;
 nav_detour_group_pass_state g_pass;
 
@@ -82,7 +80,7 @@ bool trace(int polys, int d0, int s, int max_steps, trace_result* r) {
   int d = d0, i = s, from_poly = -1, from_edge = -1;
   nav_xz p = poly_point(d0, s);
   bool at_crossing = false;
-  const int room = std::min(g_vertices.free_count(), NAV_DETOUR_VERTICES);
+  const int room = std::min(vertices().free_count(), NAV_DETOUR_VERTICES);
   *r = trace_result{};
   for (int k = 0; k < polys; ++k) g_trace.visited[k] = false;
   for (int steps = 1;; ++steps) {
@@ -142,11 +140,11 @@ bool trace(int polys, int d0, int s, int max_steps, trace_result* r) {
 int store_outline(nav_detour_group* g, const trace_result& r) {
   const int n = nav_outline_clean(g_trace.out, r.count, g_trace.out_cells);
   for (int k = 0; k < n; ++k) {
-    const uint16_t v = g_vertices.take_to(g->outline);
+    const uint16_t v = vertices().take_to(g->outline);
     if (v == NAV_LIST_NONE) break;
-    g_vertices[v].x = g_trace.out[k].x;
-    g_vertices[v].z = g_trace.out[k].z;
-    g_vertices[v].cell = g_trace.out_cells[k];
+    vertices()[v].x = g_trace.out[k].x;
+    vertices()[v].z = g_trace.out[k].z;
+    vertices()[v].cell = g_trace.out_cells[k];
   }
   g->box_min = r.box_min;
   g->box_max = r.box_max;
@@ -170,9 +168,9 @@ void add_member(nav_detour_group* g, uint16_t detour) {
 }
 
 nav_detour_group* take_group() {
-  const uint16_t i = g_groups.take();
+  const uint16_t i = groups().take();
   if (i == NAV_LIST_NONE) return nullptr;
-  nav_detour_group& g = g_groups[i];
+  nav_detour_group& g = groups()[i];
   const uint16_t next = g.next, previous = g.previous;
   g = nav_detour_group{};
   g.next = next;
@@ -220,7 +218,7 @@ bool cluster_attempt(nav_detour_group* g, uint16_t* cluster, int s) {
 }
 
 void free_outline(nav_detour_group* g) {
-  while (g->outline != NAV_LIST_NONE) g_vertices.release_from(g->outline, g->outline);
+  while (g->outline != NAV_LIST_NONE) vertices().release_from(g->outline, g->outline);
 }
 
 // Runs up to n clustering steps, stopping after one that forms no cluster; whether the first did.
@@ -248,18 +246,18 @@ bool boxes_touch(const nav_detour_group& a, const nav_detour_group& b) {
 
 bool outline_inside(const nav_detour_group* inner, const nav_detour_group* outer) {
   bool inside = inner->outline != NAV_LIST_NONE;
-  for (uint16_t i = inner->outline; inside && i != NAV_LIST_NONE; i = g_vertices.next_in(inner->outline, i))
-    inside = nav_detour_group_contains_point(outer, {g_vertices[i].x, 0.0f, g_vertices[i].z});
+  for (uint16_t i = inner->outline; inside && i != NAV_LIST_NONE; i = vertices().next_in(inner->outline, i))
+    inside = nav_detour_group_contains_point(outer, {vertices()[i].x, 0.0f, vertices()[i].z});
   return inside;
 }
 
 bool outlines_cross(const nav_detour_group* a, const nav_detour_group* b) {
-  for (uint16_t i = a->outline; i != NAV_LIST_NONE; i = g_vertices.next_in(a->outline, i)) {
-    const nav_xz p{g_vertices[i].x, g_vertices[i].z};
-    const nav_xz q{g_vertices[g_vertices[i].next].x, g_vertices[g_vertices[i].next].z};
-    for (uint16_t j = b->outline; j != NAV_LIST_NONE; j = g_vertices.next_in(b->outline, j)) {
-      const nav_xz r{g_vertices[j].x, g_vertices[j].z};
-      const nav_xz s{g_vertices[g_vertices[j].next].x, g_vertices[g_vertices[j].next].z};
+  for (uint16_t i = a->outline; i != NAV_LIST_NONE; i = vertices().next_in(a->outline, i)) {
+    const nav_xz p{vertices()[i].x, vertices()[i].z};
+    const nav_xz q{vertices()[vertices()[i].next].x, vertices()[vertices()[i].next].z};
+    for (uint16_t j = b->outline; j != NAV_LIST_NONE; j = vertices().next_in(b->outline, j)) {
+      const nav_xz r{vertices()[j].x, vertices()[j].z};
+      const nav_xz s{vertices()[vertices()[j].next].x, vertices()[vertices()[j].next].z};
       if (nav_detour_trace_crossing(p, q, r, s, nullptr)) return true;
     }
   }
@@ -284,8 +282,8 @@ void outline_poly(const nav_detour_group* g, int poly, int first, nav_xz jitter)
   p.count = 0;
   p.y_min = g->box_min.y;
   p.y_max = g->box_max.y;
-  for (uint16_t i = g->outline; i != NAV_LIST_NONE; i = g_vertices.next_in(g->outline, i)) {
-    const nav_detour_vertex& v = g_vertices[i];
+  for (uint16_t i = g->outline; i != NAV_LIST_NONE; i = vertices().next_in(g->outline, i)) {
+    const nav_detour_vertex& v = vertices()[i];
     const nav_xz point{v.x + jitter.x, v.z + jitter.z};
     nav_handle cell = v.cell;
     if (jitter.x != 0.0f || jitter.z != 0.0f) {
@@ -314,7 +312,7 @@ void relabel_cell_links(nav_detour_group* a, nav_detour_group* b, nav_detour_gro
     ++r->cell_links;
     const nav_handle handle = nav_cell_to_handle(l->cell);
     for (int c = 0; c < collected_count;) {
-      nav_detour_vertex& v = g_vertices[collected[c]];
+      nav_detour_vertex& v = vertices()[collected[c]];
       if (nav_cell_contains_point_xz(l->cell, v.x, v.z)) {
         v.cell = handle;
         collected[c] = collected[--collected_count];
@@ -338,27 +336,27 @@ bool union_merge(nav_detour_group* p, nav_detour_group* q, nav_detour_group* r) 
   nav_detour_group* b = q;
   float best_x = 0.0f;
   int start = -1, index = 0;
-  for (uint16_t i = p->outline; i != NAV_LIST_NONE; i = g_vertices.next_in(p->outline, i), ++index)
-    if (start < 0 || g_vertices[i].x < best_x) best_x = g_vertices[i].x, start = index;
+  for (uint16_t i = p->outline; i != NAV_LIST_NONE; i = vertices().next_in(p->outline, i), ++index)
+    if (start < 0 || vertices()[i].x < best_x) best_x = vertices()[i].x, start = index;
   index = 0;
-  for (uint16_t i = q->outline; i != NAV_LIST_NONE; i = g_vertices.next_in(q->outline, i), ++index)
-    if (g_vertices[i].x < best_x) best_x = g_vertices[i].x, start = index, a = q, b = p;
+  for (uint16_t i = q->outline; i != NAV_LIST_NONE; i = vertices().next_in(q->outline, i), ++index)
+    if (vertices()[i].x < best_x) best_x = vertices()[i].x, start = index, a = q, b = p;
   const nav_xz jitter{random_float_range(-JITTER, JITTER), random_float_range(-JITTER, JITTER)};
   outline_poly(a, 0, 0, {0.0f, 0.0f});
   outline_poly(b, 1, g_trace.polys[0].count, jitter);
   trace_result t;
   if (start < 0 || !trace(2, 0, start, UNION_STEPS, &t)) {
     nav_detour_group_free(r, nullptr);
-    g_groups.unlink(g_groups.used_head(), static_cast<uint16_t>(g_groups.index_of(p)));
-    g_groups.append(g_groups.used_head(), static_cast<uint16_t>(g_groups.index_of(p)));
+    groups().unlink(groups().used_head(), static_cast<uint16_t>(groups().index_of(p)));
+    groups().append(groups().used_head(), static_cast<uint16_t>(groups().index_of(p)));
     return false;
   }
   store_outline(r, t);
   uint16_t collected[NAV_DETOUR_VERTICES];
   int collected_count = 0;
   for (uint16_t i = r->outline; i != NAV_LIST_NONE && collected_count < t.crossings;
-       i = g_vertices.next_in(r->outline, i))
-    if (g_vertices[i].cell == NAV_HANDLE_NONE) collected[collected_count++] = i;
+       i = vertices().next_in(r->outline, i))
+    if (vertices()[i].cell == NAV_HANDLE_NONE) collected[collected_count++] = i;
   for (uint16_t i = b->members; i != NAV_LIST_NONE; i = nav_detours().next_in(b->members, i)) {
     nav_detours()[i].jitter.x += jitter.x;
     nav_detours()[i].jitter.z += jitter.z;
@@ -386,50 +384,23 @@ bool union_merge(nav_detour_group* p, nav_detour_group* q, nav_detour_group* r) 
 bool detour_shapes_outline(const nav_detour& t, const nav_detour_group* g) {
   for (int k = 0; k < t.vertex_count; ++k) {
     const nav_xz p = nav_detour_point(t, k);
-    for (uint16_t i = g->outline; i != NAV_LIST_NONE; i = g_vertices.next_in(g->outline, i))
-      if (dist2(p, {g_vertices[i].x, g_vertices[i].z}) < 0.0001f) return true;
+    for (uint16_t i = g->outline; i != NAV_LIST_NONE; i = vertices().next_in(g->outline, i))
+      if (dist2(p, {vertices()[i].x, vertices()[i].z}) < 0.0001f) return true;
   }
   return false;
 }
 
 }  // namespace
 
-nav_detour_vertex* nav_detour_vertex_get(uint16_t index) { return g_vertices.at(index); }
-nav_detour_group* nav_detour_group_get(uint16_t index) { return g_groups.at(index); }
-uint16_t nav_detour_group_index(const nav_detour_group* group) {
-  const int i = g_groups.index_of(group);
-  return i < 0 ? NAV_LIST_NONE : static_cast<uint16_t>(i);
-}
-uint16_t nav_detour_vertex_index(const nav_detour_vertex* vertex) {
-  const int i = g_vertices.index_of(vertex);
-  return i < 0 ? NAV_LIST_NONE : static_cast<uint16_t>(i);
-}
-
-nav_detour_group* nav_detour_group_from_handle(nav_detour_group_handle handle) {
-  if (handle == NAV_DETOUR_GROUP_NONE) return nullptr;
-  nav_detour_group* g = g_groups.at(static_cast<int>(handle & 0xffff));
-  return g && g->handle == handle ? g : nullptr;
-}
-
-nav_detour_group* nav_detour_groups_first() {
-  return g_groups.used_head() == NAV_LIST_NONE ? nullptr : &g_groups[g_groups.used_head()];
-}
-
-nav_detour_group* nav_detour_groups_next(const nav_detour_group* group) {
-  const uint16_t n = g_groups.next_in(g_groups.used_head(), nav_detour_group_index(group));
-  return n == NAV_LIST_NONE ? nullptr : &g_groups[n];
-}
-
-int nav_detour_groups_in_use() { return NAV_DETOUR_GROUPS - g_groups.free_count(); }
-int nav_detour_vertices_free() { return g_vertices.free_count(); }
 nav_detour_group_pass_state& nav_detour_group_pass() { return g_pass; }
 
 void nav_detour_groups_reset() {
-  g_groups.reset();
-  g_vertices.reset();
-  g_vertices.used_head() = NAV_LIST_NONE;
+  groups().reset();
+  vertices().reset();
+  vertices().used_head() = NAV_LIST_NONE;
   g_serial = 0;
   g_pass = nav_detour_group_pass_state{};
+  nav_zone_detours_unload_install(nav_detours_zone_unload);
   nav_blocked_links_init();
 }
 
@@ -533,7 +504,7 @@ void nav_detour_group_free(nav_detour_group* group, uint16_t* out_members) {
   group->flags = 0;
   group->member_count = 0;
   group->cell_links = 0;
-  g_groups.release(nav_detour_group_index(group));
+  groups().release(nav_detour_group_index(group));
 }
 
 void nav_detour_release(nav_obstacle* obstacle, bool regroup_now) {
@@ -569,7 +540,7 @@ void nav_detour_release(nav_obstacle* obstacle, bool regroup_now) {
 }
 
 bool nav_detour_groups_merge_step() {
-  if (g_groups.free_count() == 0) return false;
+  if (groups().free_count() == 0) return false;
   nav_detour_group* p = nullptr;
   for (nav_detour_group* g = nav_detour_groups_first(); g && !p; g = nav_detour_groups_next(g))
     if ((g->flags & NAV_GROUP_CELLS_BLOCKED) && !(g->flags & NAV_GROUP_MERGE_CHECKED)) p = g;
@@ -639,4 +610,18 @@ void nav_detour_groups_update() {
   }
   merge_steps(MERGE_STEPS);
   g_pass.merged = true;
+}
+
+void nav_detours_zone_unload(const nav_zone* zone) {
+  if (!zone) return;
+  uint16_t links[NAV_DETOUR_CELL_LINKS];
+  int n = 0;
+  for (nav_detour_cell_link* l = nav_detour_cell_links_first(); l; l = nav_detour_cell_links_next(l))
+    if (nav_zone_cell_index(zone, l->cell, nullptr) != 0) links[n++] = nav_detour_cell_link_index(l);
+  for (int k = 0; k < n; ++k) nav_detour_cell_link_remove(nav_detour_cell_link_get(links[k]));
+  nav_detour_group* empty[NAV_DETOUR_GROUPS];
+  int ne = 0;
+  for (nav_detour_group* g = nav_detour_groups_first(); g; g = nav_detour_groups_next(g))
+    if (g->cell_links == 0) empty[ne++] = g;
+  for (int k = 0; k < ne; ++k) nav_detour_group_free(empty[k], nullptr);
 }

@@ -11,60 +11,11 @@
 
 #include <cstdint>
 
+#include "ai/navigation/nav_detour_group_table.h"
 #include "ai/navigation/nav_detour_release.h"
-#include "ai/navigation/nav_fixed_table.h"
 #include "ai/navigation/nav_mesh.h"
-#include "base/vector.h"
 
 struct nav_detour;
-
-using nav_detour_group_handle = uint32_t;
-constexpr nav_detour_group_handle NAV_DETOUR_GROUP_NONE = 0xffffffffu;
-constexpr int NAV_DETOUR_GROUPS = 256;
-constexpr int NAV_DETOUR_VERTICES = 1024;
-
-// nav_detour_group flags.
-constexpr uint8_t NAV_GROUP_MERGE_CHECKED = 0x01;
-constexpr uint8_t NAV_GROUP_CELLS_BLOCKED = 0x02;
-constexpr uint8_t NAV_GROUP_VEHICLE = 0x04;
-constexpr uint8_t NAV_GROUP_MOVER_FLAGGED = 0x08;
-constexpr uint8_t NAV_GROUP_MOVER_SPENT = 0x10;
-constexpr uint8_t NAV_GROUP_OBJECT_BITS = NAV_GROUP_VEHICLE | NAV_GROUP_MOVER_FLAGGED | NAV_GROUP_MOVER_SPENT;
-
-// One point of an outline ring, with the cell under it (none while unknown).
-struct nav_detour_vertex {
-  uint16_t next = NAV_LIST_NONE;
-  uint16_t previous = NAV_LIST_NONE;
-  float x = 0.0f;
-  float z = 0.0f;
-  nav_handle cell = NAV_HANDLE_NONE;
-};
-
-struct nav_detour_group {
-  uint16_t next = NAV_LIST_NONE;
-  uint16_t previous = NAV_LIST_NONE;
-  nav_detour_group_handle handle = NAV_DETOUR_GROUP_NONE;
-  uint16_t outline = NAV_LIST_NONE;  // first vertex of the ring
-  uint16_t members = NAV_LIST_NONE;  // first member detour (a ring through the detours' links)
-  vector3 box_min;
-  vector3 box_max;
-  uint16_t cell_links = 0;
-  uint8_t member_count = 0;
-  uint8_t flags = 0;
-};
-
-// The outline vertex and group records by index (null past the table).
-nav_detour_vertex* nav_detour_vertex_get(uint16_t index);
-nav_detour_group* nav_detour_group_get(uint16_t index);
-uint16_t nav_detour_group_index(const nav_detour_group* group);
-uint16_t nav_detour_vertex_index(const nav_detour_vertex* vertex);
-// The record the handle names while it is current; null for none or a stale handle.
-nav_detour_group* nav_detour_group_from_handle(nav_detour_group_handle handle);
-// The groups in use, in list order (null when none / at the end).
-nav_detour_group* nav_detour_groups_first();
-nav_detour_group* nav_detour_groups_next(const nav_detour_group* group);
-int nav_detour_groups_in_use();
-int nav_detour_vertices_free();
 
 // Merges ungrouped footprints into one new group: a seed (or the first ungrouped footprint) and
 // every ungrouped footprint whose box overlaps the growing cluster's, up to 15 footprints or an
@@ -81,6 +32,9 @@ void nav_detour_group_free(nav_detour_group* group, uint16_t* out_members);
 bool nav_detour_groups_merge_step();
 // The per-frame pass, right after the obstacle pass; not in a multiplayer game.
 void nav_detour_groups_update();
+// A zone with a foot mesh unloads: its cells' links go and every group left without cells is
+// freed (its footprints are grouped again later).
+void nav_detours_zone_unload(const nav_zone* zone);
 
 // The pass's counters (frames ended with cell blocking, merge steps ran).
 struct nav_detour_group_pass_state {

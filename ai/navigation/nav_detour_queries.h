@@ -1,14 +1,14 @@
 #pragma once
-// What the walks and searches ask about detour groups: whether a point lies inside a group, which
-// group of a cell holds a point, where a straight move first enters or leaves a group, whether a
-// segment is blocked by a group (also with ends placed on its outline) and the nearest point of an
-// outline. All tests are horizontal (x and z).
+// What the walks and searches ask about detour groups: whether a point lies inside a group, where a
+// straight move first enters or leaves a group, whether a segment is blocked by a group (also with
+// ends placed on its outline) and the nearest point of an outline. The questions about the groups
+// linked to a cell are in nav_cell_detours.h. All tests are horizontal (x and z).
 //
 // Side of an outline edge a->b for a point c: with e = b - a and w = c - a, w.x * e.z - e.x * w.z is
 // positive on the inner side, negative on the outer side and zero on the line.
 
 #include "ai/navigation/nav_detour_footprints.h"
-#include "ai/navigation/nav_detour_groups.h"
+#include "ai/navigation/nav_detour_group_table.h"
 #include "ai/navigation/nav_mesh.h"
 #include "base/vector.h"
 
@@ -30,16 +30,10 @@ nav_walk_point nav_walk_point_init(const vector3& position, nav_handle cell, int
 bool nav_detour_group_contains_point(const nav_detour_group* group, const vector3& point);
 // The same test against a plain polygon.
 bool nav_outline_contains(const nav_xz* points, int count, float x, float z);
-// The first group in the cell's link ring whose outline holds the point; null for none.
-nav_detour_group* nav_cell_detour_at_point(const nav_cell* cell, const vector3& point);
 // The nearest outline point (y of `point`) and the index of its edge (the first of equal ones).
 // False for an empty outline.
 bool nav_detour_group_nearest_outline_point(const vector3& point, const nav_detour_group* group, vector3* out,
                                             int* edge);
-// Where start -> target first enters a group linked to the cell, inside that cell: the entry
-// nearest the start (height on the cell's plane), its group and outline edge. False without one.
-bool nav_cell_detour_first_entry(const nav_cell* cell, const vector3& start, const vector3& target, vector3* entry,
-                                 nav_detour_group** group, int* entry_edge);
 // Where start -> end first enters the group (a crossing exactly at the start does not count).
 bool nav_detour_group_first_entry(const vector3& start, const vector3& end, const nav_detour_group* group,
                                   vector3* point, int* edge);
@@ -52,9 +46,6 @@ bool nav_detour_group_blocks_segment(const vector3& start, const vector3& end, c
 // Whether the segment between two (possibly anchored) points crosses the group.
 bool nav_detour_segment_crosses_group(const nav_walk_point& start, const nav_walk_point& end,
                                       const nav_detour_group* group);
-// Whether the segment from the point to `to` is clear of the groups linked to the point's cell
-// and, when `to` lies beyond it, of those of the neighbour it leads into.
-bool nav_cell_walk_clear_of_detours(const nav_cell* cell, const nav_walk_point& from, const nav_walk_point& to);
 // The index-th vertex of the outline ring (null when negative or past the ring), and the index of
 // a vertex on the ring (-1 when it is not on it).
 nav_detour_vertex* nav_detour_outline_vertex_at(int index, const nav_detour_group* group);

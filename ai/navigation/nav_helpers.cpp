@@ -1,10 +1,6 @@
 #include "ai/navigation/nav_helpers.h"
 
-#include "ai/navigation/nav_detour_queries.h"
 #include "ai/navigation/nav_mesh.h"
-#include "ai/navigation/nav_route_planning.h"
-#include "ai/navigation/nav_search_scratch.h"
-#include "ai/navigation/nav_waypoints.h"
 #include "base/geometry.h"
 #include "destruction/object_mover.h"
 #include "physics/queries.h"
@@ -75,14 +71,6 @@ int objects_in_sphere(uint8_t type, int partition, const vector3& centre, float 
 }  // namespace
 
 uint64_t& nav_frame_remembered_cell() { return g_remembered_cell; }
-
-void nav_state_reset() {
-  nav_waypoints_reset();
-  nav_search_state_reset();
-  nav_route_states_reset();
-  nav_detours_init();
-  g_remembered_cell = NAV_HANDLE_NONE;
-}
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
-// Small services of navigation: the reset at a game's start, object queries in boxes and spheres
-// (a scan of the world's list while it is short, the spatial query above 100 objects), making
-// navpoint objects, the box overlap test, the vehicles on the road ahead and whether a mover
+// Small services of navigation: the per-frame update's remembered cell, object queries in boxes
+// and spheres (a scan of the world's list while it is short, the spatial query above 100 objects),
+// making navpoint objects, the box overlap test, the vehicles on the road ahead and whether a mover
 // matters to navigation.
 
 #include <cstdint>
@@ -24,9 +24,6 @@ constexpr uint8_t OBJECT_TYPE_ACTION_NODE = 28;
 
 using nav_object_filter = bool (*)(object* candidate, int32_t reserved, void* user);
 
-// The waypoint pool, the search scratch and navpoint heap, the detour tables (a hook) and the
-// per-frame update's remembered cell, all as at a game's start.
-void nav_state_reset();
 // The per-frame navigation update's remembered cell (none after a reset).
 uint64_t& nav_frame_remembered_cell();
 

@@ -25,6 +25,10 @@ constexpr uint32_t NAV_OFFSET_NONE = 0xffffffffu;
 using nav_handle = uint64_t;
 constexpr nav_handle NAV_HANDLE_NONE = ~uint64_t{0};
 
+// The filter of the rays navigation casts at the ground (the path request's ground test under a
+// goal, the detours' overhead test above a cell): layer 28, system group 0.
+constexpr uint32_t NAV_REQUEST_GROUND_FILTER = 28;
+
 // The navigation section's words (offsets from the start of the terrain file).
 struct nav_section_header {
   uint32_t size = 0;

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "ai/navigation/nav_ai_services.h"
-#include "ai/navigation/nav_obstacles.h"
 #include "destruction/general_mover.h"
 #include "destruction/object_mover.h"
 #include "destruction/zvk_mover.h"

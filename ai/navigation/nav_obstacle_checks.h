@@ -29,6 +29,8 @@ constexpr float NAV_OBSTACLE_MESH_REACH = 1.9f;
 bool nav_obstacle_is_exempt(object* obj, int part);
 bool nav_obstacle_is_far(object* obj);
 bool nav_obstacle_is_moving(object* obj, bool has_detour);
+// Whether the object counts as off the foot mesh.
+bool nav_obstacle_off_mesh(object* obj);
 
 // The mover's damage record: false without one; else its kind (non-zero for a piece that can be
 // knocked loose) and its signed count (0 or less once spent).

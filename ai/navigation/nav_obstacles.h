@@ -11,26 +11,11 @@
 
 #include <cstdint>
 
-#include "ai/navigation/nav_fixed_table.h"
-#include "base/vector.h"
+#include "ai/navigation/nav_obstacle_state.h"
 #include "world/object_handle.h"
 
 class object;
 class object_mover;
-
-using nav_obstacle_handle = int32_t;
-constexpr nav_obstacle_handle NAV_OBSTACLE_NONE = -1;
-constexpr int NAV_OBSTACLES_MAX = 4096;
-constexpr uint32_t NAV_OBSTACLE_SLOT_BITS = 12;
-constexpr uint32_t NAV_OBSTACLE_SERIAL_END = 0xfffff;  // serials run 0 .. 0xffffe
-
-// State flags of an obstacle.
-constexpr uint8_t NAV_OBSTACLE_EXEMPT = 1u << 2;
-constexpr uint8_t NAV_OBSTACLE_FAR = 1u << 3;
-constexpr uint8_t NAV_OBSTACLE_MOVING = 1u << 4;
-constexpr uint8_t NAV_OBSTACLE_OFF_MESH = 1u << 5;
-constexpr uint8_t NAV_OBSTACLE_BLOCKING_FLAGS =
-    NAV_OBSTACLE_EXEMPT | NAV_OBSTACLE_FAR | NAV_OBSTACLE_MOVING | NAV_OBSTACLE_OFF_MESH;
 
 // Bounds of one frame's pass: obstacles examined, and the counts past which it stops (it stops
 // before an obstacle once more than 10 detours were built or more than 2 regrouping releases made).
@@ -41,21 +26,6 @@ constexpr int NAV_OBSTACLES_REGROUPS_MAX = 2;
 // Camera range of items and movers, squared distance moved that counts as moved.
 constexpr float NAV_OBSTACLE_CAMERA_RANGE = 60.0f;
 constexpr float NAV_OBSTACLE_MOVED_SQ = 0.25f;
-
-struct nav_obstacle {
-  uint16_t next = NAV_LIST_NONE;
-  uint16_t previous = NAV_LIST_NONE;
-  // The handle the slot is registered under; cleared to -1 on release, so a repeated release with
-  // a stale copy finds no current slot.
-  nav_obstacle_handle handle = NAV_OBSTACLE_NONE;
-  object_handle object = OBJECT_HANDLE_NONE;
-  vector3 last_position;
-  uint16_t detour = NAV_LIST_NONE;  // index of its detour; NAV_LIST_NONE without one
-  int16_t part = -1;                // vehicle part index; -1 for a whole object
-  uint8_t state = 0;
-};
-
-using nav_obstacle_table = nav_fixed_table<nav_obstacle, NAV_OBSTACLES_MAX>;
 
 // The obstacle table.
 nav_obstacle_table& nav_obstacles();
@@ -87,8 +57,6 @@ void object_mover_nav_detours_rebuild(object* mover);
 // The obstacle check on one obstacle: updates its state flags; `gone` when the object no longer
 // exists, `moved` when it moved 0.5 or more since the last position (which then follows it).
 void nav_obstacle_check(nav_obstacle* obstacle, bool* gone, bool* moved);
-// Whether the object counts as off the foot mesh.
-bool nav_obstacle_off_mesh(object* obj);
 
 // The per-frame pass over the in-use list, bounded and resuming where the last frame stopped.
 void nav_obstacles_update();

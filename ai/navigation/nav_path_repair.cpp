@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/navigation/nav_blocked_links.h"
+#include "ai/navigation/nav_cell_detours.h"
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/navigation/nav_cell_walk.h"
 #include "ai/navigation/nav_detour_groups.h"

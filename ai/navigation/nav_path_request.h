@@ -74,7 +74,6 @@ struct nav_path_result {
 
 // The ground test's ray: from this far above the goal to as far below it.
 constexpr float NAV_REQUEST_GROUND_REACH = 150.0f;
-constexpr uint32_t NAV_REQUEST_GROUND_FILTER = 28;  // layer 28, system group 0
 // Search within this distance of a point for the road a one-way offset follows.
 constexpr float NAV_ONE_WAY_ROAD_RADIUS = 60.0f;
 // Flags of the waypoints at the ends of a vehicle connection (fixed, link start).

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "base/timestamp.h"
+#include "ai/navigation/nav_repair_queue_state.h"
 #include "base/vector.h"
 
 class object;
@@ -25,25 +25,11 @@ constexpr int32_t NAV_REPAIR_SECOND_MS = 9000;
 constexpr int32_t NAV_REPAIR_THIRD_MS = 27000;
 // No breach is opened while this many navpoints made during play exist.
 constexpr int NAV_PLAY_NAVPOINTS_MAX = 150;
-constexpr int NAV_REPAIR_NAVPOINTS_MAX = 32;
 constexpr int NAV_REPAIR_ROADS_MAX = 322;
 // Script event raised when debris closes a road segment.
 constexpr int SCRIPT_EVENT_NEAREST_ROAD_BECOMES_BLOCKED = 38;
 // Navpoint link flag: blocked by destruction.
 constexpr uint8_t NAVPOINT_LINK_DESTROYED = 0x1;
-
-// Entry flags.
-constexpr uint8_t NAV_REPAIR_PROCESSED = 0x1;    // processed at least once
-constexpr uint8_t NAV_REPAIR_FREE_VOLUME = 0x2;  // the volume is freed after its next processing
-constexpr uint8_t NAV_REPAIR_FIRST_DONE = 0x4;   // the next processing waits 9 s
-constexpr uint8_t NAV_REPAIR_SECOND_DONE = 0x8;  // the next processing waits 27 s
-
-struct nav_repair_entry {
-  int32_t volume = -1;  // the destroyed volume's id
-  timestamp queued;     // when the volume was queued or queued again
-  uint8_t flags = 0;
-  int32_t id = -1;  // this entry's id as the volume keeps it
-};
 
 // Queues the finished volume, or restarts its three passes when it is queued already. A full queue
 // drops its oldest entry first (with a warning). False in a multiplayer match or for an id that no

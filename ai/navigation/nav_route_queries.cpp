@@ -9,6 +9,7 @@
 #include "ai/navigation/nav_path_request.h"
 #include "ai/navigation/nav_path_smooth.h"
 #include "ai/navigation/nav_route_planning.h"
+#include "ai/navigation/navpoint_graph.h"
 #include "base/geometry.h"
 #include "base/matrix.h"
 #include "base/message.h"

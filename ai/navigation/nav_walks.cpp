@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/navigation/nav_cell_detours.h"
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/navigation/nav_cell_walk.h"
 #include "ai/navigation/nav_point_queries.h"

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
-#include "ai/navigation/nav_route_planning.h"
+#include "ai/navigation/navpoint_graph.h"
 #include "world/level_objects/navpoint.h"
 
 namespace {
@@ -12,15 +13,10 @@ constexpr float NARROW_BOX = 0.5f;
 constexpr float WIDE_BOX = 3.0f;
 constexpr float BORDER_REACH = 5.0f;
 constexpr float INSIDE = 0.01f;  // how far a border point moves into its cell
-constexpr int BLOCKED_MAX = 256;
 
 nav_cell_grid g_grid;
 bool g_has_grid = false;
 object_handle g_chains[NAV_CELL_GRID_MAX];
-
-navpoint* g_blocked[BLOCKED_MAX];
-int g_blocked_count = 0;
-bool g_blocked_allowed = false;
 
 bool walkable(int column, int row) {
   return column >= 0 && row >= 0 && column < g_grid.columns && row < g_grid.rows &&
@@ -128,25 +124,3 @@ object_handle nav_grid_cell_chain_head(int64_t cell) { return valid_cell(cell) ?
 void nav_grid_cell_set_chain_head(int64_t cell, object_handle head) {
   if (valid_cell(cell)) g_chains[cell] = head;
 }
-
-bool nav_blocked_navpoint_add(navpoint* point) {
-  if (!point || g_blocked_count >= BLOCKED_MAX) return false;
-  for (int i = 0; i < g_blocked_count; ++i)
-    if (g_blocked[i] == point) return true;
-  g_blocked[g_blocked_count++] = point;
-  point->blocked = 1;
-  return true;
-}
-
-void nav_blocked_navpoint_remove(navpoint* point) {
-  for (int i = 0; i < g_blocked_count; ++i) {
-    if (g_blocked[i] != point) continue;
-    g_blocked[i] = g_blocked[--g_blocked_count];
-    point->blocked = 0;
-    return;
-  }
-}
-
-int nav_blocked_navpoint_count() { return g_blocked_count; }
-void nav_blocked_navpoints_allow(bool allowed) { g_blocked_allowed = allowed; }
-bool nav_blocked_navpoints_allowed() { return g_blocked_allowed; }

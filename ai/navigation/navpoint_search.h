@@ -1,7 +1,7 @@
 #pragma once
 // The navpoint graph search and what navigation points ask of the navigation mesh: the nearest
-// cell, the border points of the walkable mesh, clamping a point into a cell, the cells' chains of
-// navpoints and the list of blocked navpoints.
+// cell, the border points of the walkable mesh, clamping a point into a cell and
+// the cells' chains of navpoints.
 
 #include <cstdint>
 
@@ -34,10 +34,3 @@ bool nav_grid_find_nearest_border_point(const vector3& point, bool all, vector3*
 vector3 nav_grid_cell_clamp_point(int64_t cell, const vector3& point);
 object_handle nav_grid_cell_chain_head(int64_t cell);
 void nav_grid_cell_set_chain_head(int64_t cell, object_handle head);
-
-// missing: anything that blocks navpoints; the list is kept here with its switch.
-bool nav_blocked_navpoint_add(navpoint* point);
-void nav_blocked_navpoint_remove(navpoint* point);
-int nav_blocked_navpoint_count();
-void nav_blocked_navpoints_allow(bool allowed);
-bool nav_blocked_navpoints_allowed();

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/navigation/nav_cell_detours.h"
 #include "ai/navigation/nav_cell_geometry.h"
 #include "ai/navigation/nav_detour_queries.h"
 #include "ai/navigation/nav_mesh.h"
 #include "ai/navigation/nav_obstacles.h"
 #include "ai/navigation/nav_point_queries.h"
-#include "ai/navigation/nav_route_planning.h"
 #include "ai/navigation/nav_route_queries.h"
 #include "ai/navigation/nav_search_scratch.h"
 #include "ai/navigation/nav_walks.h"
+#include "ai/navigation/navpoint_graph.h"
 #include "ai/perception/ai_helpers.h"
 #include "ai/perception/ai_tweaks.h"
 #include "ai/perception/aim_checks.h"

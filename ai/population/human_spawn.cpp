@@ -6,7 +6,7 @@
 #include "ai/navigation/nav_level_queries.h"
 #include "ai/navigation/nav_mesh.h"
 #include "ai/navigation/nav_point_queries.h"
-#include "ai/navigation/nav_route_planning.h"
+#include "ai/navigation/navpoint_graph.h"
 #include "ai/population/spawn_groups.h"
 #include "ai/population/spawn_helpers.h"
 #include "ai/population/spawn_request_counts.h"

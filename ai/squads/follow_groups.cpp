@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/navigation/nav_cell_detours.h"
 #include "ai/navigation/nav_detour_queries.h"
 #include "ai/navigation/nav_point_queries.h"
 #include "ai/perception/ai_tweaks.h"

@@ -8,6 +8,7 @@
 #include "ai/follow_groups.h"
 #include "ai/goals/duty_services.h"
 #include "ai/navigation/nav_route_planning.h"
+#include "ai/navigation/navpoint_graph.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"

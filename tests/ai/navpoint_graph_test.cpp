@@ -5,6 +5,7 @@
 
 #include "ai/navigation/nav_route_planning.h"
 #include "ai/navigation/nav_search_scratch.h"
+#include "ai/navigation/navpoint_graph.h"
 #include "tests/world/level_objects/road_fixture.h"
 
 namespace navpoint_graph_cases {

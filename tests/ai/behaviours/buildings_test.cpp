@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/goals/goal_rules.h"
-#include "ai/navigation/navpoint_search.h"
+#include "ai/navigation/nav_blocked_navpoints.h"
 #include "ai/planner/goal_table.h"
 #include "characters/npc.h"
 #include "services/activity_services.h"

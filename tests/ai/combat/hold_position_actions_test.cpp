@@ -8,6 +8,7 @@
 #include "ai/behaviour_rows.h"
 #include "ai/navigation/nav_route_planning.h"
 #include "ai/navigation/nav_search_scratch.h"
+#include "ai/navigation/navpoint_graph.h"
 #include "ai/perception/ai_budgets.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/movement_requests.h"

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "ai/navigation/nav_cell_detours.h"
 #include "ai/navigation/nav_detour_footprints.h"
 #include "ai/navigation/nav_detour_groups.h"
 #include "ai/navigation/nav_detour_queries.h"

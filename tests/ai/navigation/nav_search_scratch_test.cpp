@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "ai/navigation/nav_helpers.h"
+#include "ai/navigation/nav_state_reset.h"
 #include "ai/navigation/nav_waypoints.h"
 #include "base/mempool_virtual.h"
 #include "tests/ai/nav_fixture.h"

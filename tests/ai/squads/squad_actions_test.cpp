@@ -13,6 +13,7 @@
 #include "ai/goals/duty_services.h"
 #include "ai/goals/vehicle_goals.h"
 #include "ai/navigation/nav_route_planning.h"
+#include "ai/navigation/navpoint_graph.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception/ai_tweaks.h"
 #include "ai/perception/awareness.h"

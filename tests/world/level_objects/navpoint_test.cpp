@@ -3,6 +3,7 @@
 // search with its heap of 512.
 #include <algorithm>
 
+#include "ai/navigation/nav_blocked_navpoints.h"
 #include "ai/navigation/navpoint_search.h"
 #include "base/say_once.h"
 #include "tests/world/level_objects/road_fixture.h"

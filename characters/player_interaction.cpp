@@ -12,6 +12,7 @@
 #include "characters/path_following.h"
 #include "characters/player.h"
 #include "characters/player_inventory.h"
+#include "characters/player_pickups.h"
 #include "characters/player_resupply.h"
 #include "characters/vehicle_services.h"
 #include "services/activity_services.h"
@@ -306,9 +307,11 @@ bool player_find_item(player* p, interaction_candidate* out) {
   const bool group_989 = human_action_is_playing(p, ACTION_GROUP_NO_VEHICLES);
   item_best best;
   const world_object_list& list = w.type_lists[OBJECT_TYPE_ITEM];
+  const player_pickup_hooks& pickups = player_pickup_hooks_get();
   for (int i = 0; i < list.count; ++i) {
     object* item = w.objects[list.items[i]];
-    if (!item || item->is_being_destroyed()) continue;
+    // Only an item the player could touch now is offered: shown, unowned and within its reach.
+    if (!item || item->is_being_destroyed() || !pickups.candidate(item) || !pickups.touch_test(p, item)) continue;
     float score = -1.0f, distance = 0.0f;
     bool ammo_box = false;
     if (!score_item(p, item, group_989, &score, &distance, &ammo_box)) continue;

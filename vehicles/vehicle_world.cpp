@@ -5,6 +5,7 @@
 #include "base/console.h"
 #include "base/message.h"
 #include "effects/effect_tables.h"
+#include "vehicles/automobile/automobile.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_hooks.h"
@@ -61,6 +62,7 @@ void vehicles_level_setup() {
     g_play.glass_effect = effect_find_index(GLASS_SHATTER_EFFECT);
   }
   vehicle_ai_hooks_get().vehicle_lists_reset();
+  automobile_drive_report_reset();
 }
 
 int vehicle_default_material() { return g_play.material; }

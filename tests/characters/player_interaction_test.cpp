@@ -12,6 +12,7 @@
 #include "characters/action_node_claims.h"
 #include "characters/human_movement.h"
 #include "characters/player.h"
+#include "characters/player_pickups.h"
 #include "characters/player_resupply.h"
 #include "characters/vehicle_services.h"
 #include "services/activity_services.h"
@@ -29,6 +30,7 @@ int32_t g_prompt = -1;
 object_handle g_prompt_target = OBJECT_HANDLE_NONE;
 object_handle g_vehicle = OBJECT_HANDLE_NONE;
 object_handle g_turret = OBJECT_HANDLE_NONE;
+bool g_in_reach = true;  // what the items' touch test answers
 
 class player_interaction : public equipment_test {
  protected:
@@ -56,6 +58,9 @@ class player_interaction : public equipment_test {
     vehicles.vehicle_enter = [](player*, object_handle, bool, bool) { return true; };
     hooks.turret_near = [](player*) { return g_turret; };
     hooks.turret_mount = [](player*, object_handle, bool) { return true; };
+    g_in_reach = true;
+    player_pickup_hooks_get().candidate = [](object*) { return true; };
+    player_pickup_hooks_get().touch_test = [](object*, object*) { return g_in_reach; };
     p_ = make_player();
     p_->is_local_player = true;
     p_->position = {};
@@ -68,6 +73,7 @@ class player_interaction : public equipment_test {
     script_services_reset();
     interface_services_reset();
     character_vehicle_services_reset();
+    player_pickup_hooks_reset();
     equipment_test::TearDown();
   }
   object* place(const char* class_name, const vector3& at, int32_t kind, uint32_t flags = 0) {
@@ -180,6 +186,22 @@ TEST_F(player_interaction, a_vehicle_scores_a_hundredth_and_loses_to_a_turret_fa
   search();
   EXPECT_EQ(p_->interaction.target, g_turret);
   EXPECT_EQ(g_prompt_target, g_turret);  // the prompt follows the nearest candidate
+}
+
+TEST_F(player_interaction, a_lying_weapon_is_offered_only_within_its_touch_reach_else_the_vehicle_is) {
+  define_row(0, "rifle", 0, 0, 30);
+  object* weapon = make_object("weapon", {0.0f, 0.0f, 3.0f});
+  ASSERT_NE(weapon, nullptr);
+  fakes_.weapons[weapon->handle].row = 0;
+  object* vehicle = place("item", {0.0f, 0.0f, 1.5f}, 0);
+  g_vehicle = vehicle->handle;
+  search();
+  EXPECT_EQ(p_->interaction.kind, INTERACTION_KIND_PICK_UP);  // faced and in reach: it outscores the car
+  EXPECT_EQ(p_->interaction.target, weapon->handle);
+  g_in_reach = false;  // a weapon far away (or behind a wall) is not one the player can take now
+  search();
+  EXPECT_EQ(p_->interaction.kind, INTERACTION_KIND_VEHICLE);
+  EXPECT_EQ(p_->interaction.target, g_vehicle);
 }
 
 TEST_F(player_interaction, an_ammo_box_is_offered_while_usable_and_its_use_clears_the_usable_flag) {

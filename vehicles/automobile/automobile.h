@@ -183,6 +183,7 @@ void automobiles_drive_report_pass(float frame_time);
 // pass above for the exit line.
 struct automobile_drive_report {
   bool driven = false;
+  object_handle car = OBJECT_HANDLE_NONE;  // the one car followed (ambient cars may share its row)
   char name[32] = {};
   vector3 start, last;
   float farthest = 0.0f;   // metres from the start, the most it got
@@ -196,5 +197,7 @@ struct automobile_drive_report {
   int32_t fewest_touching = -1;  // the fewest wheels on the ground in a frame while it drove
 };
 const automobile_drive_report& automobile_drive_report_get();
+// A new level follows no car yet.
+void automobile_drive_report_reset();
 // The exit summary's line of the automobile the console drove, as the level went.
 void automobile_drive_exit_line();

@@ -65,16 +65,17 @@ void vehicle_drive_command() {
 }
 
 void report_start(automobile* car) {
-  if (g_report.driven && strcasecmp(g_report.name, car->info->name) == 0) return;
+  if (g_report.driven && g_report.car == car->handle) return;
   g_report = automobile_drive_report{};
   g_report.driven = true;
+  g_report.car = car->handle;
   snprintf(g_report.name, sizeof g_report.name, "%s", car->info->name ? car->info->name : "");
   g_report.start = g_report.last = car->position;
   g_report.start_forward = car->orientation.forward;
 }
 
 void report_follow(automobile* car) {
-  if (!g_report.driven || !car->info || strcasecmp(g_report.name, car->info->name) != 0) return;
+  if (!g_report.driven || car->handle != g_report.car) return;
   const vector3 step = car->position - g_report.last;
   g_report.distance += std::sqrt(vector3_dot(step, step));
   g_report.last = car->position;
@@ -159,6 +160,8 @@ void automobiles_drive_report_pass(float) {
 }
 
 const automobile_drive_report& automobile_drive_report_get() { return g_report; }
+
+void automobile_drive_report_reset() { g_report = automobile_drive_report{}; }
 
 void automobile_drive_exit_line() {
   const automobile_drive_report& drive = g_report;

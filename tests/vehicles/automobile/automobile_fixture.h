@@ -24,6 +24,7 @@ class automobile_test : public vehicle_world_test {
  protected:
   void SetUp() override {
     vehicle_world_test::SetUp();
+    automobile_drive_report_reset();
     ground_ = add_ground(600.0f);
     // The test zone covers every grid cell, loaded: the cars drive far and the vehicles' pass
     // destroys a vehicle outside a loaded zone.

@@ -291,6 +291,22 @@ TEST_F(automobile_test, the_demo_drive_script_moves_the_car_forward_and_brings_i
   EXPECT_GT(report.farthest, 20.0f);
 }
 
+TEST_F(automobile_test, the_drive_report_follows_the_driven_car_alone_when_another_shares_its_row) {
+  automobile* driven = car();
+  automobile* parked = car({30.0f, 0.6f, 0.0f});
+  ASSERT_NE(driven, nullptr);
+  ASSERT_NE(parked, nullptr);
+  frame(30);
+  ASSERT_TRUE(automobile_drive_for(driven, 1.0f, 0.0f, 0.0f, 2000, 0));
+  frame(90);
+  const automobile_drive_report& report = automobile_drive_report_get();
+  ASSERT_TRUE(report.driven);
+  EXPECT_EQ(report.car, driven->handle);
+  EXPECT_GT(report.farthest, 5.0f);
+  // A straight drive: its path is about as long as it got from its start, the parked car adds nothing.
+  EXPECT_LT(report.distance, report.farthest * 1.05f + 0.5f);
+}
+
 TEST_F(automobile_test, the_drive_command_refuses_bad_arguments_and_unknown_cars) {
   ASSERT_TRUE(automobile_drive_console_register());
   for (const char* line : {"vehicle_drive test_car 2 0 0 3", "vehicle_drive test_car 1 0 0 0",

@@ -87,6 +87,11 @@ bool score_item(player* p, object* item, bool group_989, float* score, float* di
   if (item->subtype == ITEM_SUBTYPE_WEAPON) {
     // A weapon hanging from another object (a turret's gun) is part of it: not lying to be taken.
     if (item->parent_handle != OBJECT_HANDLE_NONE || !player_can_pick_up(p, item)) return false;
+    // Only a weapon the player could touch now is offered (shown, unowned, within its reach): one
+    // lying far off would outscore the car beside him and do nothing when used. An ammo box has its
+    // own reach test below.
+    const player_pickup_hooks& pickups = player_pickup_hooks_get();
+    if (!pickups.candidate(item) || !pickups.touch_test(p, item)) return false;
     *score = interaction_facing(player_hooks_get().camera_forward(), p->position, item->position);
     // Every weapon measures its own distance, so that nothing is compared with a value left over
     // from an earlier item.
@@ -307,11 +312,9 @@ bool player_find_item(player* p, interaction_candidate* out) {
   const bool group_989 = human_action_is_playing(p, ACTION_GROUP_NO_VEHICLES);
   item_best best;
   const world_object_list& list = w.type_lists[OBJECT_TYPE_ITEM];
-  const player_pickup_hooks& pickups = player_pickup_hooks_get();
   for (int i = 0; i < list.count; ++i) {
     object* item = w.objects[list.items[i]];
-    // Only an item the player could touch now is offered: shown, unowned and within its reach.
-    if (!item || item->is_being_destroyed() || !pickups.candidate(item) || !pickups.touch_test(p, item)) continue;
+    if (!item || item->is_being_destroyed()) continue;
     float score = -1.0f, distance = 0.0f;
     bool ammo_box = false;
     if (!score_item(p, item, group_989, &score, &distance, &ammo_box)) continue;

@@ -1,7 +1,6 @@
 #include "game/squad_wiring.h"
 
 #include "ai/campaign/squad_progression.h"
-#include "ai/road_path_search.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"

@@ -2,8 +2,8 @@
 // the choice between the road and the off-road point, the blocked car's wait, the driver-panic
 // console switch and the walk out of a demolition area.
 #include "ai/civilian/vehicle_flight.h"
-#include "ai/civilian/vehicle_flight_console.h"
 #include "ai/action_registry_build.h"
+#include "ai/civilian/vehicle_flight_console.h"
 
 #include <gtest/gtest.h>
 

@@ -118,6 +118,19 @@ bool vehicle_field_required_float(const vehicle_field_reader& reader, const xml_
                                   float* out) {
   return read_value(reader, element, name, out, parse_float, true);
 }
+bool vehicle_field_float_within(const vehicle_field_reader& reader, const xml_node* element, const char* name,
+                                float* out, float min, float max, bool required) {
+  float value = *out;
+  if (!read_value(reader, element, name, &value, parse_float, required)) return false;
+  if (value >= min && value <= max) {
+    *out = value;
+    return true;
+  }
+  msg_set("Field \"%s\" is %g, outside %g to %g; %g is kept.", name, static_cast<double>(value),
+          static_cast<double>(min), static_cast<double>(max), static_cast<double>(*out));
+  vehicle_field_note(reader, xtbl_find(element, name));
+  return false;
+}
 bool vehicle_field_required_uint(const vehicle_field_reader& reader, const xml_node* element, const char* name,
                                  uint32_t* out) {
   return read_value(reader, element, name, out, parse_uint, true);

@@ -416,7 +416,9 @@ void action_node_types_clear() {
 
 bool action_node_types_reset_and_load() {
   action_node_types_clear();
-  if (xml_node* ambient = xtbl_open(AMBIENT_ACTION_TYPES_FILE)) {
+  xml_node* ambient = nullptr;
+  if (!xtbl_open_optional(AMBIENT_ACTION_TYPES_FILE, &ambient)) return false;
+  if (ambient) {
     ambient_action_types_load_from(ambient);
     xtbl_close(ambient);
   }
@@ -424,8 +426,15 @@ bool action_node_types_reset_and_load() {
 }
 
 bool action_node_types_load(int package) {
-  xml_node* table = package < 0 ? xtbl_open(ACTION_NODE_TYPES_FILE) : xtbl_open_dlc(package, ACTION_NODE_TYPES_FILE);
-  if (!table) return package >= 0;
+  xml_node* table = nullptr;
+  if (package < 0) {
+    if (!xtbl_open_optional(ACTION_NODE_TYPES_FILE, &table)) return false;
+  } else {
+    msg_clear();
+    table = xtbl_open_dlc(package, ACTION_NODE_TYPES_FILE);
+    if (!table && *thread_scratch_text()) return false;  // the package's variant is there and damaged
+  }
+  if (!table) return true;
   action_node_types_load_from(table);
   xtbl_close(table);
   return true;

@@ -54,6 +54,10 @@ const table_reference REFERENCES[] = {
     {"reinforcement_profile.xtbl", "ReinforcementProfile", "casual_squad_def", "squads.xtbl"},
     {"korrid_reinforcement.xtbl", "korrid_reinforcement_info", "Name", "squads.xtbl"},
     {"squads.xtbl", "Squads", "special_npc", "character.xtbl"},
+    {"Ambient_spawn_behavior.xtbl", "Behaviors", "Ambient_Prop", "Ambient_Prop_Info.xtbl"},
+    {"ambient_spawn_info.xtbl", "ambient_spawn_info", "npc_spawn_group", "spawn_group_human.xtbl"},
+    {"ambient_spawn_info.xtbl", "ambient_spawn_info", "vehicle_spawn_group", "spawn_group_vehicle.xtbl"},
+    {"ambient_spawn_info.xtbl", "ambient_spawn_info", "default_ambient_behavior", "Ambient_spawn_behavior.xtbl"},
 };
 constexpr int REFERENCE_COUNT = int(sizeof(REFERENCES) / sizeof(REFERENCES[0]));
 

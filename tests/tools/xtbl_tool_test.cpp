@@ -121,6 +121,10 @@ TEST(zvktool_xtbl, damaged_numbers_are_refused_with_file_line_and_field) {
       {"zvk_materials.xtbl", "Density", "nan"},
       {"radial_blur.xtbl", "Strength", "1e39"},
       {"blood_decal.xtbl", "Close_distance", "inf"},
+      {"Ambient_spawn_behavior.xtbl", "Chance", "abc"},
+      {"Ambient_spawn_behavior.xtbl", "Morale_Min", "nan"},
+      {"Ambient_spawn_behavior.xtbl", "MaleFemaleRatio", "1e39"},
+      {"spawn_resource.xtbl", "viz_population", "1e39"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -170,6 +174,49 @@ TEST(zvktool_xtbl, names_of_rows_of_other_tables_must_name_a_row) {
   for (const auto& c : cases) {
     tool_result r = run_tool({"xtbl", "check", dir.path + c.file});
     EXPECT_EQ(r.code, 1) << c.file;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+  }
+}
+
+// The ambient tables' names: a density, an override, a prop, a group or a behaviour list that is
+// none of those there is refused with its field.
+TEST(zvktool_xtbl, the_ambient_tables_names_must_be_known) {
+  struct {
+    const char* table;
+    const char* field;
+    const char* value;
+    const char* said;
+  } cases[] = {
+      {"ambient_spawn_info.xtbl", "night_veh_spawn_density", "Lots", "\"Lots\" is no density"},
+      {"ambient_spawn_info.xtbl", "npc_spawn_group", "Nobody", "\"Nobody\" names no row of spawn_group_human.xtbl"},
+      {"ambient_spawn_info.xtbl", "default_ambient_behavior", "dancing",
+       "\"dancing\" names no row of Ambient_spawn_behavior.xtbl"},
+      {"Ambient_spawn_behavior.xtbl", "Animation_Override", "juggling", "\"juggling\" names no animation override"},
+      {"Ambient_spawn_behavior.xtbl", "Ambient_Prop", "amb_anvil",
+       "\"amb_anvil\" names no row of Ambient_Prop_Info.xtbl"},
+  };
+  int n = 0;
+  scratch_dir dir;
+  for (const auto& c : cases) {
+    const std::string folder = dir.path + std::to_string(n++) + "/";
+    std::filesystem::create_directories(folder);
+    for (const char* other : {"spawn_group_human.xtbl", "spawn_group_vehicle.xtbl", "Ambient_spawn_behavior.xtbl",
+                              "Ambient_Prop_Info.xtbl", "ambient_spawn_info.xtbl"})
+      std::ofstream(folder + other, std::ios::binary) << content_table(other);
+    std::string text = content_table(c.table);
+    const std::string open = std::string("<") + c.field + ">", close = std::string("</") + c.field + ">";
+    size_t at = text.find(open);
+    if (at == std::string::npos) {  // a field the demo leaves out goes into the first record's end
+      at = text.find("</Behavior>");
+      ASSERT_NE(at, std::string::npos) << c.table << " " << c.field;
+      text.insert(at, open + c.value + close);
+    } else {
+      const size_t end = text.find(close, at);
+      text.replace(at + open.size(), end - at - open.size(), c.value);
+    }
+    std::ofstream(folder + c.table, std::ios::binary) << text;
+    tool_result r = run_tool({"xtbl", "check", folder + c.table});
+    EXPECT_EQ(r.code, 1) << c.table << " " << c.field << "=" << c.value << "\n" << r.err;
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
   }
 }

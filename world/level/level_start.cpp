@@ -388,6 +388,11 @@ bool world_level_objects_load(world* w, world_zone* start_zone) {
   if (zone_here) start_zone = zone_here;
   world_update_until_settled(w);
   if (!pump()) return false;
+  // A start zone whose files were refused would start an empty level without a player.
+  if (from_zone && start_zone && start_zone->state != ZONE_STATE_OBJECTS_CREATED)
+    return msg_set("its start zone \"%s\" did not load: its zone or terrain file is damaged (see the warning above)",
+                   start_zone->name),
+           false;
   if (from_zone && start_zone) {
     object_handle starts[12];
     const int n = player_starts_in_box(w, start_zone->bounds_min, start_zone->bounds_max, starts, 12);

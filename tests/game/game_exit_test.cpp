@@ -228,7 +228,8 @@ TEST(game_exit, a_frame_count_too_small_for_the_level_starts_it_first) {
 }
 
 // Start-up stops, with the failure code and a reason naming the file, on a table that exists and
-// does not parse (empty, cut or random) and on a start zone whose file is missing.
+// does not parse (empty, cut or random), on a start zone whose file is missing and on one whose
+// file is damaged.
 TEST(game_exit, a_damaged_optional_table_or_a_missing_start_zone_stops_the_run_with_the_file) {
   struct {
     const char* file;
@@ -242,6 +243,7 @@ TEST(game_exit, a_damaged_optional_table_or_a_missing_start_zone_stops_the_run_w
       {"vehicle_cover.xtbl", "<root><Table><Vehicle_Cover><Name>demo", "vehicle_cover.xtbl"},
       {"ambient_action_types.xtbl", "\x01\x7f<\x02&&]]>zz", "ambient_action_types.xtbl"},
       {"zvk_last_level_pc.txt", "demo_09_09\nsingle\n", "demo_09_09.zvkzone_pc"},
+      {"demo_08_08.zvkzone_pc", "ZVKZ\x01\x00\x00", "start zone \"demo_08_08\" did not load"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

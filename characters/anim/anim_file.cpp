@@ -120,6 +120,12 @@ const uint8_t* anim_file_load_loose(const char* name) {
   if (index < 0 || anim_is_loaded(index)) return nullptr;
   char file_name[ANIM_STREAM_NAME_SIZE];
   if (!key_name(file_name, sizeof file_name, name, ".anim_pc")) return nullptr;
+  // A name from the tables stays inside the data folder: an absolute or climbing one is refused
+  // before anything outside is looked at.
+  if (!path_is_safe_relative(file_name)) {
+    report("The animation \"%s\" is not a name inside the data folder.\n", file_name);
+    return nullptr;
+  }
   cfile* file = cf_open(file_name, "rb");
   if (!file) {
     report("Unable to load %s as an animation file.  File probably doesn't exist.\n ", file_name);

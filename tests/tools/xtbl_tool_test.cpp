@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -249,6 +250,27 @@ TEST(zvktool_xtbl, the_weapon_tables_are_checked_by_their_readers) {
   EXPECT_NE(warned.err.find("warning: the override \"RIFLE\" matches the weapon \"rifle\" only when case is ignored"),
             std::string::npos)
       << warned.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Every table of the demo's content is one the check reads with the game's own reader: a table
+// the check does not know would pass as "ok" whatever it holds.
+TEST(zvktool_xtbl, the_check_knows_every_table_of_the_content) {
+  const tool_result help = run_tool({"xtbl", "--help"});
+  std::string known = help.out + help.err;
+  std::transform(known.begin(), known.end(), known.begin(), [](unsigned char c) { return std::tolower(c); });
+  ASSERT_NE(known.find("tables the game knows:"), std::string::npos) << known;
+  std::string unknown;
+  for (const auto& e : std::filesystem::directory_iterator(source_folder() + "/content")) {
+    std::string name = e.path().filename().string();
+    if (e.path().extension() != ".xtbl") continue;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (known.find(" " + name) == std::string::npos) unknown += " " + name;
+  }
+  EXPECT_EQ(unknown, "") << "unknown to the check";
 }
 
 }  // namespace

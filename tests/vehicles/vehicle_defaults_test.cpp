@@ -77,14 +77,16 @@ TEST(vehicle_defaults_test, spring_distances_outside_their_range_are_refused_by_
   } cases[] = {{"Spring_Compression_Distance", "4294967296"},
                {"Spring_Compression_Distance", "-2147483649"},
                {"Spring_Extension_Distance", "-2147483649"},
-               {"Spring_Extension_Distance", "11"}};
+               {"Spring_Extension_Distance", "11"},
+               {"Spring_Extension_Distance", "abc"}};
   for (const bad_case& c : cases) {
     auto t = vehicle_tables_make();
     std::string text = vehicle_content_text("vehicle_defaults.xtbl");
     text = vehicle_text_replace(text, c.field, std::string("<") + c.field + ">" + c.value + "</" + c.field + ">");
     ASSERT_TRUE(t->read_defaults(text)) << thread_scratch_text();
     EXPECT_EQ(t->problems.count, 1) << c.field << " " << c.value;
-    EXPECT_NE(strstr(t->problems.first, c.field), nullptr) << t->problems.first;
+    EXPECT_NE(strstr(t->problems.first, (std::string("Field \"") + c.field + "\"").c_str()), nullptr)
+        << t->problems.first;
     EXPECT_LE(t->defaults.axle.spring_compression_distance, VEHICLE_SPRING_DISTANCE_MAX);
     EXPECT_GE(t->defaults.axle.spring_compression_distance, 0.0f);
     EXPECT_LE(t->defaults.axle.spring_extension_distance, VEHICLE_SPRING_DISTANCE_MAX);

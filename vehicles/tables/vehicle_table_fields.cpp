@@ -28,6 +28,13 @@ struct own_notes {
   static void ignore_field(void*, const xml_node*, const xml_node*) {}
 };
 
+// Puts the field's name before the reader's reason ("Field \"Mass\": Could not convert ...").
+void name_field(const char* name) {
+  char reason[THREAD_MESSAGE_SIZE];
+  snprintf(reason, sizeof reason, "%s", thread_scratch_text());
+  msg_set("Field \"%s\": %s", name, reason);
+}
+
 // Parses into a temporary first so that a bad text leaves `out` as it was.
 template <typename T>
 bool read_value(const vehicle_field_reader& reader, const xml_node* element, const char* name, T* out, parse_fn parse,
@@ -42,6 +49,7 @@ bool read_value(const vehicle_field_reader& reader, const xml_node* element, con
   }
   T value{};
   if (!parse(text, &value)) {
+    name_field(name);
     vehicle_field_note(reader, child);
     return false;
   }
@@ -59,6 +67,7 @@ bool read_vector(const vehicle_field_reader& reader, const xml_node* element, co
   float xyz[3] = {};
   own_notes quiet(reader);
   if (!xtbl_read_vector(xyz, child, nullptr)) {
+    name_field(name);
     vehicle_field_note(reader, child);
     return false;
   }

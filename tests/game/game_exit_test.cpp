@@ -256,6 +256,36 @@ TEST(game_exit, a_damaged_optional_table_or_a_missing_start_zone_stops_the_run_w
   }
 }
 
+// A spring distance of the vehicle defaults beyond the wheels' reach (the first physics step walked
+// the terrain along a wheel cast of 4e9 m and never ended) is refused with its field, and the run
+// goes on with the demo car on its wheels.
+TEST(game_exit, a_spring_distance_beyond_reach_is_refused_and_the_run_goes_on) {
+  struct {
+    const char* field;
+    const char* value;
+  } cases[] = {{"Spring_Compression_Distance", "4294967296"},
+               {"Spring_Compression_Distance", "-2147483649"},
+               {"Spring_Extension_Distance", "-2147483649"},
+               {"Spring_Extension_Distance", "2147483647"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.value);
+    scratch_dir home, data;
+    std::filesystem::copy(build_paths::data_dir(), data.path, std::filesystem::copy_options::recursive);
+    std::ifstream in(data.path + "vehicle_defaults.xtbl");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string open = std::string("<") + c.field + ">";
+    const size_t at = text.find(open), end = text.find("</", at);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at + open.size(), end - at - open.size(), c.value);
+    std::ofstream(data.path + "vehicle_defaults.xtbl", std::ios::trunc) << text;
+    const program_result r =
+        run_headless(home, {}, {"ZVK_QUIT_AFTER_FRAMES=100", "ZVK_FRAME_TIME=0.0333", "ZVK_DATA=" + data.path});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("zvk: 100 frames run"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(std::string("Field \"") + c.field + "\" is "), std::string::npos) << r.err;
+  }
+}
+
 // A file the level needs stops start-up with its name; one the game runs without is named once in a
 // warning and the run goes on.
 TEST(game_exit, a_missing_data_file_is_named_and_stops_the_run_only_when_the_level_needs_it) {

@@ -31,3 +31,19 @@ TEST(message_buffer, a_reason_may_quote_the_reason_before_it) {
   EXPECT_STREQ(thread_scratch_text(),
                "npc_place: 100 \"npc\" objects is full and npc_place: 100 \"npc\" objects is full");
 }
+
+// The sanitizer build stops on a float converted to an integer it does not fit (a number from a
+// table turned into milliseconds, say) instead of wrapping it.
+TEST(sanitizer_build, a_float_that_does_not_fit_its_integer_stops_the_program) {
+#if defined(__SANITIZE_ADDRESS__)
+  volatile float huge = 1e30f;
+  EXPECT_DEATH(
+      {
+        volatile int wrapped = static_cast<int>(huge);
+        (void)wrapped;
+      },
+      "outside the range of representable");
+#else
+  GTEST_SKIP() << "not a sanitizer build";
+#endif
+}

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "base/console.h"
 #include "base/message.h"
@@ -42,6 +43,34 @@ bool join_arguments(char* out, size_t size) {
   return true;
 }
 
+// A kept line must name a known command (after "help" or "status"); false, with the line refused,
+// when it does not: a script's misspelt command is known to fail before play begins.
+bool names_a_command(const char* line) {
+  char first[CONSOLE_MAX_LINE];
+  const char* at = line;
+  for (int word = 0; word < 2; ++word) {
+    while (*at == ' ' || *at == '\t') ++at;
+    size_t n = std::strcspn(at, " \t");
+    std::snprintf(first, sizeof first, "%.*s", static_cast<int>(n), at);
+    at += n;
+    if (word == 0 && (strcasecmp(first, "help") == 0 || strcasecmp(first, "status") == 0) && *at) continue;
+    break;
+  }
+  if (console_find(first)) return true;
+  msg_set("Unknown command \"%s\": the line is not kept.", first);
+  console_refuse_line();
+  return false;
+}
+
+// Keeps the line by `keep`; a refusal counts as the command's failure.
+template <typename keep_fn>
+bool keep_checked(const char* line, keep_fn keep) {
+  if (!names_a_command(line)) return false;
+  if (keep()) return true;
+  console_refuse_line();
+  return false;
+}
+
 void on_play_command() {
   if (console_current_mode() != console_mode::run || console_arg_count() == 0) {
     msg_set(
@@ -53,9 +82,10 @@ void on_play_command() {
   char line[CONSOLE_MAX_LINE];
   if (!join_arguments(line, sizeof line)) {
     msg_set("on_play: the line is too long (at most %d characters).", CONSOLE_MAX_LINE - 1);
+    console_refuse_line();
     return;
   }
-  if (console_on_play_keep(line)) msg_set("on_play: kept \"%s\" for play", line);
+  if (keep_checked(line, [&] { return console_on_play_keep(line); })) msg_set("on_play: kept \"%s\" for play", line);
 }
 
 // on_frame FRAME COMMAND [ARGS]: the words after the frame, kept for that play frame.
@@ -73,11 +103,13 @@ void on_frame_command() {
   char words[CONSOLE_MAX_LINE];
   if (!join_arguments(words, sizeof words)) {
     msg_set("on_frame: the line is too long (at most %d characters).", CONSOLE_MAX_LINE - 1);
+    console_refuse_line();
     return;
   }
   const char* line = std::strchr(words, ' ');
-  if (line && console_on_frame_keep(static_cast<uint32_t>(frame), line + 1))
-    msg_set("on_frame: kept \"%s\" for frame %u", line + 1, static_cast<uint32_t>(frame));
+  const uint32_t at = static_cast<uint32_t>(frame);
+  if (line && keep_checked(line + 1, [&] { return console_on_frame_keep(at, line + 1); }))
+    msg_set("on_frame: kept \"%s\" for frame %u", line + 1, at);
 }
 
 }  // namespace

@@ -4,28 +4,44 @@
 #include <cstring>
 #include <strings.h>
 
+#include "app/entry.h"
+#include "app/startup.h"
 #include "base/console.h"
 #include "base/message.h"
 
 namespace {
 
-char g_lines[CONSOLE_ON_PLAY_LINES][CONSOLE_MAX_LINE];
+// A kept line and where it came from: "FILE:LINE" of the script that kept it, empty when typed.
+struct kept_line {
+  char line[CONSOLE_MAX_LINE];
+  char origin[CONSOLE_MAX_LINE];
+};
+kept_line g_lines[CONSOLE_ON_PLAY_LINES];
 int g_count = 0;
 
 // The lines kept for given play frames, in the order of their frames; the next to run is g_frame_next.
 struct frame_line {
   uint32_t frame;
-  char line[CONSOLE_MAX_LINE];
+  kept_line kept;
 };
 frame_line g_frame_lines[CONSOLE_ON_FRAME_LINES];
 int g_frame_count = 0, g_frame_next = 0;
 uint32_t g_play_frame = 0;  // the play frame the next run is
 
-void run_line(const char* line) {
+void keep_into(kept_line* kept, const char* line) {
+  std::snprintf(kept->line, sizeof kept->line, "%s", line);
+  std::snprintf(kept->origin, sizeof kept->origin, "%s", console_script_position());
+}
+
+// Runs a kept line and prints it with its answer. A script's line that fails ends the run with the
+// failure code, named with its file and line, as its other lines do; a typed one only answers.
+void run_line(const kept_line& kept) {
   msg_clear();
-  console_execute(line);
-  const char* answer = thread_message_buffer();
-  std::printf("zvk: on play> %s\n%s%s", line, answer, answer[0] && answer[std::strlen(answer) - 1] != '\n' ? "\n" : "");
+  console_execute(kept.line);
+  console_print_answer("on play", kept.line, thread_message_buffer());
+  if (!console_last_line_failed() || !kept.origin[0]) return;
+  console_print_failed(kept.origin, thread_message_buffer());
+  app_exit_request(APP_FATAL_EXIT_CODE);
 }
 
 // The command's words back into one line; a word with blanks gets its quotes again.
@@ -114,6 +130,15 @@ void on_frame_command() {
 
 }  // namespace
 
+void console_print_answer(const char* prompt, const char* line, const char* answer) {
+  const size_t length = std::strlen(answer);
+  std::printf("zvk: %s> %s\n%s%s", prompt, line, answer, length && answer[length - 1] != '\n' ? "\n" : "");
+}
+
+void console_print_failed(const char* origin, const char* answer) {
+  std::printf("zvk: %s: the line failed: %.*s\n", origin, static_cast<int>(std::strcspn(answer, "\n")), answer);
+}
+
 bool console_on_play_register() {
   return (console_find("on_play") ||
           console_command_create("on_play", "on_play COMMAND [ARGS]: runs the line once play has begun", 0,
@@ -129,7 +154,7 @@ bool console_on_play_keep(const char* line) {
     return msg_set("on_play: the line is too long (at most %d characters).", CONSOLE_MAX_LINE - 1), false;
   if (g_count == CONSOLE_ON_PLAY_LINES)
     return msg_set("on_play: %d lines already wait; \"%s\" is dropped", CONSOLE_ON_PLAY_LINES, line), false;
-  std::strcpy(g_lines[g_count++], line);
+  keep_into(&g_lines[g_count++], line);
   return true;
 }
 
@@ -144,17 +169,17 @@ bool console_on_frame_keep(uint32_t frame, const char* line) {
                    g_frame_lines[g_frame_count - 1].frame),
            false;
   g_frame_lines[g_frame_count].frame = frame;
-  std::strcpy(g_frame_lines[g_frame_count++].line, line);
+  keep_into(&g_frame_lines[g_frame_count++].kept, line);
   return true;
 }
 
 void console_on_play_run(float) {
   const uint32_t frame = g_play_frame++;
   while (g_frame_next < g_frame_count && g_frame_lines[g_frame_next].frame <= frame)
-    run_line(g_frame_lines[g_frame_next++].line);
+    run_line(g_frame_lines[g_frame_next++].kept);
   if (g_count == 0) return;
   // A kept line may keep another: the lines of this frame are taken out first.
-  char lines[CONSOLE_ON_PLAY_LINES][CONSOLE_MAX_LINE];
+  static kept_line lines[CONSOLE_ON_PLAY_LINES];
   const int count = g_count;
   std::memcpy(lines, g_lines, sizeof lines);
   g_count = 0;

@@ -56,6 +56,10 @@ constexpr int HELP_TEXT_WIDTH = 72;
 // One entry: its name, then its text broken at spaces into lines of at most HELP_TEXT_WIDTH
 // characters under each other (a longer word stands alone on its line).
 void print_line(const app_help_line& line) {
+  if (!line.text[0]) {
+    printf("  %s\n", line.name);  // a heading
+    return;
+  }
   printf("  %-*s", HELP_NAME_WIDTH, line.name);
   const char* text = line.text;
   bool first = true;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -33,6 +34,7 @@ struct console_context {
 thread_local const console_context* t_context;
 thread_local bool t_last_failed;
 thread_local bool t_refused;  // the running command called console_refuse_line
+thread_local char t_script_position[CONSOLE_MAX_LINE];
 
 // Splits `line` in place into blank-separated words; a word in double quotes may hold blanks.
 // -1 when there are more than `capacity` words.
@@ -148,8 +150,7 @@ bool execute(const char* line) {
   t_last_failed = false;
   if (!line) return true;
   // A comment is skipped whole, however long or many-worded.
-  const char* first = line + strspn(line, " \t");
-  if (strncmp(first, "//", 2) == 0) return true;
+  if (strncmp(line + strspn(line, " \t"), "//", 2) == 0) return true;
   char copy[CONSOLE_MAX_LINE];
   size_t length = strnlen(line, sizeof copy);
   if (length == sizeof copy) {
@@ -189,6 +190,8 @@ bool execute(const char* line) {
 
 }  // namespace
 
+const char* console_script_position() { return t_script_position; }
+
 bool console_script_check(const char* name) {
   virtual_mempool pool;
   char* text = nullptr;
@@ -209,7 +212,9 @@ bool console_run_script(const char* name, console_reply_fn reply, int* failed) {
     if (end) *end = 0;
     if (end && end > line && end[-1] == '\r') end[-1] = 0;
     msg_clear();
+    snprintf(t_script_position, sizeof t_script_position, "%s:%d", name, number);
     console_execute(line);
+    t_script_position[0] = 0;
     const bool line_failed = console_last_line_failed();
     if (line_failed && failed) ++*failed;
     const char* first = line + strspn(line, " \t");

@@ -54,6 +54,9 @@ struct console_script_line {
   bool failed;
 };
 using console_reply_fn = void (*)(const console_script_line& line);
+// While a script's line runs: "FILE:LINE" of that line (a command that keeps the line for later
+// keeps where it came from); empty otherwise.
+const char* console_script_position();
 // Whether a console script can be run: false with the reason when it cannot be read or is not
 // text ("NAME: not a text file (byte 0xNN at offset N)").
 bool console_script_check(const char* name);

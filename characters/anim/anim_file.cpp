@@ -126,7 +126,7 @@ const uint8_t* anim_file_load_loose(const char* name) {
   if (!key_name(file_name, sizeof file_name, name, ".anim_pc")) return nullptr;
   cfile* file = cf_open(file_name, "rb");
   if (!file) {
-    report("Unable to load %s as an animation file.  File probably doesn't exist.\n ", file_name);
+    report("Unable to load %s as an animation file.  File probably doesn't exist.", file_name);
     return nullptr;
   }
   const size_t size = cf_get_size(file);

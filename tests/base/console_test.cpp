@@ -27,12 +27,16 @@ void peak_command() { g_peak = console_int_variable("test_peak", "Test_peak", g_
 
 void nested_command() { console_execute("Test_record inner"); }
 
+std::string g_where;
+void where_command() { g_where = console_script_position(); }
+
 struct console_commands : testing::Test {
   static void SetUpTestSuite() {
     console_command_create("Test_record", "Records its arguments", 0, record_call);
     console_command_create("Test_flag", "Toggles test_system::m_flag", 0, flag_command);
     console_command_create("test_peak", "Sets Test_peak", 0, peak_command);
     console_command_create("Test_nested", "Runs another command", 0, nested_command);
+    console_command_create("Test_where", "Records the script line it runs from", 0, where_command);
   }
 };
 
@@ -143,7 +147,10 @@ TEST_F(console_commands, a_scripts_failed_lines_are_counted_with_their_numbers) 
                                            "test_peak nine\n"
                                            "help test_peak\n"
                                            "\n"
-                                           "test_peak 9\r\n");
+                                           "test_peak 9\r\n"
+                                           "  // an indented comment of many words: one two three four five six "
+                                           "seven eight nine ten eleven twelve thirteen fourteen fifteen sixteen\n"
+                                           "Test_where\n");
   static std::vector<std::string> failed_lines;
   failed_lines.clear();
   int failed = -1;
@@ -158,6 +165,10 @@ TEST_F(console_commands, a_scripts_failed_lines_are_counted_with_their_numbers) 
   EXPECT_EQ(failed_lines[0], "2: no_such_command 1: Unknown command \"no_such_command\".");
   EXPECT_EQ(failed_lines[1].rfind("3: test_peak nine: Usage: test_peak [int]", 0), 0u) << failed_lines[1];
   EXPECT_EQ(g_peak, 9);
+  EXPECT_EQ(g_where, path + ":8") << "a command sees the line it runs from";
+  g_where = "?";
+  console_execute("Test_where");
+  EXPECT_EQ(g_where, "") << "a typed line comes from no script";
   // A line typed at the console keeps its answer: the refusal is known, nothing else follows.
   msg_clear();
   EXPECT_TRUE(console_execute("test_peak nine"));

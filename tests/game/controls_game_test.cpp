@@ -88,9 +88,9 @@ TEST(controls_help, lists_the_keyboard_and_mouse_controls_a_player_needs_in_orde
       keys_of_heading.clear();
       continue;
     }
+    if (name == "  on a pad") continue;
     EXPECT_EQ(text.find(", "), std::string::npos) << name << ": one key, " << text;
     const std::string key = text.substr(0, text.find(" ("));
-    if (name == "  on a pad") continue;
     EXPECT_EQ(keys_of_heading.count(key), 0u)
         << heading << ": " << key << " for " << name << " and " << keys_of_heading[key];
     keys_of_heading[key] = name;

@@ -297,7 +297,7 @@ TEST(game_exit, a_misspelt_name_of_another_tables_row_stops_the_run_with_the_fil
 // than run without it: a missing animation clip ends start-up (the player would still "walk"), a
 // console script that is not there ends it before the level starts, and a script line that fails
 // (an unknown command, arguments its command refuses) ends the run once the script has run, each
-// failed line named with its file and line.
+// failed line named with its file and line (a line kept for play when it runs).
 TEST(game_exit, what_cannot_be_run_is_refused_with_its_name_and_exit_code_1) {
   struct {
     const char* label;
@@ -322,6 +322,12 @@ TEST(game_exit, what_cannot_be_run_is_refused_with_its_name_and_exit_code_1) {
        true,
        {"h_script.txt:1: the line failed: Usage: explode_at X Y Z", "h_script.txt:2: the line failed: Unknown command",
         "has 2 failed lines"}},
+      {"refused arguments in play",
+       nullptr,
+       "// kept for the first frame of play\non_play explode_at 1\n",
+       {"-script", "h_script.txt"},
+       true,
+       {"zvk: on play> explode_at 1", "h_script.txt:2: the line failed: Usage: explode_at X Y Z"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/calendar.h"
+#include "app/console_on_play.h"
 #include "app/entry.h"
 #include "app/game_state.h"
 #include "app/gameflow.h"
@@ -119,12 +120,11 @@ bool load_saved_game(const std::vector<uint8_t>& body, const save_slot_info& rec
 
 // Each line of the "-script" script with its answer; a failed line again with its file and line.
 void script_reply(const console_script_line& line) {
-  const char* answer = line.answer;
-  const size_t length = std::strlen(answer);
-  std::printf("zvk: script> %s\n%s%s", line.text, answer, length && answer[length - 1] != '\n' ? "\n" : "");
-  if (line.failed)
-    std::printf("zvk: %s:%d: the line failed: %.*s\n", line.file, line.number,
-                static_cast<int>(length && answer[length - 1] == '\n' ? length - 1 : length), answer);
+  console_print_answer("script", line.text, line.answer);
+  if (!line.failed) return;
+  char origin[CONSOLE_MAX_LINE];
+  std::snprintf(origin, sizeof origin, "%s:%d", line.file, line.number);
+  console_print_failed(origin, line.answer);
 }
 
 // The "-script NAME" switch's script, or null when none was given.

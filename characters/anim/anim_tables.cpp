@@ -724,8 +724,9 @@ bool anim_tables_startup_step() {
   anim_tables_init();
   anim_triggers_load();
   anim_set_tables_load(-1);
-  anim_tables_load(-1);
-  return true;
+  // A preloaded clip that is missing or damaged ends start-up with its name: the characters would
+  // go through its moves without it.
+  return anim_tables_load(-1);
 }
 
 bool anim_set_tables_reload(int package) {

@@ -328,6 +328,56 @@ TEST(game_exit, a_misspelt_name_of_another_tables_row_stops_the_run_with_the_fil
   EXPECT_NE(r.err.find("Explosion \"rockett\" names no row of explosions.xtbl"), std::string::npos) << r.err;
 }
 
+// What the game was asked to run and cannot is refused with its name and the failure code, rather
+// than run without it: a missing animation clip ends start-up (the player would still "walk"), a
+// console script that is not there ends it before the level starts, and a script line that fails
+// (an unknown command, arguments its command refuses) ends the run once the script has run, each
+// failed line named with its file and line (a line kept for play when it runs).
+TEST(game_exit, what_cannot_be_run_is_refused_with_its_name_and_exit_code_1) {
+  struct {
+    const char* label;
+    const char* removed;      // from the copy of the data; null: none
+    const char* script_text;  // written to h_script.txt; null: none
+    std::vector<std::string> args;
+    bool level_started;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"missing clip", "walk.anim_pc", nullptr, {}, false, {"walk.anim_pc"}},
+      {"missing script", nullptr, nullptr, {"-script", "nosuch.txt"}, false, {"nosuch.txt", "-script"}},
+      {"unknown command",
+       nullptr,
+       "// a misspelt command\nalert_bound 0 0 0 10\n",
+       {"-script", "h_script.txt"},
+       true,
+       {"h_script.txt:2: the line failed: Unknown command \"alert_bound\"", "has 1 failed line"}},
+      {"refused arguments",
+       nullptr,
+       "explode_at 1 2\non_frame 5 nosuch_command\n",
+       {"-script", "h_script.txt"},
+       true,
+       {"h_script.txt:1: the line failed: Usage: explode_at X Y Z", "h_script.txt:2: the line failed: Unknown command",
+        "has 2 failed lines"}},
+      {"refused arguments in play",
+       nullptr,
+       "// kept for the first frame of play\non_play explode_at 1\n",
+       {"-script", "h_script.txt"},
+       true,
+       {"zvk: on play> explode_at 1", "h_script.txt:2: the line failed: Usage: explode_at X Y Z"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    scratch_dir home, data;
+    std::filesystem::copy(build_paths::data_dir(), data.path, std::filesystem::copy_options::recursive);
+    if (c.removed) std::filesystem::remove(data.path + c.removed);
+    if (c.script_text) std::ofstream(data.path + "h_script.txt") << c.script_text;
+    const program_result r = run_headless(home, c.args, {"ZVK_QUIT_AFTER_FRAMES=30", "ZVK_DATA=" + data.path});
+    const std::string all = r.out + r.err;
+    EXPECT_EQ(r.exit_code, 1) << all;
+    for (const std::string& said : c.said) EXPECT_NE(all.find(said), std::string::npos) << said << "\n" << all;
+    EXPECT_EQ(all.find("territory demo started") != std::string::npos, c.level_started) << all;
+  }
+}
+
 // A frame count too small for the level alone still gives the level's picture: the capture is
 // of the drawn level, not of the black frames before it.
 TEST(game_exit, a_short_run_captures_the_drawn_level) {

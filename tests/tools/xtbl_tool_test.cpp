@@ -46,6 +46,37 @@ TEST(zvktool_xtbl, the_demo_tables_pass) {
   EXPECT_NE(r.out.find("difficulty.xtbl: ok (27 records)"), std::string::npos) << r.out;
 }
 
+// A name a reader cannot find refuses the table: an item's collision sound must be a row of the
+// folder's foley list. The demo's items pass with the demo's list; a copy naming a foley the list
+// lacks is refused with the row and the name, as it is without any list.
+TEST(zvktool_xtbl, a_dangling_foley_name_refuses_the_table) {
+  scratch_dir dir;
+  const std::string items = content_table("items_3d.xtbl"), foleys = content_table("zvk_foleys.xtbl");
+  const std::string dangling = replace_nth(items, "<Collision_Sound>weapon_drop<", "<Collision_Sound>weapon_dorp<", 0);
+  struct {
+    std::string items;
+    bool with_list;
+    int code;
+    std::string err;
+  } cases[] = {
+      {items, true, 0, ""},
+      {dangling, true, 1, "foley that can't be found for collision: rifle - weapon_dorp"},
+      {items, false, 1, "foley that can't be found for collision: prop_lamp - metal_pole (and more"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    std::filesystem::remove(dir.path + "zvk_foleys.xtbl");
+    if (c.with_list) std::ofstream(dir.path + "zvk_foleys.xtbl") << foleys;
+    std::ofstream(dir.path + "items_3d.xtbl", std::ios::trunc) << c.items;
+    const tool_result r = run_tool({"xtbl", "check", dir.path + "items_3d.xtbl"});
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.err.empty())
+      EXPECT_EQ(r.err, "");
+    else
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+}
+
 // Tables the game knows are read by the game's own readers; refusals go to stderr with the
 // file and the line.
 TEST(zvktool_xtbl, check_reports_what_the_game_would_refuse) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/calendar.h"
+#include "app/console_on_play.h"
 #include "app/entry.h"
 #include "app/game_state.h"
 #include "app/gameflow.h"
@@ -117,21 +118,56 @@ bool load_saved_game(const std::vector<uint8_t>& body, const save_slot_info& rec
   return world_request_level_load("", &world_main(), false, false, record.content_package_id);
 }
 
-void script_reply(const char* line, const char* answer) {
-  std::printf("zvk: script> %s\n%s%s", line, answer, answer[0] && answer[std::strlen(answer) - 1] != '\n' ? "\n" : "");
+// Each line of the "-script" script with its answer; a failed line again with its file and line.
+void script_reply(const console_script_line& line) {
+  console_print_answer("script", line.text, line.answer);
+  if (!line.failed) return;
+  char origin[CONSOLE_MAX_LINE];
+  std::snprintf(origin, sizeof origin, "%s:%d", line.file, line.number);
+  console_print_failed(origin, line.answer);
 }
 
-// The "-script NAME" switch: its console script runs once, after the first level start.
+// The "-script NAME" switch's script, or null when none was given.
+const char* start_script_name() {
+  const command_line_option* option = command_line_option_find("-script");
+  return option && option->found ? option->argument : nullptr;
+}
+
+// The "-script NAME" switch: its console script runs once, after the first level start. A line that
+// fails (an unknown command, refused arguments) ends the run with the failure code once every line
+// has run: the scene it was to set up would not be the one asked for.
 void run_start_script() {
   static bool ran = false;
-  const command_line_option* option = command_line_option_find("-script");
-  if (ran || !option || !option->found || !option->argument) return;
+  const char* name = start_script_name();
+  if (ran || !name) return;
   ran = true;
-  if (!path_is_safe_relative(option->argument))
-    std::printf("zvk: the script \"%s\" is not a name inside the data folder\n", option->argument);
-  else if (!console_run_script(option->argument, script_reply))
-    std::printf("zvk: the script \"%s\" could not be read: %s\n", option->argument, thread_scratch_text());
+  int failed = 0;
+  if (!console_run_script(name, script_reply, &failed)) {
+    std::printf("zvk: the script \"%s\" could not be read: %s\n", name, thread_scratch_text());
+    app_exit_request(APP_FATAL_EXIT_CODE);
+  } else if (failed > 0) {
+    std::printf("zvk: the script \"%s\" has %d failed line%s\n", name, failed, failed == 1 ? "" : "s");
+    app_exit_request(APP_FATAL_EXIT_CODE);
+  }
 }
+
+}  // namespace
+
+bool level_start_script_check() {
+  const char* name = start_script_name();
+  if (!name) return true;
+  if (!path_is_safe_relative(name)) {
+    msg_set("The script \"%s\" given to -script is not a name inside the data folder", name);
+    return false;
+  }
+  if (console_script_check(name)) return true;
+  char reason[THREAD_MESSAGE_SIZE];
+  str_ncopy(reason, thread_scratch_text(), sizeof reason);
+  msg_set("The script \"%s\" given to -script cannot be run: %s", name, reason);
+  return false;
+}
+
+namespace {
 
 // The territory's name for the player: the name its zones start with, else the level's.
 const char* territory_name() { return g_level.territory[0] ? g_level.territory : g_level.level_name; }

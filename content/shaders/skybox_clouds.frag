@@ -39,7 +39,7 @@ void main() {
   float horizon = dot(ps_c[20], vec4(0.25)), overhead = dot(ps_c[21], vec4(0.25));
   float strength = clamp(mix(horizon, overhead, smoothstep(0.1, 0.6, up)), 0.0, 1.0);
   float fade = clamp((v_height - ps_c[22].x) / max(ps_c[23].x - ps_c[22].x, 0.001), 0.0, 1.0);
-  float alpha = mix(smoothstep(0.56, 0.76, cover), 0.25, haze) * strength * fade;
+  float alpha = mix(smoothstep(0.56, 0.76, cover), 0.1, haze) * strength * fade;
   vec3 to_light = -normalize(ps_c[27].xyz);
   float facing = 0.5 + 0.5 * dot(normalize(vec3(ray.x, 0.0, ray.z) + 1e-5), normalize(vec3(to_light.x, 0.0, to_light.z) + 1e-5));
   vec3 colour = mix(ps_c[26].rgb, ps_c[25].rgb, facing);

@@ -34,12 +34,13 @@ void main() {
   float cells = length(fwidth(deck));
   float cover = cloud_cover(deck + vec2(ps_c[24].x * 2.0, 0.0), cells) * 0.6 +
                 cloud_cover(deck * 0.5 + vec2(0.0, ps_c[24].y), cells * 0.5) * 0.4;
-  // Where even the broadest octave has faded the deck is a thin even haze, the mean of its cover.
+  // Where even the broadest octave has faded the deck is a thin even veil (the lit cloud colour is
+  // far above 1, so the veil is weak: it comes out as bright as the far deck's average look).
   float haze = smoothstep(0.25, 0.75, cells * 0.5);
   float horizon = dot(ps_c[20], vec4(0.25)), overhead = dot(ps_c[21], vec4(0.25));
   float strength = clamp(mix(horizon, overhead, smoothstep(0.1, 0.6, up)), 0.0, 1.0);
   float fade = clamp((v_height - ps_c[22].x) / max(ps_c[23].x - ps_c[22].x, 0.001), 0.0, 1.0);
-  float alpha = mix(smoothstep(0.56, 0.76, cover), 0.1, haze) * strength * fade;
+  float alpha = mix(smoothstep(0.56, 0.76, cover), 0.012, haze) * strength * fade;
   vec3 to_light = -normalize(ps_c[27].xyz);
   float facing = 0.5 + 0.5 * dot(normalize(vec3(ray.x, 0.0, ray.z) + 1e-5), normalize(vec3(to_light.x, 0.0, to_light.z) + 1e-5));
   vec3 colour = mix(ps_c[26].rgb, ps_c[25].rgb, facing);

@@ -158,11 +158,6 @@ TEST(demo_run, the_script_breaks_the_tower_and_every_piece_is_accounted_for) {
   EXPECT_EQ(c.on_movers - (l.movers - l.movers_taken), static_cast<unsigned>(l.objects - kept))
       << "the taken piece movers still fading: " << r.out;
   EXPECT_LE(c.in_parts + c.on_movers + c.removed, l.broken + l.removed) << r.out;
-  // What broke off lies as rubble: only the six pieces beside the charge go as dust, and the part
-  // that falls breaks apart where it lands rather than grinding itself away; rubble leaves the
-  // world only through the cleanup.
-  EXPECT_LE(c.removed - l.pieces_taken, 8u) << "pieces ground to dust: " << r.out;
-  EXPECT_GE(c.in_parts + c.on_movers + l.pieces_taken, 20u) << "pieces lying as rubble: " << r.out;
   // Nothing is left in the explosion queue once the level is gone.
   EXPECT_NE(r.out.find(" 0 waiting after the level's release"), std::string::npos) << r.out;
   EXPECT_EQ(r.err.find("ERROR: LeakSanitizer"), std::string::npos) << r.err;

@@ -281,11 +281,6 @@ destroyable_piece_state* piece_apply_damage(zvk_mover* building, uint32_t piece,
       d *= 2;
   }
   if (d > 0xFFFFFFFFu) d = 0xFFFFFFFFu;
-  // A blow from a collision breaks the piece from its neighbours but leaves the piece whole: it
-  // comes loose as rubble. Only blasts, cuts and direct hits grind a piece to dust; a collision at
-  // any speed carries far more energy than a piece's hit points hold, so every part that landed
-  // would vanish where it struck.
-  const bool stays_whole = (kind == DESTRUCTION_COLLISION || kind == DESTRUCTION_COLLISION_PAIR) && !isolate;
   const bool indestructible = (info.flags & PIECE_INDESTRUCTIBLE) != 0;
   bool changed = false;
   if ((p.flags & PIECE_STATE_DYNAMIC_LINK) && !indestructible &&
@@ -293,7 +288,7 @@ destroyable_piece_state* piece_apply_damage(zvk_mover* building, uint32_t piece,
     changed = true;
   }
   if (p.hit_points > 0) {
-    if (!indestructible && !stays_whole) {
+    if (!indestructible) {
       const int64_t hp = (p.flags & PIECE_STATE_ISOLATED) ? -1 : static_cast<int64_t>(p.hit_points) - int64_t(d);
       p.hit_points = hp < INT32_MIN ? INT32_MIN : static_cast<int32_t>(hp);
     }

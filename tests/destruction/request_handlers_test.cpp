@@ -91,36 +91,6 @@ TEST_F(request_handlers_test, a_large_piece_with_hit_points_left_keeps_its_links
   EXPECT_EQ(piece_apply_damage(b, 99, 100, {}, 1, false, false, false, nullptr, nullptr), nullptr);
 }
 
-// A landing part or a car strikes with far more energy than a piece holds: a collision breaks the
-// struck piece from its neighbours, so it comes loose whole and lies as rubble; a direct hit of
-// the same weight grinds it to dust (isolated, to be removed by the fracture).
-TEST_F(request_handlers_test, a_collision_breaks_a_piece_loose_whole_a_direct_hit_grinds_it_to_dust) {
-  struct row {
-    int kind;
-    bool dust;
-  };
-  const row rows[] = {
-      {DESTRUCTION_COLLISION, false}, {DESTRUCTION_COLLISION_PAIR, false}, {DESTRUCTION_DIRECT_HIT, true}};
-  ASSERT_NE(load_grid("bldg", 3, 3, 1), nullptr);
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.kind);
-    zvk_mover* b = building("bldg", 630 + r.kind);
-    const destroyable_piece_state& middle = b->shape->state->pieces[4];
-    const int32_t hp = middle.hit_points;
-    const uint8_t links = middle.intact_links;
-    ASSERT_GT(hp, 0);
-    ASSERT_GT(links, 0);
-    ASSERT_NE(piece_apply_damage(b, 4, 1000000000u, {1.5f, 1.5f, 0.5f}, r.kind, false, false, false, nullptr, nullptr),
-              nullptr);
-    EXPECT_EQ((middle.flags & PIECE_STATE_ISOLATED) != 0, r.dust);
-    if (!r.dust) {
-      EXPECT_EQ(middle.hit_points, hp) << "the piece stays whole";
-      EXPECT_LT(middle.intact_links, links) << "the blow broke it from its neighbours";
-      EXPECT_TRUE(middle.flags & PIECE_STATE_QUEUED) << "the fracture takes it off as a loose piece";
-    }
-  }
-}
-
 TEST_F(request_handlers_test, the_link_loss_follows_distance_area_and_the_caps) {
   struct row {
     uint32_t damage;

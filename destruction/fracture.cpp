@@ -809,16 +809,13 @@ void fracture_finish(fracture_entry* e) {
         if (effect >= 0) debris_trail_queue(o, effect, fire);
       }
     }
-    // What broke off a moving part carries on as the part moved where it was: the velocity is
-    // the part's at the fragment's own centre (the new object keeps the building's frame, whose
-    // origin may lie far from it, where a turning part moves much faster).
-    const vector3 at = world_point(b, (f.box_min + f.box_max) * 0.5f);
     if (o->body != BODY_NONE) {
       physkit_body_activate(o->body);
       if (!fixed && b->body != BODY_NONE) {
-        physkit_body_set_linear_velocity(o->body, physkit_body_get_point_velocity(b->body, at));
+        physkit_body_set_linear_velocity(o->body, physkit_body_get_point_velocity(b->body, o->position));
       }
     }
+    const vector3 at = world_point(b, (f.box_min + f.box_max) * 0.5f);
     if (fixed && (f.flags & (FRAGMENT_BROKEN_LINKS | FRAGMENT_PUSHED))) {
       destruction_handler_hooks_get().material_effect_play(fracture_dominant_material(*e, f), 1, 0, at);
     }

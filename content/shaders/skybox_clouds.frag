@@ -18,7 +18,7 @@ float cloud_noise(vec2 p) {
 // than that, the noise only aliases into glittering streaks (toward the horizon the deck's
 // coordinates grow without bound, so every octave gets there in turn, the finest first).
 float cloud_octave(vec2 p, float cells_per_pixel) {
-  return mix(cloud_noise(p), 0.5, smoothstep(0.25, 0.75, cells_per_pixel));
+  return mix(cloud_noise(p), 0.5, smoothstep(0.75, 1.5, cells_per_pixel));
 }
 
 float cloud_cover(vec2 p, float cells) {
@@ -36,7 +36,7 @@ void main() {
                 cloud_cover(deck * 0.5 + vec2(0.0, ps_c[24].y), cells * 0.5) * 0.4;
   // Where even the broadest octave has faded the deck is a thin even veil (the lit cloud colour is
   // far above 1, so the veil is weak: it comes out as bright as the far deck's average look).
-  float haze = smoothstep(0.25, 0.75, cells * 0.5);
+  float haze = smoothstep(0.75, 1.5, cells * 0.5);
   float horizon = dot(ps_c[20], vec4(0.25)), overhead = dot(ps_c[21], vec4(0.25));
   float strength = clamp(mix(horizon, overhead, smoothstep(0.1, 0.6, up)), 0.0, 1.0);
   float fade = clamp((v_height - ps_c[22].x) / max(ps_c[23].x - ps_c[22].x, 0.001), 0.0, 1.0);

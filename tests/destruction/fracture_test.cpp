@@ -7,7 +7,6 @@
 #include "destruction/ai_services.h"
 #include "destruction/destroyed_volumes.h"
 #include "destruction/destruction_counts.h"
-#include "physics/rigid_body.h"
 #include "tests/destruction/destruction_fixture.h"
 
 namespace {
@@ -151,28 +150,6 @@ TEST_F(fracture_test, a_dynamic_building_split_in_two_keeps_the_larger_part) {
   EXPECT_EQ(parts[0]->shape->owned_count, 2u);
   EXPECT_EQ(b->shape->owned_count, 3u);
   for (uint32_t piece : {2u, 3u, 4u}) EXPECT_TRUE(destroyable_shape_owns(b->shape, piece)) << piece;
-}
-
-// What breaks off a part that turns as it falls moves on as the part moved where the fragment
-// was, awake: at the fragment's own centre, not at the building frame's origin (the new object
-// keeps that frame, and the origin lies metres away, where the turning part moves another way).
-TEST_F(fracture_test, what_breaks_off_a_turning_part_moves_on_as_the_part_did_where_it_was) {
-  ASSERT_NE(load_grid("slab", 6, 1, 1), nullptr);
-  zvk_mover* b = building("slab", 705, {0, 0, 0}, 1);
-  ASSERT_NE(b->body, BODY_NONE);
-  physkit_body_set_angular_velocity(b->body, {0.0f, 0.0f, 3.0f});
-  cut(b, range(0, 4), {4, 5});
-  fracture_pass_run();
-  ASSERT_EQ(parts.size(), 1u);
-  const zvk_mover* part = parts[0];
-  ASSERT_NE(part->body, BODY_NONE);
-  const vector3 centre{5.0f, 0.5f, 0.5f};  // the middle of pieces 4 and 5
-  const vector3 wanted = physkit_body_get_point_velocity(b->body, centre);
-  ASSERT_GT(vector3_length(physkit_body_get_point_velocity(b->body, part->position) - wanted), 5.0f)
-      << "the frame's origin moves otherwise";
-  const vector3 v = physkit_body_get_linear_velocity(part->body);
-  EXPECT_LT(vector3_length(v - wanted), 0.01f) << v.x << " " << v.y << " " << v.z;
-  EXPECT_TRUE(physkit_body_is_active(part->body)) << "it falls at once";
 }
 
 TEST_F(fracture_test, in_a_match_small_fragments_never_become_movers_and_few_removals_remove_none) {

@@ -22,6 +22,7 @@
 #include "base/message.h"
 #include "base/random.h"
 #include "base/say_once.h"
+#include "base/step_times.h"
 
 const char* const APP_REMOTE_REFUSAL = "Application may not be launched remotely.";
 
@@ -175,6 +176,7 @@ int app_run(int argc, char** argv, const app_options& options, app_run_summary* 
   timer_init();
   int64_t loop_us = 0;
   startup_result started = startup_run();
+  if (g_options.verbose) step_times_print(startup_times(), "start-up step");
   if (started == STARTUP_FAILED) {
     shutdown_sequence();
     return APP_FATAL_EXIT_CODE;

@@ -18,6 +18,7 @@
 #include "app/base_steps.h"
 #include "app/entry.h"
 #include "app/gameplay.h"
+#include "app/gameplay_tables.h"
 #include "app/input_script.h"
 #include "base/hook_table.h"
 #include "base/message.h"
@@ -30,6 +31,7 @@
 #include "physics/physics_world.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/base/scratch_dir.h"
+#include "tests/game/demo_guard.h"
 #include "tests/game/fork_record.h"
 #include "tests/game/house_soldiers.h"
 #include "world/player_services.h"
@@ -120,6 +122,10 @@ class demo_game : public ::testing::Test {
   // staging another story on the demo territory need; tests/game/house_soldiers.h).
   bool house_soldiers_ = false;
 
+  // The zone file's guard stands at his post at the site (off), or is put back beside the player
+  // start at the level start, where the scenes staged on the demo territory meet him (on).
+  bool guard_beside_start_ = true;
+
   // The job workers of the runs (the game's default); the runs replay each other exactly with any
   // number of them.
   int job_workers_ = 2;
@@ -153,6 +159,9 @@ class demo_game : public ::testing::Test {
     ambient_population_set_enabled(ambient_population_);
     if (!game_wiring_install()) return;
     if (pass && !world_pass_add(WORLD_PASS_DESTRUCTION_AFTER_STEP, "test observer", pass)) return;
+    if (guard_beside_start_ &&
+        !gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "test guard beside the start", demo_guard_beside_start))
+      return;
     std::vector<std::string> words = {"zvk"};
     if (script) words.insert(words.end(), {"-script", script});
     if (input_) words.insert(words.end(), {"-input", input_});

@@ -1,6 +1,8 @@
 #pragma once
-// The demo guard of the demo zone file, beside the player start, ahead and to the right of the player
-// as the follow camera sees it: a non-player character of the demo type.
+// The demo guard of the demo zone file: a non-player character of the demo type posted at the site,
+// 50 m north of the player start. The tests' game runs put him back beside the start, ahead and to
+// the right of the player as the follow camera sees it, where their scenes were staged
+// (demo_game's guard_beside_start_); a scene's script does the same with "npc_move".
 #include <cmath>
 #include <cstring>
 
@@ -8,6 +10,7 @@
 #include "ai/npc_ai_info.h"
 #include "ai/planner/planner.h"
 #include "characters/character_table.h"
+#include "characters/human_services.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
 #include "world/object_type_registry.h"
@@ -15,20 +18,24 @@
 #include "world/prop_keys.h"
 #include "world/world.h"
 
+// The guard's post in the zone file, and the place beside the player start with the facing he had
+// there (the zone file's rows once).
+inline const vector3 DEMO_GUARD_POST{73.0f, 10.0f, -80.0f};
 inline const vector3 DEMO_GUARD_PLACE{73.0f, 10.0f, -123.0f};
+inline const matrix33 DEMO_GUARD_FACING{{-0.919f, 0.0f, 0.394f}, {0.0f, 1.0f, 0.0f}, {-0.394f, 0.0f, -0.919f}};
 
-// The zone's guard once the zone has streamed in: the demo-type character nearest its place within
-// a few metres, or null.
-inline npc* demo_guard() {
+// The demo-type character nearest the place within a few metres, or null.
+inline npc* demo_guard_near(const vector3& place) {
   struct search {
+    vector3 place;
     npc* best = nullptr;
     float best_distance = 5.0f;
-  } s;
+  } s{place};
   npcs_for_each(
       [](npc* n, void* user) {
         auto* out = static_cast<search*>(user);
         if (!n->info || std::strcmp(n->info->name, "zvk_demo_guard") != 0) return;
-        const float dx = n->position.x - DEMO_GUARD_PLACE.x, dz = n->position.z - DEMO_GUARD_PLACE.z;
+        const float dx = n->position.x - out->place.x, dz = n->position.z - out->place.z;
         const float distance = std::sqrt(dx * dx + dz * dz);
         if (distance < out->best_distance) {
           out->best = n;
@@ -37,6 +44,16 @@ inline npc* demo_guard() {
       },
       &s);
   return s.best;
+}
+
+// The zone's guard once the zone has streamed in and the run put him beside the start, or null.
+inline npc* demo_guard() { return demo_guard_near(DEMO_GUARD_PLACE); }
+
+// A level-start hook of the tests' game runs: the guard from his post to his place beside the start,
+// before the first frame of play.
+inline bool demo_guard_beside_start(int) {
+  if (npc* guard = demo_guard_near(DEMO_GUARD_POST)) human_place(guard, DEMO_GUARD_PLACE, DEMO_GUARD_FACING);
+  return true;
 }
 
 // A fresh character of a demo type ("zvk_demo_civilian", ...) placed at a point in the main world;

@@ -137,8 +137,10 @@ bool app_command_line_read(int argc, char** argv) {
   // "-script NAME": a console script of the data folder run once the first level has started.
   // "-input NAME": an input script of the data folder replayed from the first level start on.
   // "-leave_out HANDLES": zone-file objects the level loads without (world/zone_left_out.h).
+  // "-object_at PLACEMENT": a zone-file object the level loads elsewhere (world/zone_placed.h).
   if (!switch_register("-script", true) || !switch_register("-input", true) || !switch_register("-frame_time", true) ||
-      !switch_register("-verbose", false) || !switch_register("-leave_out", true))
+      !switch_register("-verbose", false) || !switch_register("-leave_out", true) ||
+      !switch_register("-object_at", true))
     return false;
   command_line_reset();
   // An unknown switch or a stray word is a usage mistake, as is a switch without its value.

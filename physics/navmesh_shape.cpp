@@ -3,9 +3,6 @@
 #include <cstddef>
 
 #include "base/message.h"
-#include "base/sync.h"
-#include "base/thread.h"
-#include "physics/casts.h"
 #include "physics/collision_filter.h"
 #include "physics/mesh_shape.h"
 #include "physics/physics_world_state.h"
@@ -53,25 +50,6 @@ int physics_navmesh_shape_register(const uint8_t* mopp_block, size_t mopp_size, 
 int nav_mesh_shape_create(const nav_mesh* mesh) {
   if (!mesh) return SHAPE_INDEX_NONE;
   return physics_navmesh_shape_register(mesh->mopp.data(), mesh->mopp.size(), mesh);
-}
-
-void nav_zone_trees_make(nav_zone* zone) {
-  if (!zone || zone->trees_made) return;
-  critical_section_guard guard(physics_query_lock());
-  if (zone->trees_made) return;
-  for (int k = 0; k < NAV_MESH_KINDS; ++k) {
-    if (!zone->meshes[k] || zone->meshes[k]->cells.empty() || zone->shapes[k] >= 0) continue;
-    zone->shapes[k] = nav_mesh_shape_create(zone->meshes[k]);
-    if (zone->shapes[k] < 0) debug_printf("*** Warning: %s ***\n", thread_scratch_text());
-  }
-  // Bodies join the physics world, which only the main thread changes.
-  if (!thread_is_main()) return;
-  if (zone->meshes[NAV_MESH_FOOT] && zone->meshes[NAV_MESH_VEHICLE]) {
-    for (int k = 0; k < NAV_MESH_KINDS; ++k)
-      if (zone->bodies[k] == BODY_NONE)
-        zone->bodies[k] = nav_mesh_body_create(zone->shapes[k], zone->owner, nav_mesh_kind(k));
-  }
-  zone->trees_made = true;
 }
 
 void nav_mesh_shape_release(int shape) {

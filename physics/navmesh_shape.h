@@ -20,12 +20,6 @@ kit_shape* physkit_navmesh_shape_create(const nav_mesh* mesh);
 int physics_navmesh_shape_register(const uint8_t* mopp_block, size_t mopp_size, const nav_mesh* mesh);
 // The same over the mesh's stored tree-code block: a registry index, -1 with a reason.
 int nav_mesh_shape_create(const nav_mesh* mesh);
-// The zone's mesh trees and bodies, made on the first query that needs them rather than when the
-// zone loads: a tree is the costliest part of a zone's load and most loaded zones are never asked.
-// Builds the shape of each mesh with cells that has none; on the main thread it then makes the two
-// mesh bodies (with both meshes) and marks the zone done, so a refused mesh is not tried again.
-struct nav_zone;
-void nav_zone_trees_make(nav_zone* zone);
 // Gives the registry's reference back; nothing for -1.
 void nav_mesh_shape_release(int shape);
 // A fixed body of the mesh's shape owned by the zone object, in the collision layer of its kind;

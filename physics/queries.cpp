@@ -6,7 +6,6 @@
 #include "base/geometry.h"
 #include "base/message.h"
 #include "physics/casts.h"
-#include "physics/navmesh_shape.h"
 #include "physics/physics_world_state.h"
 #include "physics/rigid_body.h"
 #include "physics/shape_registry.h"
@@ -415,7 +414,6 @@ int nav_cells_in(nav_mesh_kind kind, const vector3& min, const vector3& max, con
     nav_mesh* mesh = zone->meshes[kind];
     if (!mesh || !bbox_overlap(bbox{min - grow, max + grow}, bbox{mesh->bounds_min, mesh->bounds_max})) continue;
     ++zones;
-    nav_zone_trees_make(zone);
     const kit_shape* shape = zone->shapes[kind] >= 0 ? shape_registry_get(zone->shapes[kind]) : nullptr;
     if (!shape || kit_shape_type(shape) != KIT_SHAPE_BV_TREE) continue;
     kit_array<uint32_t>& keys = key_scratch();

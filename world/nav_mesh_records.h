@@ -69,9 +69,6 @@ struct nav_zone {
   nav_mesh* meshes[NAV_MESH_KINDS] = {};
   int shapes[NAV_MESH_KINDS] = {-1, -1};
   body_handle bodies[NAV_MESH_KINDS] = {BODY_NONE, BODY_NONE};
-  // The meshes' trees and bodies are made on the first query that needs them
-  // (physics/navmesh_shape.h); true once they were.
-  bool trees_made = false;
 };
 
 // nav_cell_handle words: the low word (cell index, mesh bit, the zone object handle's low 16 bits)

@@ -442,10 +442,11 @@ bool nav_zone_meshes_attach(nav_zone* zone, nav_mesh* foot, nav_mesh* vehicle) {
     zone->meshes[k] = nullptr;
     zone->shapes[k] = -1;
     zone->bodies[k] = BODY_NONE;
-    if (meshes[k] && !meshes[k]->cells.empty()) zone->meshes[k] = meshes[k];
+    if (!meshes[k] || meshes[k]->cells.empty()) continue;
+    zone->meshes[k] = meshes[k];
+    zone->shapes[k] = nav_mesh_shape_create(meshes[k]);
+    if (zone->shapes[k] < 0) debug_printf("*** Warning: %s ***\n", thread_scratch_text());
   }
-  // The trees and bodies wait for the first query that needs them (nav_zone_trees_make).
-  zone->trees_made = false;
   return nav_zone_attach(zone);
 }
 
@@ -457,5 +458,4 @@ void nav_zone_meshes_detach(nav_zone* zone) {
     zone->shapes[k] = -1;
     zone->meshes[k] = nullptr;
   }
-  zone->trees_made = false;
 }

@@ -97,8 +97,7 @@ const vector3* nav_cell_vertex(const nav_cell* cell, int vertex, const nav_zone*
 void nav_enable_cells_in_box(const vector3& position, const matrix33& orientation, const vector3& local_min,
                              const vector3& local_max);
 
-// The zone's meshes from its terrain, then attaches; their trees and bodies are made by the first
-// query that needs them (physics/navmesh_shape.h).
+// The zone's meshes from its terrain: builds the shape of each mesh with cells, then attaches.
 bool nav_zone_meshes_attach(nav_zone* zone, nav_mesh* foot, nav_mesh* vehicle);
 // Detaches, releases the shapes and clears the zone's mesh fields.
 void nav_zone_meshes_detach(nav_zone* zone);

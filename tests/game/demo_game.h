@@ -18,7 +18,6 @@
 #include "app/base_steps.h"
 #include "app/entry.h"
 #include "app/gameplay.h"
-#include "app/gameplay_tables.h"
 #include "app/input_script.h"
 #include "base/hook_table.h"
 #include "base/message.h"
@@ -122,8 +121,8 @@ class demo_game : public ::testing::Test {
   // staging another story on the demo territory need; tests/game/house_soldiers.h).
   bool house_soldiers_ = false;
 
-  // The zone file's guard stands at his post at the site (off), or is put back beside the player
-  // start at the level start, where the scenes staged on the demo territory meet him (on).
+  // The zone file's guard stands at his post at the site (off), or the level loads him beside the
+  // player start, where the scenes staged on the demo territory meet him (on; tests/game/demo_guard.h).
   bool guard_beside_start_ = true;
 
   // The job workers of the runs (the game's default); the runs replay each other exactly with any
@@ -159,13 +158,11 @@ class demo_game : public ::testing::Test {
     ambient_population_set_enabled(ambient_population_);
     if (!game_wiring_install()) return;
     if (pass && !world_pass_add(WORLD_PASS_DESTRUCTION_AFTER_STEP, "test observer", pass)) return;
-    if (guard_beside_start_ &&
-        !gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "test guard beside the start", demo_guard_beside_start))
-      return;
     std::vector<std::string> words = {"zvk"};
     if (script) words.insert(words.end(), {"-script", script});
     if (input_) words.insert(words.end(), {"-input", input_});
     if (!house_soldiers_) words.insert(words.end(), {HOUSE_SOLDIERS_LEAVE_OUT[0], HOUSE_SOLDIERS_LEAVE_OUT[1]});
+    if (guard_beside_start_) words.insert(words.end(), {DEMO_GUARD_BESIDE_START[0], DEMO_GUARD_BESIDE_START[1]});
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     if (armed_input_) input_script_arm(*armed_input_);

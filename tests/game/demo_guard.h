@@ -1,8 +1,8 @@
 #pragma once
 // The demo guard of the demo zone file: a non-player character of the demo type posted at the site,
-// 50 m north of the player start. The tests' game runs put him back beside the start, ahead and to
-// the right of the player as the follow camera sees it, where their scenes were staged
-// (demo_game's guard_beside_start_); a scene's script does the same with "npc_move".
+// 50 m north of the player start. The tests' game runs load him beside the start instead, ahead and
+// to the right of the player as the follow camera sees it, where their scenes were staged
+// ("-object_at" with DEMO_GUARD_BESIDE_START; demo_game's guard_beside_start_).
 #include <cmath>
 #include <cstring>
 
@@ -10,20 +10,18 @@
 #include "ai/npc_ai_info.h"
 #include "ai/planner/planner.h"
 #include "characters/character_table.h"
-#include "characters/human_services.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
+#include "tests/game/guard_beside_start.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
 
-// The guard's post in the zone file, and the place beside the player start with the facing he had
-// there (the zone file's rows once).
+// The guard's post in the zone file, and the place beside the player start where the tests' runs
+// load him (tests/game/guard_beside_start.h).
 inline const vector3 DEMO_GUARD_POST{73.0f, 10.0f, -80.0f};
 inline const vector3 DEMO_GUARD_PLACE{73.0f, 10.0f, -123.0f};
-inline const matrix33 DEMO_GUARD_FACING{{-0.919f, 0.0f, 0.394f}, {0.0f, 1.0f, 0.0f}, {-0.394f, 0.0f, -0.919f}};
-
 // The demo-type character nearest the place within a few metres, or null.
 inline npc* demo_guard_near(const vector3& place) {
   struct search {
@@ -46,15 +44,8 @@ inline npc* demo_guard_near(const vector3& place) {
   return s.best;
 }
 
-// The zone's guard once the zone has streamed in and the run put him beside the start, or null.
+// The zone's guard once the zone has streamed in, loaded beside the start, or null.
 inline npc* demo_guard() { return demo_guard_near(DEMO_GUARD_PLACE); }
-
-// A level-start hook of the tests' game runs: the guard from his post to his place beside the start,
-// before the first frame of play.
-inline bool demo_guard_beside_start(int) {
-  if (npc* guard = demo_guard_near(DEMO_GUARD_POST)) human_place(guard, DEMO_GUARD_PLACE, DEMO_GUARD_FACING);
-  return true;
-}
 
 // A fresh character of a demo type ("zvk_demo_civilian", ...) placed at a point in the main world;
 // its handle, or none.

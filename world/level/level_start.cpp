@@ -48,6 +48,7 @@
 #include "world/zone_grid.h"
 #include "world/zone_left_out.h"
 #include "world/zone_objects.h"
+#include "world/zone_placed.h"
 #include "world/zone_state.h"
 
 namespace {
@@ -177,8 +178,8 @@ void hub_step(bool ran, const char* step) {
 
 void level_load_enter(int) {
   loading_abort_requested = 0;
-  // A bad "-leave_out" ends the run: the scene it was to stage would not be the one asked for.
-  if (!zone_left_out_from_command_line()) {
+  // A bad "-leave_out" or "-object_at" ends the run: the scene it was to stage would not be the one asked for.
+  if (!zone_left_out_from_command_line() || !zone_placed_from_command_line()) {
     std::printf("zvk: %s\n", thread_scratch_text());
     app_exit_request(APP_FATAL_EXIT_CODE);
   }

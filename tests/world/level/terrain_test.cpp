@@ -819,19 +819,14 @@ TEST_F(terrain_nav_test, the_zone_object_takes_the_terrain_s_meshes_and_gives_th
   zone->handle = 0x88ff0001;
   zone->cell = 0x88;
   ASSERT_TRUE(obj_zone_terrain_set_up(zone)) << thread_scratch_text();
-  // The meshes' trees and bodies wait for the first query that needs them.
   for (int k = 0; k < NAV_MESH_KINDS; ++k) {
     EXPECT_EQ(zone->nav.meshes[k], r->nav_meshes[k].get());
-    EXPECT_LT(zone->nav.shapes[k], 0);
-    EXPECT_EQ(zone->nav.bodies[k], BODY_NONE);
+    EXPECT_GE(zone->nav.shapes[k], 0);
+    EXPECT_NE(zone->nav.bodies[k], BODY_NONE);
   }
   nav_cell* cells[4];
   // Both cells of the corner square meet the sphere's box; the lower index comes first.
   ASSERT_EQ(nav_cells_query_sphere({10, 20, -10}, 0.5f, cells, 4, NAV_MESH_VEHICLE), 2);
-  for (int k = 0; k < NAV_MESH_KINDS; ++k) {
-    EXPECT_GE(zone->nav.shapes[k], 0);
-    EXPECT_NE(zone->nav.bodies[k], BODY_NONE);
-  }
   EXPECT_LT(cells[0], cells[1]);
   EXPECT_EQ(nav_cell_from_handle(nav_cell_to_handle(cells[0])), cells[0]);
   const nav_handle handle = nav_cell_to_handle(cells[0]);
@@ -858,10 +853,10 @@ TEST_F(terrain_nav_test, a_damaged_mesh_is_left_out_and_the_terrain_loads_withou
   obj_zone* zone = zone_object("t.cterrain_pc");
   zone->handle = 0x88ff0001;
   ASSERT_TRUE(obj_zone_terrain_set_up(zone)) << thread_scratch_text();
-  nav_cell* found[4];
-  EXPECT_EQ(nav_cells_query_sphere({10, 20, -10}, 0.5f, found, 4, NAV_MESH_FOOT), 2);
   EXPECT_GE(zone->nav.shapes[NAV_MESH_FOOT], 0);
   EXPECT_EQ(zone->nav.bodies[NAV_MESH_FOOT], BODY_NONE);  // one mesh: no bodies, no stitching
+  nav_cell* found[4];
+  EXPECT_EQ(nav_cells_query_sphere({10, 20, -10}, 0.5f, found, 4, NAV_MESH_FOOT), 2);
   EXPECT_EQ(nav_cells_query_sphere({10, 20, -10}, 0.5f, found, 4, NAV_MESH_VEHICLE), 0);
 }
 

@@ -36,6 +36,13 @@
 // start-up 6.8 (item, weapon, particle and animation tables; each below 0.7), the star catalogue
 // 2.4, directory listings of files asked for and missing 2.0; no single cost of the game's own
 // code above 6 %.
+// A later round (load 16-40, default preset, 4 frames headless): 0.35-0.74 s wall and 72.7-73.2 MB
+// peak for a run, 1,152 million instructions of which 814 million (71 %) build the eight
+// navigation-mesh trees of the four zones (31,200 foot and 8,150 vehicle cells each) as each zone
+// loads; the start-up steps 45-130 ms, the level's start 190-360 ms, nearly all of it in "level
+// objects". Navpoint placement asks four of the trees during the load, and a tree built only when
+// first asked meets the physics memory that a crowded zone's movers filled since. Case-insensitive
+// look-ups of missing files listed the data folder 176 times; they keep its names now (42 listings).
 // Each run also prints, with "-verbose", the wall time of every start-up step and of every phase
 // of the level's start (base/step_times.h); the benchmark reports them as counters in
 // milliseconds, "step NAME" and "level NAME", beside the time to the start line.

@@ -22,6 +22,9 @@ const app_help_line APP_HELP_SWITCHES[] = {
     {"-leave_out HANDLES",
      "load the level without the zone-file objects of these handles (comma-separated, e.g. 0x880001c0): a test "
      "scene that stages its own story leaves out the characters placed for another"},
+    {"-object_at \"HANDLE X Y Z R00 .. R22\"",
+     "load the zone-file object of the handle at this position and orientation (the nine numbers of its rows): a "
+     "test scene keeps a character where it was staged"},
     {"-verbose",
      "also print the developers' diagnostics: the render device, the renderer's steps and table overflows, the "
      "video driver, the demo meshes"},

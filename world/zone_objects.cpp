@@ -15,6 +15,7 @@
 #include "world/object_load_source.h"
 #include "world/zone_files.h"
 #include "world/zone_left_out.h"
+#include "world/zone_placed.h"
 #include "world/zone_state.h"
 #include "world/zone_stream.h"
 
@@ -269,6 +270,7 @@ bool load_objects(world* w, world_zone* zone, const zone_stream_view* file, bool
   zone_object_record record;
   while (zone_stream_next(file, &offset, &index, &record)) {
     if (zone_left_out(record.handle)) continue;
+    if (!zone_placed_apply(&record)) debug_printf("*** Warning: %s ***\n", thread_scratch_text());
     if (reserve_only) {
       if (file->has_index) hierarchy_register_record(&record);
       continue;

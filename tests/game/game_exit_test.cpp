@@ -14,19 +14,22 @@
 #include "tests/base/run_program.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/base/x_display.h"
+#include "tests/game/guard_beside_start.h"
 #include "tests/game/house_soldiers.h"
 #include "tools/png_image.h"
 
 namespace {
 
-// A headless run with its own user folder, without the house's soldiers unless asked; never lets a
-// run hang the suite.
+// A headless run with its own user folder, without the house's soldiers unless asked and with the
+// guard beside the start; never lets a run hang the suite.
 program_result run_headless(const scratch_dir& home, std::vector<std::string> args, std::vector<std::string> env,
                             bool house_soldiers = false) {
   if (!house_soldiers) {
     const std::vector<std::string> leave_out = house_soldiers_left_out();
     args.insert(args.end(), leave_out.begin(), leave_out.end());
   }
+  const std::vector<std::string> guard = demo_guard_beside_start();
+  args.insert(args.end(), guard.begin(), guard.end());
   args.insert(args.begin(), {"timeout", "300", game_program()});
   env.insert(env.begin(),
              {"DISPLAY", "WAYLAND_DISPLAY", "ZVK_DATA", "ZVK_VIDEO=null", "ZVK_FRAME_TIME", "ZVK_HOME=" + home.path});

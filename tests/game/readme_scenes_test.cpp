@@ -83,7 +83,7 @@ const std::vector<scene_promise>& promises() {
       {"world",
        {{"highest level ", AFTER, ">=", 2, "the tower's fall raises the alert to orange"},
         {"orange ", AFTER, ">=", 1, "and a wave comes"},
-        {" points searched", BEFORE, ">=", 1, "the soldiers who lose him search"}}},
+        {" searches started", BEFORE, ">=", 1, "the soldiers who lose him start a search"}}},
       {"satellite", {{"camera mode ", AFTER, "==", 12, "the orbital view"}}},
   };
   return table;

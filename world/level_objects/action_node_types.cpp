@@ -450,13 +450,7 @@ bool action_node_types_reset_and_load() {
 
 bool action_node_types_load(int package) {
   xml_node* table = nullptr;
-  if (package < 0) {
-    if (!xtbl_open_optional(ACTION_NODE_TYPES_FILE, &table)) return false;
-  } else {
-    msg_clear();
-    table = xtbl_open_dlc(package, ACTION_NODE_TYPES_FILE);
-    if (!table && *thread_scratch_text()) return false;  // the package's variant is there and damaged
-  }
+  if (!xtbl_open_package_optional(package, ACTION_NODE_TYPES_FILE, &table)) return false;
   if (!table) return true;
   action_node_types_load_from(table);
   xtbl_close(table);

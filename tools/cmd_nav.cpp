@@ -80,7 +80,7 @@ bool load_terrain(const char* arg, object_handle handle, loaded_zone* out) {
     if (!*reason)
       msg_set("%s: refused", path.c_str());
     else if (!strstr(reason, out->name.c_str()))
-      msg_set("%s: %s", path.c_str(), std::string(reason).c_str());
+      msg_set("%s: %s", path.c_str(), reason);
     return false;
   }
   const terrain_record* r = terrain_find(out->name.c_str())->record;

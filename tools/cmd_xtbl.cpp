@@ -50,12 +50,9 @@ std::vector<uint32_t> g_foleys;
 void foleys_load(const std::string& folder) {
   g_foleys.clear();
   const std::string file = folder + FOLEY_LIST;
-  if (!cf_file_exists(file.c_str())) return;
-  xml_node* list = xtbl_open(file.c_str());
-  if (!list) return;
-  for (const xml_node* record = list->child; record; record = record->next)
-    if (const char* name = xtbl_get_text(record, "Name")) g_foleys.push_back(name_crc(name));
-  xtbl_close(list);
+  std::vector<std::string> names;
+  if (!cf_file_exists(file.c_str()) || !table_row_names(file.c_str(), &names)) return;
+  for (const std::string& name : names) g_foleys.push_back(name_crc(name.c_str()));
 }
 
 int folder_foley_find(const char* name) {

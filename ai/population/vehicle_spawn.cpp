@@ -437,12 +437,10 @@ int vehicle_spawn_request_run(vehicle_spawn_request* r) {
   // A request that failed for a reason (a full pool, a bad place) says it once per reason; the
   // reason stays in the buffer for the caller.
   if (answer == 2 && *thread_scratch_text()) {
-    char reason[THREAD_MESSAGE_SIZE];
-    snprintf(reason, sizeof reason, "%s", thread_scratch_text());
+    const char* reason = thread_scratch_text();
     char cause[THREAD_MESSAGE_SIZE + 32];
     snprintf(cause, sizeof cause, "vehicle spawn: %s", reason);
     say_once(cause, "*** Warning: a vehicle could not be spawned: %s ***\n", reason);
-    msg_set("%s", reason);
   }
   return answer;
 }

@@ -29,11 +29,7 @@ struct own_notes {
 };
 
 // Puts the field's name before the reader's reason ("Field \"Mass\": Could not convert ...").
-void name_field(const char* name) {
-  char reason[THREAD_MESSAGE_SIZE];
-  snprintf(reason, sizeof reason, "%s", thread_scratch_text());
-  msg_set("Field \"%s\": %s", name, reason);
-}
+void name_field(const char* name) { msg_set("Field \"%s\": %s", name, thread_scratch_text()); }
 
 // Parses into a temporary first so that a bad text leaves `out` as it was.
 template <typename T>

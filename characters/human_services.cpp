@@ -223,7 +223,7 @@ void human_place(human* h, const vector3& position, const matrix33& orientation)
 
 void human_teleport(human* h, const vector3& position, const matrix33& orientation, float radius, bool need_spot) {
   if (!h || !vector3_is_finite(position)) return;
-  if (h->vehicle_handle != OBJECT_HANDLE_NONE) character_vehicle_services_get().exit_vehicle(h, 3);
+  if (h->vehicle_handle != OBJECT_HANDLE_NONE) character_vehicle_services_get().exit_vehicle(h, VEHICLE_EXIT_NOW);
   if (!multi_match_active() || multi_party_mode_active()) {
     vector3 spot;
     if (human_find_standing_spot(&spot, h, radius, &position)) {

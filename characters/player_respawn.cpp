@@ -12,6 +12,7 @@
 #include "characters/player.h"
 #include "characters/player_inventory.h"
 #include "characters/player_life.h"
+#include "characters/vehicle_services.h"
 #include "services/audio_services.h"
 #include "world/level_objects/safehouse.h"
 #include "world/world.h"
@@ -69,9 +70,8 @@ void player_respawn_reset(player* p, const vector3& position, const matrix33& or
   const matrix33 facing = here ? p->orientation : orientation;
   player_update_jetpack(p, 0);
   player_leave_zoom(p);
-  // missing: the vehicle's own release of a respawning player; a player in a vehicle is only taken
-  // out of its seat record.
-  p->vehicle_handle = OBJECT_HANDLE_NONE;
+  // A player in a vehicle leaves it at once, where he is (the vehicle frees his seat).
+  if (p->vehicle_handle != OBJECT_HANDLE_NONE) character_vehicle_services_get().exit_vehicle(p, VEHICLE_EXIT_NOW);
   if (game_is_multiplayer()) {
     p->set_transform(to, facing, true);
   } else {

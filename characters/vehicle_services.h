@@ -25,6 +25,10 @@ struct human_vehicle_fade {
   int32_t time_left_ms = 0;
 };
 
+// The exit mode of a rider taken out at once where he sits (immediate and in place): a teleport or a
+// respawn.
+constexpr int VEHICLE_EXIT_NOW = 3;
+
 struct character_vehicle_services {
   // ---- seats ----
   // By default no vehicle has a seat for the human (-1), an occupant (null) or a driver (null), and
@@ -48,7 +52,7 @@ struct character_vehicle_services {
   bool (*rides_real_seat)(const human* h);
   // Whether the seat shows its rider (seat flag 0x80); no by default.
   bool (*seat_shows_rider)(const human* h);
-  // By default getting out (exit mode 3) only forgets the vehicle.
+  // By default getting out (exit mode VEHICLE_EXIT_NOW) only forgets the vehicle.
   void (*exit_vehicle)(human* h, int mode);
   // ---- a vehicle that hits or carries a human ----
   // By default the vehicle's body velocity is none, the wheel's contact below its frame never, it

@@ -47,7 +47,6 @@ int32_t no_smoke(const vector3&) { return -1; }
 void no_stimulus(zvk_mover*, const vector3&, object_handle, float) {}
 int32_t no_play_time(int) { return -1; }  // no local player
 
-// missing: the effects' smoke of a damaged building; the default of smoke_create makes none.
 building_damage_hooks defaults() {
   return {no_event, telemetry, hud_propaganda, player_report, no_smoke, no_stimulus, no_play_time};
 }

@@ -10,9 +10,11 @@
 #include "base/message.h"
 #include "destruction/ai_services.h"
 #include "destruction/building_damage.h"
+#include "destruction/building_runtime.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_manager.h"
 #include "destruction/destruction_queue.h"
+#include "destruction/effect_record_hooks.h"
 #include "destruction/world_state_services.h"
 #include "physics/physics_memory.h"
 #include "physics/rigid_body.h"
@@ -287,6 +289,11 @@ bool zvk_mover::stream_in_out(bool in) {
       record->next->previous = record->previous;
       record->next = record->previous = nullptr;
       zvk_mover_hooks_get().glass_release(record);
+    }
+    // The smoke plume of a destroyed building stops emitting; its last smoke drifts off.
+    if (building_runtime* runtime = building_runtime_of(this); runtime && runtime->smoke_effect >= 0) {
+      effect_record_hooks_get().stop(runtime->smoke_effect, 1);
+      runtime->smoke_effect = -1;
     }
     if (keeps_play_time(this) && zvk_mover_hooks_get().player_play_time() >= 0)
       stream_out_play_time = zvk_mover_hooks_get().player_play_time();

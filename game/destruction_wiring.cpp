@@ -37,6 +37,7 @@
 #include "destruction/stress.h"
 #include "destruction/zvk_mover.h"
 #include "effects/effect_records.h"
+#include "effects/effect_tables.h"
 #include "effects/explosion_table.h"
 #include "effects/explosions.h"
 #include "multi/destruction_frames.h"
@@ -336,6 +337,13 @@ void install_effect_records() {
   effect_record_hooks_install(e);
 }
 
+// The smoke plume of a destroyed building that asks for one: the effect "env_building_smoke_a" at
+// its position, upright and looping until the building streams out; -1 without the effect row.
+int32_t building_smoke(const vector3& position) {
+  const int row = effect_find_index("env_building_smoke_a");
+  return row < 0 ? -1 : effect_record_hooks_get().create(row, position, matrix33{}, OBJECT_HANDLE_NONE, 1.0f, true);
+}
+
 void install_hooks() {
   install_effect_records();
   destruction_handlers_install(&destruction_queue_hooks_get());
@@ -384,6 +392,7 @@ void install_hooks() {
   building_damage_hooks& d = building_damage_hooks_get();
   d.damage_stimulus = damage_stimulus;
   d.mover_event = damage_event;
+  d.smoke_create = building_smoke;
   building_stimuli_hooks& st = building_stimuli_hooks_get();
   st.vehicle_driver = vehicle_driver;
   st.collapse_size_class = collapse_size_class;

@@ -661,7 +661,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(activity_services, activity_state4), "the activities subsystem"},
     {SLOT(activity_services, destruction_activity_damage), "the activities subsystem"},
     {SLOT(building_damage_hooks, telemetry), IMPLEMENTATION},
-    {SLOT(building_damage_hooks, smoke_create), MISSING("the effects' smoke of a damaged building")},
     {SLOT(script_services, objective_member), "the mission scripts subsystem"},
     {SLOT(camera_subject_hooks, body_contains),
      MISSING("the held-item fade of the camera (the render update rewrites the items' fade every frame, so a camera "

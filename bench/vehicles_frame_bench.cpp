@@ -394,7 +394,15 @@ void vehicles_frame_50_cars(benchmark::State& state) {
 void vehicles_frame_32_cars(benchmark::State& state) {
   vehicle_frame<32>(state, "ZVK_BENCH_VEHICLE_FRAME_32_FD", "vehicles_frame_32_cars");
 }
+void vehicles_frame_10_cars(benchmark::State& state) {
+  vehicle_frame<10>(state, "ZVK_BENCH_VEHICLE_FRAME_10_FD", "vehicles_frame_10_cars");
+}
+void vehicles_frame_1_car(benchmark::State& state) {
+  vehicle_frame<1>(state, "ZVK_BENCH_VEHICLE_FRAME_1_FD", "vehicles_frame_1_car");
+}
 BENCHMARK(vehicles_frame_50_cars)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(vehicles_frame_32_cars)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(vehicles_frame_10_cars)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(vehicles_frame_1_car)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // How the headless frame grows with the characters: the demo level as the game runs it (headless,
 // null render device, its clock driven 1/30 s a frame), ambient pedestrians, traffic and army
 // events off, the house's soldiers left out, and 0, 10, 50 or 100 demo guards placed on a ring
-// 4 to 20 m round the player, each sent walking 3 to 12 m east and back every five seconds. After
+// 4 to 20 m round the player, each sent walking 25 m straight out from him just before the timing. After
 // a warm-up of 120 frames, 300 frames are timed: the whole process's CPU time a frame (the workers'
 // jobs too), the main thread's, and every pass of the frame's list on the monotonic clock (each
 // pass from its start to the next one's; the time from the list's last pass to the next frame's
@@ -13,6 +13,7 @@
 // medians over the counts, with how well a line fits them) and the load. The per-pass table (each
 // pass's median a frame at every count and its cost a character) is printed.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,10 +39,10 @@ namespace {
 constexpr int COUNTS[] = {0, 10, 50, 100};
 constexpr int COUNT_CASES = static_cast<int>(sizeof COUNTS / sizeof COUNTS[0]);
 constexpr int ROUNDS = 3;
-constexpr uint32_t PLACE_FRAME = 5, WALK_EVERY = 150, FIRST_TIMED = 120, TIMED = 300;
+constexpr uint32_t PLACE_FRAME = 5, WALK_FRAME = 100, FIRST_TIMED = 120, TIMED = 300;
 constexpr uint32_t FRAMES = FIRST_TIMED + TIMED + 30;  // a margin for the start-up frames
 constexpr int64_t FRAME_US = 33333;
-constexpr float RING_NEAR = 4.0f, RING_FAR = 20.0f;
+constexpr float RING_NEAR = 4.0f, RING_FAR = 20.0f, WALK_M = 25.0f;
 constexpr int PASSES_MAX = 160, NAME_CHARS = 40;
 constexpr const char* FD_VARIABLE = "ZVK_BENCH_FRAME_GROWTH_FD";
 constexpr const char* COUNT_VARIABLE = "ZVK_BENCH_FRAME_GROWTH_CHARACTERS";
@@ -57,6 +58,8 @@ struct session_figures {
   double thread_ms = 0.0;               // the main thread's CPU a frame, mean
   double wall_ms = 0.0;                 // the frame's monotonic time, mean
   double outside_ms = 0.0;              // the frame's monotonic time outside the passes, mean
+  double render_ms = 0.0;               // the render thread's CPU a frame, mean
+  double workers_ms = 0.0;              // the job workers' CPU a frame, mean
   double pass_ms[PASSES_MAX] = {};      // each pass's monotonic time a frame, mean
   char names[PASSES_MAX][NAME_CHARS] = {};
 };
@@ -123,15 +126,20 @@ void place_characters() {
   g_found.placed = static_cast<int>(g_placed.size());
 }
 
-// Every one walks 3 to 12 m east, then back west on the next call.
-void walk_characters(uint32_t frame) {
-  const float side = (frame / WALK_EVERY) % 2 == 0 ? 1.0f : -1.0f;
-  for (size_t i = 0; i < g_placed.size(); ++i) {
-    npc* n = npc_from_handle(g_placed[i]);
+// Every one walks 25 m straight out from the player (a walk of some 17 s, past the timed frames),
+// sent before the timing starts so that the paths' planning falls outside it.
+void walk_characters() {
+  const player* p = local_player_get();
+  const vector3 centre = p ? p->position : world_main().stream_position;
+  for (object_handle h : g_placed) {
+    npc* n = npc_from_handle(h);
     if (!n || n->is_dead()) continue;
-    const float distance = 3.0f + static_cast<float>(i % 10);
-    human_start_path_move(n, bench_on_ground(n->position + vector3{side * distance, 0.0f, 0.0f}),
-                          HUMAN_ACTION_ON_FOOT, HUMAN_SUB_WALK, 0, 0);
+    vector3 out = n->position - centre;
+    out.y = 0.0f;
+    const float length = vector3_length(out);
+    if (length < 0.1f) continue;
+    human_start_path_move(n, bench_on_ground(n->position + out * (WALK_M / length)), HUMAN_ACTION_ON_FOOT,
+                          HUMAN_SUB_WALK, 0, 0);
   }
 }
 
@@ -147,6 +155,46 @@ void take_walked() {
   }
 }
 
+// The CPU time of the process's threads whose name begins with `prefix` (the kernel's run time of
+// each, nanoseconds in /proc).
+double threads_cpu_seconds(const char* prefix) {
+  double sum = 0.0;
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return 0.0;
+  while (const dirent* task = readdir(tasks)) {
+    if (task->d_name[0] == '.') continue;
+    char path[300], name[64] = {};
+    std::snprintf(path, sizeof path, "/proc/self/task/%s/comm", task->d_name);
+    if (FILE* f = std::fopen(path, "r")) {
+      if (!std::fgets(name, sizeof name, f)) name[0] = 0;
+      std::fclose(f);
+    }
+    if (std::strncmp(name, prefix, std::strlen(prefix)) != 0) continue;
+    std::snprintf(path, sizeof path, "/proc/self/task/%s/schedstat", task->d_name);
+    unsigned long long run_ns = 0;
+    if (FILE* f = std::fopen(path, "r")) {
+      if (std::fscanf(f, "%llu", &run_ns) != 1) run_ns = 0;
+      std::fclose(f);
+    }
+    sum += 1e-9 * static_cast<double>(run_ns);
+  }
+  closedir(tasks);
+  return sum;
+}
+
+double g_render_start = 0.0, g_workers_start = 0.0;
+
+// The render thread's and the workers' CPU over the timed frames.
+void take_threads() {
+  if (g_frame == FIRST_TIMED) {
+    g_render_start = threads_cpu_seconds("Render");
+    g_workers_start = threads_cpu_seconds("job worker");
+  } else if (g_frame == FIRST_TIMED + TIMED) {
+    g_found.render_ms = 1e3 * (threads_cpu_seconds("Render") - g_render_start);
+    g_found.workers_ms = 1e3 * (threads_cpu_seconds("job worker") - g_workers_start);
+  }
+}
+
 double g_process_start = 0.0, g_thread_start = 0.0, g_wall_start = 0.0;
 
 // The frame's last pass: the scene's steps, then the frame's sample.
@@ -158,8 +206,9 @@ void frame_pass(float) {
   ++g_frame;
   if (g_frame == 1) world_pass_watch_set(watch);
   if (g_frame == PLACE_FRAME) place_characters();
-  if (g_frame > PLACE_FRAME && (g_frame - PLACE_FRAME) % WALK_EVERY == 1) walk_characters(g_frame);
+  if (g_frame == WALK_FRAME) walk_characters();
   take_walked();
+  take_threads();
   const double process = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID), thread = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
   if (timed_frame()) {
     ++g_found.frames;
@@ -185,6 +234,8 @@ void run_here() {
   g_found.thread_ms /= frames;
   g_found.wall_ms /= frames;
   g_found.outside_ms /= frames;
+  g_found.render_ms /= frames;
+  g_found.workers_ms /= frames;
   for (double& ms : g_found.pass_ms) ms /= frames;
   g_found.walked_m /= g_found.placed > 0 ? g_found.placed : 1;
   g_found.ok = g_found.ok && g_found.frames == static_cast<int>(TIMED);
@@ -252,6 +303,8 @@ void print_pass_table(const std::vector<session_figures> (&runs)[COUNT_CASES], c
   };
   for (int p = 0; p < names.passes; ++p) row(names.names[p], [p](const session_figures& s) { return s.pass_ms[p]; });
   row("(outside the passes)", [](const session_figures& s) { return s.outside_ms; });
+  row("(render thread CPU)", [](const session_figures& s) { return s.render_ms; });
+  row("(job workers CPU)", [](const session_figures& s) { return s.workers_ms; });
   row("(main thread CPU)", [](const session_figures& s) { return s.thread_ms; });
   row("(process CPU)", [](const session_figures& s) { return s.process_ms; });
 }

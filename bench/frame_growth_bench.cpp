@@ -53,14 +53,14 @@ struct session_figures {
   int placed = 0;
   int frames = 0;
   int passes = 0;
-  double walked_m = 0.0;                // a placed character's mean distance over the timed frames
-  double process_ms = 0.0;              // the process's CPU a frame, mean
-  double thread_ms = 0.0;               // the main thread's CPU a frame, mean
-  double wall_ms = 0.0;                 // the frame's monotonic time, mean
-  double outside_ms = 0.0;              // the frame's monotonic time outside the passes, mean
-  double render_ms = 0.0;               // the render thread's CPU a frame, mean
-  double workers_ms = 0.0;              // the job workers' CPU a frame, mean
-  double pass_ms[PASSES_MAX] = {};      // each pass's monotonic time a frame, mean
+  double walked_m = 0.0;            // a placed character's mean distance over the timed frames
+  double process_ms = 0.0;          // the process's CPU a frame, mean
+  double thread_ms = 0.0;           // the main thread's CPU a frame, mean
+  double wall_ms = 0.0;             // the frame's monotonic time, mean
+  double outside_ms = 0.0;          // the frame's monotonic time outside the passes, mean
+  double render_ms = 0.0;           // the render thread's CPU a frame, mean
+  double workers_ms = 0.0;          // the job workers' CPU a frame, mean
+  double pass_ms[PASSES_MAX] = {};  // each pass's monotonic time a frame, mean
   char names[PASSES_MAX][NAME_CHARS] = {};
 };
 

@@ -12,6 +12,19 @@
 // count's min and median over the rounds, the cost of a character (the least-squares slope of the
 // medians over the counts, with how well a line fits them) and the load. The per-pass table (each
 // pass's median a frame at every count and its cost a character) is printed.
+// Measured (default preset, 15 shared cores; three runs of three rounds at load 20 to 88, min /
+// median of the runs' medians): the empty frame 0.98 / 1.12 ms of process CPU (the main thread
+// 0.69 / 0.81 ms, the render thread drawing to the null device 0.25 ms), a character 34 / 43 us of
+// process CPU a frame (the main thread 28 / 35 us); the line fits the counts with r2 0.80 to 0.99
+// (the soldiers see the player and their AI's work varies). Telling characters from other objects
+// by their exact type before any cast took these to 0.99 / 1.01 ms and 33 / 33 us (27 / 28 us on
+// the main thread), within the machine's noise. A character's cost, by subsystem (us a frame,
+// median at 100): the character controllers 11 to 13 (the kit's character casts against the
+// terrain's triangles), the AI's think 8.5 to 12 (the soldiers investigate and fire), the render
+// thread 4 to 6, the animation 5 to 8 of wall time (the pose jobs on the workers, 1.6 to 2 of CPU),
+// the spatial index's flush 2.6 to 3 (a group rebuilt each frame re-inserts its 75 members in a
+// sweep of its own), the physics step 1.8 to 2.6, the moved objects' render updates 1.1 to 1.9,
+// the held weapons' triggers 1.1 to 1.6.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 

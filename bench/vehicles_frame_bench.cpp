@@ -8,7 +8,7 @@
 // CPU clock: the interaction pass, the vehicles' pass before the step, the physics step (the
 // vehicle model's wheel casts, sub-stepped suspension and drive train), the vehicles' pass after
 // it (sync, parts, lights, tyre effects and tracks) and the render synchronisation of the moved
-// objects to the null device. The same run at 32 cars, the game's own pool.
+// objects to the null device. The same run at 32 cars (the game's own pool), 10 and 1.
 // Anchor, in the same frames (the two in turn, the first one first on even frames): as many of
 // Bullet's own raycast vehicles (btRaycastVehicle) in a Bullet world of their own on the same
 // ground (the demo territory's height-field shape), with the demo car's chassis box, mass and
@@ -31,6 +31,16 @@
 // Callgrind now: the wheels' rays and the vehicle model take about 45 % of the step, collision
 // detection as much, the solver 6 %; the riders' seated-pose check no longer searches the animation
 // state names every frame.
+// With 10 cars and 1 (three runs at load 33 to 40, min / median): 10 cars 0.42 / 0.45 ms a frame,
+// the step 0.27 / 0.28 ms (3.6 / 3.7 times Bullet's 0.073 / 0.076 ms), the pass after it 0.11 /
+// 0.12 ms, the pass before 0.024 ms: the frame 5.7 / 5.8 times the anchor. 1 car: 0.235 ms, the step
+// 0.13 ms, 21 times Bullet's 0.011 ms. The level's own bodies (its parked cars, the walker, the
+// flyer and the humans) cost the step about 0.12 ms with no car of the fleet, and the walker's
+// ground probe (a sphere cast against the terrain's triangles) 0.05 ms of the pass after it: the
+// frame cannot come within twice the anchor below some 30 cars. A car costs the step 19 us
+// against Bullet's 8: the demo car's shape is a list of 12 part shapes (boxes, hulls and wheel
+// cylinders) that Bullet's compound algorithm tests one by one against the terrain, where the anchor
+// has one box; the vehicle model takes the rest, about as much as Bullet's whole step.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -394,7 +404,15 @@ void vehicles_frame_50_cars(benchmark::State& state) {
 void vehicles_frame_32_cars(benchmark::State& state) {
   vehicle_frame<32>(state, "ZVK_BENCH_VEHICLE_FRAME_32_FD", "vehicles_frame_32_cars");
 }
+void vehicles_frame_10_cars(benchmark::State& state) {
+  vehicle_frame<10>(state, "ZVK_BENCH_VEHICLE_FRAME_10_FD", "vehicles_frame_10_cars");
+}
+void vehicles_frame_1_car(benchmark::State& state) {
+  vehicle_frame<1>(state, "ZVK_BENCH_VEHICLE_FRAME_1_FD", "vehicles_frame_1_car");
+}
 BENCHMARK(vehicles_frame_50_cars)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(vehicles_frame_32_cars)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(vehicles_frame_10_cars)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(vehicles_frame_1_car)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

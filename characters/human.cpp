@@ -1,10 +1,13 @@
 #include "characters/human.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "base/frame_timer.h"
 #include "characters/anim_player.h"
 #include "characters/character_services.h"
+#include "characters/npc.h"
+#include "characters/player.h"
 #include "characters/vehicle_services.h"
 #include "render/scene/render_world.h"
 #include "services/audio_services.h"
@@ -110,7 +113,14 @@ bool human_is_off_screen(const human* h) {
   return camera_frustum_test_sphere(centre, OFF_SCREEN_RADIUS);  // true: culled
 }
 
-human* human_of(object* obj) { return obj && obj->type == OBJECT_TYPE_HUMAN ? dynamic_cast<human*>(obj) : nullptr; }
+// The characters and the players are records of these two types themselves: their exact type is a
+// comparison, where the cast searches the class tree; anything else still goes through the cast.
+human* human_of(object* obj) {
+  if (!obj || obj->type != OBJECT_TYPE_HUMAN) return nullptr;
+  const std::type_info& type = typeid(*obj);
+  if (type == typeid(npc) || type == typeid(player)) return static_cast<human*>(obj);
+  return dynamic_cast<human*>(obj);
+}
 
 human* human_from_handle(object_handle handle) { return human_of(human_actor_from_handle(handle)); }
 

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "app/match_state.h"
 #include "base/hook_table.h"
@@ -74,9 +75,13 @@ npc_services g_services = DEFAULTS;
 
 // ---- helpers ----
 
+// The game's characters are npc records themselves: their exact type is one comparison, where the
+// cast searches the class tree (the walk over every character asks it of each, several times a
+// frame); anything else still goes through the cast.
 npc* npc_of(object* obj) {
-  return obj && obj->type == OBJECT_TYPE_HUMAN && obj->subtype == OBJECT_SUBTYPE_NPC ? dynamic_cast<npc*>(obj)
-                                                                                     : nullptr;
+  if (!obj || obj->type != OBJECT_TYPE_HUMAN || obj->subtype != OBJECT_SUBTYPE_NPC) return nullptr;
+  if (typeid(*obj) == typeid(npc)) return static_cast<npc*>(obj);
+  return dynamic_cast<npc*>(obj);
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ int object_get_team(const object* obj) {
   if (!obj) return -1;
   switch (obj->type) {
     case OBJECT_TYPE_HUMAN: {
-      const human* h = dynamic_cast<const human*>(obj);
+      const human* h = human_of(const_cast<object*>(obj));
       return h ? h->team : -1;
     }
     case TYPE_ITEM:

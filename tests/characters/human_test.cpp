@@ -20,6 +20,7 @@
 #include "characters/human_classes.h"
 #include "characters/human_instance.h"
 #include "characters/player.h"
+#include "characters/teams.h"
 #include "characters/vehicle_services.h"
 #include "characters/world_state_services.h"
 #include "physics/human_proxy_state.h"
@@ -89,6 +90,38 @@ TEST_F(human_test, the_team_takes_minus_1_to_3_only) {
   EXPECT_EQ(h.team, 3);
   for (int team : {4, -2}) EXPECT_FALSE(h.set_team(team)) << team;
   EXPECT_EQ(h.team, 3);
+}
+
+// A class of the game's own derived from the character's, and an object of another class that
+// carries the human type (a default object's type is the human one).
+class derived_npc : public npc {};
+class other_object : public object {
+ public:
+  const char* get_class_name() override { return "other"; }
+  void release() override {}
+};
+
+TEST_F(human_test, humans_are_found_by_their_class_and_another_object_of_the_human_type_is_none) {
+  npc n;
+  derived_npc d;
+  player p;
+  other_object other;
+  object* const all[] = {&n, &d, &p, &other};
+  for (object* o : all) {
+    o->type = OBJECT_TYPE_HUMAN;
+    o->subtype = o == &p ? OBJECT_SUBTYPE_PLAYER : OBJECT_SUBTYPE_NPC;
+  }
+  EXPECT_EQ(human_of(&n), &n);
+  EXPECT_EQ(human_of(&d), &d) << "a derived class goes through the cast";
+  EXPECT_EQ(human_of(&p), &p);
+  EXPECT_EQ(human_of(&other), nullptr);
+  ASSERT_TRUE(n.set_team(2));
+  ASSERT_TRUE(d.set_team(1));
+  EXPECT_EQ(object_get_team(&n), 2);
+  EXPECT_EQ(object_get_team(&d), 1);
+  EXPECT_EQ(object_get_team(&other), -1);
+  n.type = OBJECT_TYPE_HUMAN + 1;
+  EXPECT_EQ(human_of(&n), nullptr) << "another type is no human, whatever its class";
 }
 
 TEST_F(human_test, hit_points_of_exactly_0_are_death) {

@@ -55,6 +55,17 @@
 // (ours 15.2-22.0 us at best), the wind cone 0.89-0.92 / 0.98-1.01. At 10,000 particles still not
 // measurable: the simulated pool holds 900.
 //
+// With the wind's cone drawn a block of eight particles at a time (the block's sixteen numbers from
+// the generator in one run, then the conversions, turns and pushes four lanes at a time, the same
+// values as before), the builds before and after in turn, three rounds each (load 64 to 72, other
+// helpers' builds and tests beside them; anchor / ours, min / median): one-direction wind before
+// 0.45-0.62 / 0.54-0.57, after 0.58-0.63 / 0.57 (unchanged); the wind cone against the anchor in
+// the same cone before 0.90-0.92 / 0.94 (ours 39.6-40.5 us at best), after 1.62-1.93 / 1.64-1.68
+// (18.6-22.2 us); "/2", ours in the cone against the anchor along one direction, before
+// 0.21-0.22 / 0.21, after 0.38-0.39 / 0.38. The cone now adds about 8 us to ours' 14 us, most of it
+// the generator's sixteen draws a block one after the other. 10,000 or 100,000 particles still
+// cannot be made: the simulated pool holds 900.
+//
 // Measured before the one-walk sub-step (RelWithDebInfo, 8 cores at a load average of 28, mean of 3): the frame 217 us
 // wall, 191 us CPU for 4,483 live particles (0.043 us a particle); the anchor 6.3 us wall, 5.1 us CPU for 900 (0.0057
 // us a particle): about 7.5 times the anchor a particle, 35 times a frame.
@@ -166,7 +177,8 @@ void particle_advance_vs_soa(benchmark::State& state) {
   effect_desc d = frame_desc(false);
   for (effect_desc_emitter& e : d.emitters) effect_emitter_set(&e, "tail_length", {0.0});
   // Argument 0: the anchor's wind, one direction; 1: the frame's wind, within a cone of spread 0.1
-  // (two random draws and a turn a particle).
+  // (two random draws and a turn a particle), the anchor drawing in the same cone; 2: ours in the
+  // cone, the anchor along one direction (what the cone costs us against the plain loop).
   if (state.range(0) == 0) d.filters[1].properties[1] = {{0, 0.0f}};
   std::vector<uint8_t> file;
   vfx_effect_template* t = nullptr;
@@ -191,6 +203,6 @@ void particle_advance_vs_soa(benchmark::State& state) {
   effect_instance_destroy(i);
   effect_template_release(t);
 }
-BENCHMARK(particle_advance_vs_soa)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(particle_advance_vs_soa)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

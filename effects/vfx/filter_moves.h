@@ -2,7 +2,12 @@
 // The moves of the prepared filter passes on one simulated particle's motion, and the same moves
 // over the motion of all of an emitter's particles held as arrays, as the sub-step runs them.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/matrix.h"
 #include "effects/vfx/emitters.h"
@@ -183,6 +188,90 @@ inline void magnet_over_arrays(const vfx_filter_pass& pass, vfx_motion_arrays& a
   }
 }
 
+#if defined(__SSE2__)
+// Four raw draws as the generator's [0, 1) floats: each raw value rounded once to a float (its two
+// halves are exact and their sum rounds once) and scaled by 2^-32 is the value the generator's own
+// conversion through a double gives, folded below 1 the same way.
+inline __m128 unit_floats_x4(__m128i raw) {
+  const __m128 high = _mm_cvtepi32_ps(_mm_srli_epi32(raw, 16));
+  const __m128 low = _mm_cvtepi32_ps(_mm_and_si128(raw, _mm_set1_epi32(0xffff)));
+  const __m128 f =
+      _mm_mul_ps(_mm_add_ps(_mm_mul_ps(high, _mm_set1_ps(65536.0f)), low), _mm_set1_ps(1.0f / 4294967296.0f));
+  const __m128 below = _mm_cmplt_ps(f, _mm_set1_ps(1.0f));
+  return _mm_or_ps(_mm_and_ps(below, f), _mm_andnot_ps(below, _mm_set1_ps(0.99999994f)));
+}
+
+// `vfx_unit_turn` on four rolls, the same steps in the same order.
+inline void unit_turn_x4(__m128 u, __m128* cos_out, __m128* sin_out) {
+  constexpr float S3 = -1.0f / 6.0f, S5 = 1.0f / 120.0f, S7 = -1.0f / 5040.0f;
+  constexpr float C2 = -0.5f, C4 = 1.0f / 24.0f, C6 = -1.0f / 720.0f, C8 = 1.0f / 40320.0f;
+  const __m128 quarters = _mm_mul_ps(u, _mm_set1_ps(4.0f));
+  const __m128i k = _mm_cvttps_epi32(_mm_add_ps(quarters, _mm_set1_ps(0.5f)));
+  const __m128 r = _mm_mul_ps(_mm_sub_ps(quarters, _mm_cvtepi32_ps(k)), _mm_set1_ps(1.57079632679f));
+  const __m128 r2 = _mm_mul_ps(r, r);
+  const __m128 s_poly =
+      _mm_add_ps(_mm_set1_ps(S3), _mm_mul_ps(r2, _mm_add_ps(_mm_set1_ps(S5), _mm_mul_ps(r2, _mm_set1_ps(S7)))));
+  const __m128 s = _mm_add_ps(r, _mm_mul_ps(_mm_mul_ps(r, r2), s_poly));
+  const __m128 c_poly =
+      _mm_add_ps(_mm_set1_ps(C4), _mm_mul_ps(r2, _mm_add_ps(_mm_set1_ps(C6), _mm_mul_ps(r2, _mm_set1_ps(C8)))));
+  const __m128 c = _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(r2, _mm_add_ps(_mm_set1_ps(C2), _mm_mul_ps(r2, c_poly))));
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  const __m128 odd = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(k, _mm_set1_epi32(1)), _mm_set1_epi32(1)));
+  const __m128 flip = _mm_castsi128_ps(_mm_slli_epi32(_mm_and_si128(k, _mm_set1_epi32(2)), 30));
+  const __m128 x = _mm_or_ps(_mm_and_ps(odd, _mm_xor_ps(s, sign)), _mm_andnot_ps(odd, c));
+  const __m128 y = _mm_or_ps(_mm_and_ps(odd, c), _mm_andnot_ps(odd, s));
+  *cos_out = _mm_xor_ps(x, flip);
+  *sin_out = _mm_xor_ps(y, flip);
+}
+
+// The pushes of four particles (from the k-th) along their cone directions about the frame.
+inline void cone_push_x4(const matrix33& f, __m128 u_cos, __m128 u_roll, float min_cos, float cos_range, float amount,
+                         float step, vfx_motion_arrays& a, int32_t k) {
+  const __m128 c = _mm_add_ps(_mm_set1_ps(min_cos), _mm_mul_ps(u_cos, _mm_set1_ps(cos_range)));
+  const __m128 s = _mm_sqrt_ps(_mm_max_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(c, c)), _mm_setzero_ps()));
+  __m128 roll_cos, roll_sin;
+  unit_turn_x4(u_roll, &roll_cos, &roll_sin);
+  const __m128 x = _mm_mul_ps(s, roll_cos), y = _mm_mul_ps(s, roll_sin);
+  const __m128 push = _mm_mul_ps(_mm_mul_ps(_mm_load_ps(a.weight + k), _mm_set1_ps(amount)), _mm_set1_ps(step));
+  const auto along = [&](float right, float up, float forward) {
+    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(right), x), _mm_mul_ps(_mm_set1_ps(up), y)),
+                                _mm_mul_ps(_mm_set1_ps(forward), c));
+    return _mm_mul_ps(d, push);
+  };
+  _mm_store_ps(a.vx + k, _mm_add_ps(_mm_load_ps(a.vx + k), along(f.right.x, f.up.x, f.forward.x)));
+  _mm_store_ps(a.vy + k, _mm_add_ps(_mm_load_ps(a.vy + k), along(f.right.y, f.up.y, f.forward.y)));
+  _mm_store_ps(a.vz + k, _mm_add_ps(_mm_load_ps(a.vz + k), along(f.right.z, f.up.z, f.forward.z)));
+}
+#endif
+
+// The wind within its cone over the first n particles (the arrays padded to whole blocks). In
+// lanes where the target has them: a block's draws first (two a particle in the particles' order,
+// the cosine's then the roll's, as the one-particle move takes them from the engine's generator),
+// then the block's turns about the emitter's frame and pushes, four lanes at a time with the
+// one-particle move's arithmetic (the same values); elsewhere the one-particle move itself.
+inline void cone_wind_over_arrays(const vfx_filter_pass& pass, vfx_motion_arrays& a, int32_t n) {
+#if defined(__SSE2__)
+  constexpr int32_t LANES = vfx_motion_arrays::LANES;
+  mt19937_inline& generator = vfx_random_generator();
+  const float min_cos = 1.0f - pass.spread, cos_range = 1.0f - min_cos;
+  for (int32_t b = 0; b < n; b += LANES) {
+    const int32_t drawn = n - b < LANES ? n - b : LANES;
+    alignas(16) uint32_t raw_cos[LANES] = {}, raw_roll[LANES] = {};
+    for (int32_t j = 0; j < drawn; ++j) {
+      raw_cos[j] = generator.next();
+      raw_roll[j] = generator.next();
+    }
+    for (int32_t j = 0; j < LANES; j += 4) {
+      const __m128 u_cos = unit_floats_x4(_mm_load_si128(reinterpret_cast<const __m128i*>(raw_cos + j)));
+      const __m128 u_roll = unit_floats_x4(_mm_load_si128(reinterpret_cast<const __m128i*>(raw_roll + j)));
+      cone_push_x4(pass.frame, u_cos, u_roll, min_cos, cos_range, pass.amount, pass.step, a, b + j);
+    }
+  }
+#else
+  over_arrays<wind>(pass, a, n);
+#endif
+}
+
 }  // namespace vfx_moves
 
 // The prepared passes in their order over the first n particles of the arrays.
@@ -195,7 +284,7 @@ inline void vfx_filter_passes_over_arrays(const vfx_filter_pass* passes, int32_t
       case vfx_filter_move::gravity: vfx_moves::gravity_over_arrays(pass, a, blocks); break;
       case vfx_filter_move::wind:
         if (pass.spread > 0.0f)
-          vfx_moves::over_arrays<vfx_moves::wind>(pass, a, n);
+          vfx_moves::cone_wind_over_arrays(pass, a, n);
         else
           vfx_moves::still_wind_over_arrays(pass, a, blocks);
         break;

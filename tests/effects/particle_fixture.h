@@ -12,6 +12,7 @@
 #include "effects/vfx/effect_instance.h"
 #include "effects/vfx/effect_template.h"
 #include "effects/vfx/emitters.h"
+#include "effects/vfx/filters.h"
 #include "effects/vfx/particle_manager.h"
 #include "tools/effect_writer.h"
 
@@ -33,6 +34,13 @@ class particle_test : public testing::Test {
     vfx_manager_set_limits(PARTICLE_SYSTEM_LIMITS);
     ASSERT_TRUE(vfx_system_init()) << thread_scratch_text();
     vfx_camera() = vfx_camera_record{};
+    // The world wind as start-up leaves it: cases that steer it must not push the next case's
+    // particles.
+    if (vfx_filter_instance* wind = vfx_world_wind()) {
+      wind->orientation = matrix33{};
+      wind->parameter1 = 1.0f;
+      wind->parameter2 = 0.0f;
+    }
   }
   void TearDown() override {
     for (effect_instance* i : instances_) effect_instance_destroy(i);

@@ -1,8 +1,10 @@
 #include "app/render_glue.h"
 
+#include "app/entry.h"
 #include "app/game_state.h"
 #include "app/startup.h"
 #include "app/system_event.h"
+#include "base/frame_timer.h"
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "base/sync.h"
@@ -28,6 +30,7 @@ struct render_thread_state {
   critical_section wait_lock;
   bool waited = true;  // the frame the thread drew has been waited for
   bool stop = false;
+  bool draw = true;  // the frame handed over is drawn (false: it only runs, before the first drawn one)
   game_state_snapshot snapshot;
   std::atomic<uint32_t> frames_drawn{0};
 };
@@ -49,6 +52,10 @@ int render_thread_main(void*) {
       return 0;
     }
     win_event_set(g_thread.frame_started);
+    if (!g_thread.draw) {
+      win_event_set(g_thread.frame_done);
+      continue;
+    }
     g_renderer->begin_scene();
     bool shows_world = false;
     for (int i = 0; i < g_thread.snapshot.count; ++i) {
@@ -77,6 +84,13 @@ void release_render_thread() {
   g_thread.waited = false;
   critical_section_leave(&g_thread.wait_lock);
   win_event_set(g_thread.frame_job);
+}
+
+// Frames before the run's first drawn one hand nothing to draw: the world and the render scene
+// move on as in a drawn frame, but no draw is submitted and nothing is presented.
+bool frame_is_drawn() {
+  const uint32_t from = app_run_options().draw_from_frame;
+  return from == 0 || frame_timer_get().frame_count >= from;
 }
 
 void pump_stream_unless_top_does() {
@@ -156,13 +170,16 @@ void render_handoff() {
   game_state_run_callbacks(GAME_STATE_RENDER_SETUP);
   pump_stream_unless_top_does();
   game_state_snapshot_take(&g_thread.snapshot);
+  g_thread.draw = frame_is_drawn();
   renderer.deferred_mode_begin();
   renderer.copy_camera();
-  renderer.primitive_frame_begin();
+  if (g_thread.draw) renderer.primitive_frame_begin();
   renderer.recompile_release();
   release_render_thread();
-  renderer.render_state_callbacks();
-  renderer.primitive_frame_end();
+  if (g_thread.draw) {
+    renderer.render_state_callbacks();
+    renderer.primitive_frame_end();
+  }
   g_changes_deferred = false;
 }
 
@@ -186,5 +203,6 @@ void render_glue_reset() {
   g_renderer = &g_null_render;
   g_hooks = DEFAULT_HOOKS;
   g_thread.frames_drawn = 0;
+  g_thread.draw = true;
   loading_abort_requested = 0;
 }

@@ -84,7 +84,7 @@ void render_wait_frame_done();
 void render_handoff();
 // Set while the hand-off is under way.
 bool render_changes_deferred();
-// Frames the render thread has finished.
+// Frames the render thread has drawn (not those before the run's first drawn frame).
 uint32_t render_frames_drawn();
 
 // The loading screen's abort byte: while set, a level start fails at its next pump. A quit request

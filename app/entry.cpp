@@ -199,7 +199,9 @@ int app_run(int argc, char** argv, const app_options& options, app_run_summary* 
       shutdown_sequence();
       return APP_FATAL_EXIT_CODE;
     }
+    render_set_first_drawn_frame(options.draw_from_frame);
     loop_us = main_loop(options.quit_after_frames);
+    render_set_first_drawn_frame(0);
   }
   input_script_end();
   shutdown_sequence();

@@ -1,6 +1,5 @@
 #include "app/render_glue.h"
 
-#include "app/entry.h"
 #include "app/game_state.h"
 #include "app/startup.h"
 #include "app/system_event.h"
@@ -39,6 +38,7 @@ render_thread_state g_thread;
 // The render thread's priority in the thread wrapper's table.
 constexpr int RENDER_THREAD_PRIORITY = 5;
 bool g_changes_deferred = false;
+uint32_t g_first_drawn_frame = 0;
 
 // The render thread: bind its context, tell the main thread it is ready, then draw one frame
 // per job until told to stop.
@@ -88,10 +88,7 @@ void release_render_thread() {
 
 // Frames before the run's first drawn one hand nothing to draw: the world and the render scene
 // move on as in a drawn frame, but no draw is submitted and nothing is presented.
-bool frame_is_drawn() {
-  const uint32_t from = app_run_options().draw_from_frame;
-  return from == 0 || frame_timer_get().frame_count >= from;
-}
+bool frame_is_drawn() { return frame_timer_get().frame_count >= g_first_drawn_frame; }
 
 void pump_stream_unless_top_does() {
   const game_state_desc* top = game_state_get(game_state_top());
@@ -185,6 +182,8 @@ void render_handoff() {
 
 bool render_changes_deferred() { return g_changes_deferred; }
 
+void render_set_first_drawn_frame(uint32_t frame) { g_first_drawn_frame = frame; }
+
 uint8_t loading_abort_requested = 0;
 
 bool pump_and_rendezvous() {
@@ -204,5 +203,6 @@ void render_glue_reset() {
   g_hooks = DEFAULT_HOOKS;
   g_thread.frames_drawn = 0;
   g_thread.draw = true;
+  g_first_drawn_frame = 0;
   loading_abort_requested = 0;
 }

@@ -87,14 +87,18 @@ bool app_options_read(const char* quit_after_frames, const char* video, const ch
   out->display = display && display[0] ? display : nullptr;
   out->headless = (video && strcmp(video, "null") == 0) || !out->display;
   if (!quit_after_frames || !quit_after_frames[0]) return true;
+  return app_frame_count_read(quit_after_frames, "ZVK_QUIT_AFTER_FRAMES", &out->quit_after_frames);
+}
+
+bool app_frame_count_read(const char* text, const char* source, uint32_t* out) {
   char* end = nullptr;
   errno = 0;
-  long long frames = strtoll(quit_after_frames, &end, 10);
-  if (errno != 0 || *end != 0 || frames <= 0 || frames > UINT32_MAX) {
-    msg_set("ZVK_QUIT_AFTER_FRAMES must be a positive frame count, not \"%s\"", quit_after_frames);
+  const long long frames = text ? strtoll(text, &end, 10) : 0;
+  if (!text || !text[0] || errno != 0 || *end != 0 || frames <= 0 || frames > UINT32_MAX) {
+    msg_set("%s must be a positive frame count, not \"%s\"", source, text ? text : "");
     return false;
   }
-  out->quit_after_frames = static_cast<uint32_t>(frames);
+  *out = static_cast<uint32_t>(frames);
   return true;
 }
 
@@ -195,7 +199,9 @@ int app_run(int argc, char** argv, const app_options& options, app_run_summary* 
       shutdown_sequence();
       return APP_FATAL_EXIT_CODE;
     }
+    render_set_first_drawn_frame(options.draw_from_frame);
     loop_us = main_loop(options.quit_after_frames);
+    render_set_first_drawn_frame(0);
   }
   input_script_end();
   shutdown_sequence();

@@ -9,11 +9,18 @@ struct app_options {
   const char* display = nullptr;   // the display variable's value; null when unset or empty
   int64_t frame_time_us = 0;       // >0: every frame lasts exactly this long and the run repeats
   bool verbose = false;            // the developers' diagnostics are printed too
+  // >0: frames before this one run without being drawn (no draw submissions, no present): the
+  // world moves on as in a drawn run, and the frames from this one on are drawn.
+  uint32_t draw_from_frame = 0;
 };
 
 // Reads the values of ZVK_QUIT_AFTER_FRAMES, ZVK_VIDEO and the display variable (null when
 // unset). False, with a reason, when the frame count is not a positive number.
 bool app_options_read(const char* quit_after_frames, const char* video, const char* display, app_options* out);
+
+// Reads a frame count (ZVK_QUIT_AFTER_FRAMES, ZVK_DRAW_FROM_FRAME) into `out`. `source` names the
+// value in the reason of a refusal: false when the text is not a positive whole number of frames.
+bool app_frame_count_read(const char* text, const char* source, uint32_t* out);
 
 // Reads a fixed frame time in seconds (ZVK_FRAME_TIME, the "-frame_time" switch) into
 // microseconds. `source` names where the text came from in the reason of a refusal: false when

@@ -41,6 +41,7 @@ const app_help_line APP_HELP_ENVIRONMENT[] = {
     {"ZVK_VIDEO", "\"null\": run headless with the null video device (chosen by itself when there is no display)"},
     {"ZVK_QUIT_AFTER_FRAMES", "quit after this many frames (more when the level needs them to start and be drawn)"},
     {"ZVK_FRAME_TIME", "SECONDS: as -frame_time"},
+    {"ZVK_DRAW_FROM_FRAME", "frames before this one run without being drawn (tests that look at a late frame)"},
     {"ZVK_AMBIENT", "\"off\": no ambient pedestrians, traffic or army events (\"on\", the default, runs them)"},
     {"ZVK_DEMO_CAMERA", "1: the camera holds the demo pose although the local player exists (picture tests)"},
     {"ZVK_DEMO_VIEW", "1: only the drawn view holds the demo pose; the camera goes on following the player"},

@@ -3,6 +3,7 @@
 #include "app/game_state.h"
 #include "app/startup.h"
 #include "app/system_event.h"
+#include "base/frame_timer.h"
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "base/sync.h"
@@ -28,6 +29,7 @@ struct render_thread_state {
   critical_section wait_lock;
   bool waited = true;  // the frame the thread drew has been waited for
   bool stop = false;
+  bool draw = true;  // the frame handed over is drawn (false: it only runs, before the first drawn one)
   game_state_snapshot snapshot;
   std::atomic<uint32_t> frames_drawn{0};
 };
@@ -36,6 +38,7 @@ render_thread_state g_thread;
 // The render thread's priority in the thread wrapper's table.
 constexpr int RENDER_THREAD_PRIORITY = 5;
 bool g_changes_deferred = false;
+uint32_t g_first_drawn_frame = 0;
 
 // The render thread: bind its context, tell the main thread it is ready, then draw one frame
 // per job until told to stop.
@@ -49,6 +52,10 @@ int render_thread_main(void*) {
       return 0;
     }
     win_event_set(g_thread.frame_started);
+    if (!g_thread.draw) {
+      win_event_set(g_thread.frame_done);
+      continue;
+    }
     g_renderer->begin_scene();
     bool shows_world = false;
     for (int i = 0; i < g_thread.snapshot.count; ++i) {
@@ -78,6 +85,10 @@ void release_render_thread() {
   critical_section_leave(&g_thread.wait_lock);
   win_event_set(g_thread.frame_job);
 }
+
+// Frames before the run's first drawn one hand nothing to draw: the world and the render scene
+// move on as in a drawn frame, but no draw is submitted and nothing is presented.
+bool frame_is_drawn() { return frame_timer_get().frame_count >= g_first_drawn_frame; }
 
 void pump_stream_unless_top_does() {
   const game_state_desc* top = game_state_get(game_state_top());
@@ -156,17 +167,22 @@ void render_handoff() {
   game_state_run_callbacks(GAME_STATE_RENDER_SETUP);
   pump_stream_unless_top_does();
   game_state_snapshot_take(&g_thread.snapshot);
+  g_thread.draw = frame_is_drawn();
   renderer.deferred_mode_begin();
   renderer.copy_camera();
-  renderer.primitive_frame_begin();
+  if (g_thread.draw) renderer.primitive_frame_begin();
   renderer.recompile_release();
   release_render_thread();
-  renderer.render_state_callbacks();
-  renderer.primitive_frame_end();
+  if (g_thread.draw) {
+    renderer.render_state_callbacks();
+    renderer.primitive_frame_end();
+  }
   g_changes_deferred = false;
 }
 
 bool render_changes_deferred() { return g_changes_deferred; }
+
+void render_set_first_drawn_frame(uint32_t frame) { g_first_drawn_frame = frame; }
 
 uint8_t loading_abort_requested = 0;
 
@@ -186,5 +202,7 @@ void render_glue_reset() {
   g_renderer = &g_null_render;
   g_hooks = DEFAULT_HOOKS;
   g_thread.frames_drawn = 0;
+  g_thread.draw = true;
+  g_first_drawn_frame = 0;
   loading_abort_requested = 0;
 }

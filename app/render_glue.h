@@ -84,7 +84,10 @@ void render_wait_frame_done();
 void render_handoff();
 // Set while the hand-off is under way.
 bool render_changes_deferred();
-// Frames the render thread has finished.
+// Frames before `frame` (the frame timer's count) are handed over with nothing to draw: the world
+// moves on, but no draw is submitted and nothing is presented. 0, the default, draws every frame.
+void render_set_first_drawn_frame(uint32_t frame);
+// Frames the render thread has drawn (not those before the run's first drawn frame).
 uint32_t render_frames_drawn();
 
 // The loading screen's abort byte: while set, a level start fails at its next pump. A quit request

@@ -71,6 +71,16 @@ function(zvk_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# The test binaries' own code: not optimised (it compiles in half the time, and the code under test
+# keeps its flags). In the sanitizer build it goes without UBSan's null, alignment and dynamic-type
+# checks, which took two fifths of its compile time: GoogleTest's macros make a pointer access and
+# a virtual call of every check. The libraries, the game's code, keep every check, as does ASan
+# over the test code.
+set(ZVK_TEST_OPTIONS -O0)
+if(ZVK_SANITIZE)
+  list(APPEND ZVK_TEST_OPTIONS -fno-sanitize=null,alignment,vptr)
+endif()
+
 # Precompiled headers: the libraries compile against one precompiled header of the standard headers
 # most of their files include, and the test binaries against one of GoogleTest's and the same
 # standard headers (GoogleTest is the largest part of what a test file parses). Each is compiled
@@ -95,7 +105,7 @@ function(zvk_reuse_pch target kind)
     # SDL's -D_REENTRANT reaches every library and test binary through the platform layer.
     target_link_libraries(${kind}_pch PRIVATE PkgConfig::SDL2)
     if(kind STREQUAL "test")
-      target_compile_options(test_pch PRIVATE -O0)
+      target_compile_options(test_pch PRIVATE ${ZVK_TEST_OPTIONS})
       target_link_libraries(test_pch PRIVATE GTest::gtest)
       target_precompile_headers(test_pch PRIVATE <gtest/gtest.h> ${ZVK_PCH_STANDARD})
     else()
@@ -117,9 +127,9 @@ set(ZVK_TEST_TIMEOUT 300 CACHE STRING "Seconds one slice of a test binary may ru
 # own), named after the folder ("world/level" makes world_level_tests). Tests find the
 # build's programs and data from the binary's own place (tests/build_paths.h): no path of the
 # checkout is compiled in, so a clone in another folder reuses the compiler cache. Test code is
-# not optimised: it compiles in half the time, and the code under test keeps its flags. An ALONE
-# suite (one whose fixture records a long run once for all its cases) runs as a ctest test of its
-# own, BINARY.SUITE, and the slices leave it out, so that its run is made once.
+# compiled with ZVK_TEST_OPTIONS. An ALONE suite (one whose fixture records a long run once for all
+# its cases) runs as a ctest test of its own, BINARY.SUITE, and the slices leave it out, so that its
+# run is made once.
 function(zvk_test folder)
   cmake_parse_arguments(ARG "" "SHARDS" "ALONE;EXCLUDE;DEPS" ${ARGN})
   # A binary with many slow cases (GL captures) is cut into more slices.
@@ -138,7 +148,7 @@ function(zvk_test folder)
   set(binary ${binary}_tests)
   zvk_unity_sources(${binary} ${sources})
   add_executable(${binary} ${sources})
-  target_compile_options(${binary} PRIVATE -O0)
+  target_compile_options(${binary} PRIVATE ${ZVK_TEST_OPTIONS})
   zvk_reuse_pch(${binary} test)
   target_link_libraries(${binary} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   add_dependencies(${binary} zvktool zvk content)

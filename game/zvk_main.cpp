@@ -26,8 +26,11 @@ int main(int argc, char** argv) {
   const char* display = getenv("DISPLAY");
   if (!display || !display[0]) display = getenv("WAYLAND_DISPLAY");
   const char* frame_time = getenv("ZVK_FRAME_TIME");
+  const char* draw_from = getenv("ZVK_DRAW_FROM_FRAME");
   if (!app_options_read(getenv("ZVK_QUIT_AFTER_FRAMES"), getenv("ZVK_VIDEO"), display, &options) ||
-      (frame_time && frame_time[0] && !app_frame_time_read(frame_time, "ZVK_FRAME_TIME", &options.frame_time_us))) {
+      (frame_time && frame_time[0] && !app_frame_time_read(frame_time, "ZVK_FRAME_TIME", &options.frame_time_us)) ||
+      (draw_from && draw_from[0] &&
+       !app_frame_count_read(draw_from, "ZVK_DRAW_FROM_FRAME", &options.draw_from_frame))) {
     fprintf(stderr, "zvk: %s\n", thread_scratch_text());
     return APP_USAGE_EXIT_CODE;
   }

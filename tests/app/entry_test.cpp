@@ -42,11 +42,38 @@ TEST(app_options, read_from_the_environment_values) {
   }
 }
 
+// A frame count of another variable names that variable when refused.
+TEST(app_options, a_draw_from_frame_is_a_positive_frame_count) {
+  uint32_t frames = 7;
+  EXPECT_TRUE(app_frame_count_read("120", "ZVK_DRAW_FROM_FRAME", &frames));
+  EXPECT_EQ(frames, 120u);
+  for (const char* text : {"", "0", "-3", "4x", "99999999999"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(app_frame_count_read(text, "ZVK_DRAW_FROM_FRAME", &frames));
+    EXPECT_NE(std::string(thread_scratch_text()).find("ZVK_DRAW_FROM_FRAME"), std::string::npos);
+    EXPECT_EQ(frames, 120u);
+  }
+}
+
 class app_entry : public ::testing::Test {
  protected:
   void SetUp() override { shell_test::reset_shell(); }
   void TearDown() override { shell_test::reset_shell(); }
 };
+
+// Frames before the first drawn one run through the hand-off but reach the render thread as
+// nothing to draw.
+TEST_F(app_entry, frames_before_the_first_drawn_one_are_not_drawn) {
+  ASSERT_TRUE(startup_steps_register());
+  app_options options;
+  options.quit_after_frames = 300;
+  options.draw_from_frame = 291;
+  options.headless = true;
+  app_run_summary summary;
+  EXPECT_EQ(app_run(0, nullptr, options, &summary), 0);
+  EXPECT_EQ(summary.frames, 300u);
+  EXPECT_EQ(render_frames_drawn(), 10u);
+}
 
 TEST_F(app_entry, headless_run_quits_after_the_frame_count) {
   ASSERT_TRUE(startup_steps_register());

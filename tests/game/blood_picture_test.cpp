@@ -100,10 +100,15 @@ int blood_pixels_around(const rgba_image& image, const game_camera_record& camer
 
 class blood_picture : public picture_test {
  protected:
-  bool capture(bool fire, uint32_t frames, picture_run* record, rgba_image* frame) {
+  // `every_frame`: the run draws from its start. The camera's turn to the guard at the first
+  // observer frame is the run's first motion-blurred frame, whose blur is measured from the origin;
+  // drawn, it lies behind the captured frame as in play, where a first blurred frame at the capture
+  // would smear it.
+  bool capture(bool fire, uint32_t frames, picture_run* record, rgba_image* frame, bool every_frame) {
     g_fire = fire;
-    const picture_fork_run run =
+    picture_fork_run run =
         run_named("blood_" + std::to_string(fire) + "_" + std::to_string(frames), frames, "blood observer", observe);
+    if (every_frame) run.drawn_frames = frames;
     return picture_fork_capture(run, &g_record, record, frame);
   }
 };
@@ -113,7 +118,7 @@ TEST_F(blood_picture, a_killing_rifle_round_sprays_red_blood_at_the_hit_and_the_
   constexpr uint32_t PROBE_FRAMES = SHOT_FRAME + 20;
   picture_run probe;
   rgba_image first;
-  ASSERT_TRUE(capture(true, PROBE_FRAMES, &probe, &first)) << "the first run or its capture";
+  ASSERT_TRUE(capture(true, PROBE_FRAMES, &probe, &first, false)) << "the first run or its capture";
   ASSERT_TRUE(probe.guard_seen) << "the demo guard";
   ASSERT_EQ(probe.shot_frame, SHOT_FRAME) << "the round struck the guard";
   EXPECT_TRUE(probe.killed) << "the round killed the guard";
@@ -124,8 +129,8 @@ TEST_F(blood_picture, a_killing_rifle_round_sprays_red_blood_at_the_hit_and_the_
   const uint32_t frames = PROBE_FRAMES - probe.frames + SHOT_FRAME + AFTER;
   picture_run shot, quiet;
   rgba_image bloody, clean;
-  ASSERT_TRUE(capture(true, frames, &shot, &bloody)) << "the run with the round or its capture";
-  ASSERT_TRUE(capture(false, frames, &quiet, &clean)) << "the run without it or its capture";
+  ASSERT_TRUE(capture(true, frames, &shot, &bloody, true)) << "the run with the round or its capture";
+  ASSERT_TRUE(capture(false, frames, &quiet, &clean, true)) << "the run without it or its capture";
   ASSERT_EQ(shot.frames, SHOT_FRAME + AFTER);
   // A square of 21 pixels a side, about 1 m across at the guard: the spray's droplets spread
   // around the hit while the guard's rifle falls through it.

@@ -167,6 +167,7 @@ class demo_combat_picture : public picture_test {
     if (!g_follow_until_thrown) run.environment = {{"ZVK_DEMO_CAMERA", "1"}};
     run.frame_us = FRAME_US;
     run.prepare = prepare_run;
+    run.observer_ends = true;
     const bool captured = picture_fork_capture(run, &g_result, result, frame);
     std::printf("capture %s: frame %u\n", run.capture.c_str(), result->frame);
     EXPECT_EQ(result->exit_code, 0);
@@ -258,7 +259,7 @@ TEST_F(demo_combat_picture, the_car_stands_red_on_the_road_then_drives_off_its_p
 
 // The camera follows the player while he walks in and runs back, as the headless run's does, and
 // holds the pose once the grenade is in the air; the run ends in the frame after it went off.
-TEST_F(demo_combat_picture, the_grenade_blast_shows_in_the_frame_after_it) {
+TEST_F(demo_combat_picture, long_run_the_grenade_blast_shows_in_the_frame_after_it) {
   picture_result blast;
   rgba_image last;
   g_pose = &BLAST_POSE;

@@ -206,6 +206,7 @@ class demo_world_picture : public picture_test {
     run.frame_us = FRAME_US;
     run.prepare = prepare_run;
     run.ambient_population = true;
+    run.observer_ends = true;
     const bool captured = picture_fork_capture(run, &g_result, result, frame);
     std::printf("capture %s: frame %u, %d civilians, %d soldiers, car seen %d stopped at %u\n", run.capture.c_str(),
                 result->frame, result->civilians, result->soldiers, result->car_seen, result->car_stop_frame);
@@ -259,7 +260,7 @@ TEST_F(demo_world_picture, at_the_start_the_pedestrians_walk_the_site_and_the_gu
 // own that runs alone, not in a slice.
 class demo_world_car_picture : public demo_world_picture {};
 
-TEST_F(demo_world_car_picture, the_reinforcement_car_stops_by_the_site_in_its_red) {
+TEST_F(demo_world_car_picture, long_run_the_reinforcement_car_stops_by_the_site_in_its_red) {
   picture_result car;
   rgba_image stopped;
   ASSERT_TRUE(capture("demo_world_car", RUN_CAR, CAR_FRAMES_MAX, &car, &stopped, CAR_POSE));
@@ -290,7 +291,7 @@ TEST_F(demo_world_car_picture, the_reinforcement_car_stops_by_the_site_in_its_re
 // After the walk away the places where the pedestrians stood at the start show the ground again:
 // those left behind were culled while the player was away, none has been made in his view since
 // he came back, and the site stands in the picture as it did.
-TEST_F(demo_world_picture, after_the_walk_away_the_pedestrians_places_show_the_ground_again) {
+TEST_F(demo_world_picture, long_run_after_the_walk_away_the_pedestrians_places_show_the_ground_again) {
   start_picture start;
   ASSERT_TRUE(capture("demo_world_start", RUN_START, START_FRAME, &start.run, &start.frame));
   check_start(&start);

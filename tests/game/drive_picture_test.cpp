@@ -248,7 +248,7 @@ TEST_F(drive_picture, the_camera_stays_behind_and_above_the_car_backing_up) {
   check_reversing(reversing_frame, reversing);
 }
 
-TEST_F(drive_picture, the_car_is_drawn_parked_and_driven_with_the_camera_behind_it) {
+TEST_F(drive_picture, long_run_the_car_is_drawn_parked_and_driven_with_the_camera_behind_it) {
   drive_record parked, driving;
   rgba_image parked_frame, driving_frame;
   ASSERT_TRUE(capture(PARKED_FRAME, &parked, &parked_frame)) << "the parked run or its capture";
@@ -257,7 +257,7 @@ TEST_F(drive_picture, the_car_is_drawn_parked_and_driven_with_the_camera_behind_
   check_driving(driving_frame, driving);
 }
 
-TEST_F(drive_picture, the_stopped_car_casts_its_shadow_on_the_ground_beside_it) {
+TEST_F(drive_picture, long_run_the_stopped_car_casts_its_shadow_on_the_ground_beside_it) {
   drive_record stopped;
   rgba_image stopped_frame;
   ASSERT_TRUE(capture(STOPPED_FRAME, &stopped, &stopped_frame)) << "the stopped run or its capture";

@@ -402,6 +402,34 @@ TEST(game_exit, a_short_run_captures_the_drawn_level) {
   EXPECT_GT(lit, frame.pixels.size() / 4 / 2) << "the capture is mostly black";
 }
 
+// A run that draws only its last frames (ZVK_DRAW_FROM_FRAME, as the picture tests run) moves the
+// world as one that draws every frame: the combat scene on the GL device ends with the same exit
+// lines, and the frames it drew give its capture.
+TEST(game_exit, a_gl_run_drawing_only_its_last_frames_ends_as_one_drawing_all) {
+  x_display display;
+  if (!display.start()) GTEST_SKIP() << "no display and no Xvfb: the GL runs are skipped";
+  constexpr int FRAMES = 120;
+  std::string outs[2];
+  for (int drawn_from : {0, FRAMES - 4}) {
+    scratch_dir home;
+    const std::string capture = home.path + "frame.png";
+    std::vector<std::string> env = {"WAYLAND_DISPLAY",       "ZVK_VIDEO",
+                                    "SDL_VIDEODRIVER",       "ZVK_DATA",
+                                    "ZVK_DRAW_FROM_FRAME",   "ZVK_WINDOW=64x64",
+                                    "ZVK_FRAME_TIME=0.0333", "ZVK_QUIT_AFTER_FRAMES=" + std::to_string(FRAMES),
+                                    "ZVK_HOME=" + home.path, "ZVK_CAPTURE=" + capture};
+    if (drawn_from > 0) env.push_back("ZVK_DRAW_FROM_FRAME=" + std::to_string(drawn_from));
+    const program_result r = run_program(
+        {"timeout", "300", game_program(), "-script", "demo_combat_setup.txt", "-input", "demo_combat.txt"}, env);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    rgba_image frame;
+    EXPECT_TRUE(png_read(capture.c_str(), frame)) << r.err;
+    outs[drawn_from > 0] = r.out;
+  }
+  EXPECT_EQ(outs[0], outs[1]);
+  EXPECT_NE(outs[0].find("zvk: combat behaviour: "), std::string::npos) << outs[0];
+}
+
 // The developers' diagnostics print with "-verbose" only; a run leaves the user folder as the help
 // says (it promises no log), and the help names no file the run did not write.
 TEST(game_exit, diagnostics_wait_for_verbose_and_the_help_matches_the_user_folder) {

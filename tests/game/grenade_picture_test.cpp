@@ -99,6 +99,7 @@ class grenade_picture : public picture_test {
     run.environment = {{"ZVK_DEMO_CAMERA", "1"}};
     run.frame_us = FRAME_US;
     run.prepare = prepare_run;
+    run.observer_ends = true;
     const bool captured = picture_fork_capture(run, &g_result, result, frame);
     std::printf("capture %s: frame %u\n", run.capture.c_str(), result->frame);
     EXPECT_EQ(result->exit_code, 0);

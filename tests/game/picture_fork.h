@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,15 +42,43 @@ struct picture_fork_run {
   bool ambient_population = false;
   // The house's soldiers of the zone file (off: left out, as tests/game/house_soldiers.h says).
   bool house_soldiers = false;
+  // The frames drawn before the run's end (every one when `frames` or more): those before run
+  // without being drawn.
+  // The default is the checked frame and the ones before it its effects build on (the eye's
+  // adaptation to the light, smoke and sparks that last a few frames).
+  uint32_t drawn_frames = 8;
+  // The observer ends the run, at a frame not known before (`frames` is then the most it may take).
+  bool observer_ends = false;
 };
 
-// Runs the game as `run` says and answers the record the observer filled (a default one when the
-// run sent none back). `record` is the observer's own record, filled in the forked copy only.
+// ZVK_KEEP_CAPTURE keeps a run's frame for a look, as /tmp/zvk_NAME.png.
+inline void picture_keep_capture(const picture_fork_run& run) {
+  if (!getenv("ZVK_KEEP_CAPTURE")) return;
+  const std::filesystem::path from = run.capture;
+  std::error_code error;
+  std::filesystem::copy_file(from, "/tmp/zvk_" + from.filename().string(),
+                             std::filesystem::copy_options::overwrite_existing, error);
+}
+
+// The observer's record and the frames the run took.
 template <typename R>
-R picture_fork(const picture_fork_run& run, R* record) {
-  return fork_record(record, [&] {
+struct picture_fork_reply {
+  R record{};
+  uint32_t frames = 0;
+};
+
+// One forked game run as `run` says, drawing from app frame `draw_from` on (0: every frame) and
+// capturing the last presented frame when `capture` is set.
+template <typename R>
+picture_fork_reply<R> picture_fork_once(const picture_fork_run& run, R* record, uint32_t draw_from, bool capture) {
+  picture_fork_reply<R> reply;
+  return fork_record(&reply, [&] {
     setenv("ZVK_HOME", run.home.c_str(), 1);
-    setenv("ZVK_CAPTURE", run.capture.c_str(), 1);
+    if (capture) {
+      setenv("ZVK_CAPTURE", run.capture.c_str(), 1);
+    } else {
+      unsetenv("ZVK_CAPTURE");
+    }
     setenv("ZVK_WINDOW", (std::to_string(run.width) + "x" + std::to_string(run.height)).c_str(), 1);
     for (const auto& [name, value] : run.environment) setenv(name.c_str(), value.c_str(), 1);
     shell_test::reset_shell();
@@ -68,9 +97,29 @@ R picture_fork(const picture_fork_run& run, R* record) {
     options.quit_after_frames = run.frames;
     options.display = getenv("DISPLAY");
     options.frame_time_us = run.frame_us;
+    options.draw_from_frame = draw_from;
     app_run_summary summary;
     record->exit_code = app_run(static_cast<int>(argv.size()), argv.data(), options, &summary);
+    reply.record = *record;
+    reply.frames = summary.frames;
   });
+}
+
+// Runs the game as `run` says and answers the record the observer filled (a default one when the
+// run sent none back). `record` is the observer's own record, filled in the forked copy only. Only
+// the last `drawn_frames` frames are drawn: the world runs the same whether a frame is drawn or
+// not. A run its observer ends is made twice, first without drawing to find the frame it ends on.
+template <typename R>
+R picture_fork(const picture_fork_run& run, R* record) {
+  // ZVK_PICTURE_DRAWN=N draws the last N frames of every run instead, 0 every frame (to compare).
+  const char* drawn_text = getenv("ZVK_PICTURE_DRAWN");
+  const uint32_t drawn = drawn_text ? uint32_t(strtoul(drawn_text, nullptr, 10)) : run.drawn_frames;
+  uint32_t end = run.frames;
+  if (run.observer_ends && drawn > 0) end = picture_fork_once(run, record, UINT32_MAX, false).frames;
+  const uint32_t draw_from = drawn > 0 && end > drawn ? end - drawn : 0;
+  const R out = picture_fork_once(run, record, draw_from, true).record;
+  picture_keep_capture(run);
+  return out;
 }
 
 // The same, the captured frame read back: false when the run failed or its capture is missing or

@@ -12,6 +12,7 @@
 
 #include "effects/glass.h"
 #include "render/scene/game_camera.h"
+#include "tests/game/demo_game.h"
 #include "tests/game/picture_fork.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"

@@ -237,9 +237,13 @@ struct ai_search_state {
   int32_t cover_side = -1;                               // 0 right, 1 left
   timestamp action_timer;
   timestamp arrival_timer;
-  int32_t retries = 0;  // failed moves to building navpoints
+  int32_t retries = 0;  // failed moves to building navpoints; frames stood still on the way to a spot
   timestamp last_arrival;
   int32_t stepout_play = 0;  // the step-out animation's play id (0 none)
+  // The look round at a search point: 0 not begun, then each turn in order; the way he faced on
+  // arrival, flat.
+  int32_t look_phase = 0;
+  vector3 look_base{0.0f, 0.0f, 1.0f};
 };
 
 // What the ambient army event actions keep for the character (ai/civilian/amb_viz_actions.h): a

@@ -29,6 +29,7 @@
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_cover.h"
+#include "characters/human_movement.h"
 #include "characters/human_queries.h"
 #include "characters/human_voice.h"
 #include "characters/npc.h"
@@ -43,8 +44,13 @@
 
 namespace {
 
-constexpr int32_t ARRIVAL_WAIT_MS = 1500;
-constexpr float SPOT_ARRIVED_SQUARED = 0.16f;
+constexpr float SPOT_REACHED = 1.0f;  // horizontal metres from a spot that count as there
+constexpr int SPOT_STILL_FRAMES = 30;
+constexpr float LOOK_ABOUT_ANGLE = 1.2217305f;  // 70 degrees either side of the way he came
+constexpr int32_t LOOK_ABOUT_SIDE_MS = 1400;
+constexpr int32_t LOOK_ABOUT_BACK_MS = 700;
+constexpr float LOOK_ABOUT_REACH = 10.0f;
+constexpr float LOOK_ABOUT_EYE = 1.6f;
 constexpr float PATH_NEAR_SQUARED = 0.25f;
 constexpr float PATH_NEAR_HEIGHT = 1.0f;
 constexpr float PROBE_SIDE = 0.05f;
@@ -117,6 +123,41 @@ void alert_guard(npc* n) { human_refresh_alert_timer(n, 0, true); }
 void search_stance(npc* n) {
   ai_awareness* a = &n->ai_info->awareness;
   ai_set_look_state(a, AI_LOOK_SWEEP_45, AI_AIM_WEAPON, -1);
+}
+
+float flat_distance(const vector3& a, const vector3& b) {
+  const float dx = a.x - b.x, dz = a.z - b.z;
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+// The look round at a search point: he stands with his weapon raised and turns to one side of the
+// way he faced on arrival, then to the other, then back (an aiming character's body follows his
+// look); true once done, with the walking stance back.
+bool look_about(npc* n) {
+  ai_search_state& s = n->ai_info->search;
+  if (s.look_phase == 0) {
+    ai_stop_moving(n->ai_info);
+    ai_set_look_state(&n->ai_info->awareness, AI_LOOK_READY, AI_AIM_WEAPON, -1);
+    vector3 base{n->orientation.forward.x, 0.0f, n->orientation.forward.z};
+    const float l = vector3_length(base);
+    s.look_base = l > 0.0f ? base * (1.0f / l) : vector3{0.0f, 0.0f, 1.0f};
+    s.look_phase = 1;
+    timestamp_set(s.arrival_timer, LOOK_ABOUT_SIDE_MS);
+  } else if (ai_timer_elapsed(s.arrival_timer)) {
+    if (++s.look_phase > 3) {
+      s.look_phase = 0;
+      s.arrival_timer = timestamp{};
+      search_stance(n);
+      return true;
+    }
+    timestamp_set(s.arrival_timer, s.look_phase == 3 ? LOOK_ABOUT_BACK_MS : LOOK_ABOUT_SIDE_MS);
+  }
+  const float angles[] = {0.0f, LOOK_ABOUT_ANGLE, -LOOK_ABOUT_ANGLE, 0.0f};
+  vector3 way = s.look_base;
+  vector3_rotate_y(way, angles[s.look_phase]);
+  const vector3 point = n->position + way * LOOK_ABOUT_REACH + vector3{0.0f, LOOK_ABOUT_EYE, 0.0f};
+  human_set_look_target(point, n, true, 0.0f);
+  return false;
 }
 
 human* focus_human(npc* n) {
@@ -326,15 +367,25 @@ bool building_navpoint_filter(object* o, int32_t, void*) {
 }
 
 // The navpoint to walk to in the building: the current one while more than 1 m away, else one of
-// the building's path navpoints at random.
+// the building's other path navpoints at random (none when the one reached is its only one).
 navpoint* choose_building_navpoint(npc* n, object* building, object_handle current) {
-  if (navpoint* kept = navpoint_from_handle(current))
-    if (vector3_distance_squared(n->position, kept->position) > NAVPOINT_KEEP_SQUARED) return kept;
+  navpoint* kept = navpoint_from_handle(current);
+  if (kept && vector3_distance_squared(n->position, kept->position) > NAVPOINT_KEEP_SQUARED) return kept;
   object* found[BUILDING_NAVPOINTS_MAX] = {};
   navpoint_list list{found, BUILDING_NAVPOINTS_MAX, 0};
   attached_navpoints_collect(building, &list, building_navpoint_filter, nullptr);
   if (list.count == 0) return nullptr;
-  return navpoint_from_object(found[random_int_range(0, list.count - 1)]);
+  if (!kept) return navpoint_from_object(found[random_int_range(0, list.count - 1)]);
+  if (list.count == 1) return nullptr;  // the only one is seen: the building is done
+  int pick = random_int_range(0, list.count - 2);
+  if (found[pick] == kept) pick = list.count - 1;
+  return navpoint_from_object(found[pick]);
+}
+
+// The building navpoint he walks to is reached (within 1 m).
+bool at_building_navpoint(const npc* n) {
+  const navpoint* p = navpoint_from_handle(n->ai_info->search.building_navpoint);
+  return p && vector3_distance_squared(n->position, p->position) <= NAVPOINT_KEEP_SQUARED;
 }
 
 }  // namespace
@@ -431,7 +482,11 @@ int search_external_area_action::enter(npc* n, const ai_action* previous) {
   if (!ai_of(n)) return AI_STATUS_FAILED;
   alert_guard(n);
   search_stance(n);
-  if (previous != this) n->ai_info->search.arrival_timer = timestamp{};
+  if (previous != this) {
+    n->ai_info->search.arrival_timer = timestamp{};
+    n->ai_info->search.look_phase = 0;
+    n->ai_info->search.retries = 0;
+  }
   const int32_t id = participant_of(n);
   vector3 view, spot;
   // The spot walk places a corner's view point round the corner, out of the searcher's straight
@@ -448,24 +503,27 @@ int search_external_area_action::update(npc* n) {
   if (!ai_of(n)) return AI_STATUS_FAILED;
   const int32_t id = participant_of(n);
   vector3 spot;
-  nav_cell* cell = nullptr;
-  if (!location_point(id) || !focus_human(n) || !search_get_spot(id, &spot, nullptr, &cell, nullptr))
+  if (!location_point(id) || !focus_human(n) || !search_get_spot(id, &spot, nullptr, nullptr, nullptr))
     return AI_STATUS_FAILED;
   keep_alive(n);
   alert_guard(n);
   npc_ai_info* ai = n->ai_info;
-  const float d2 =
-      nav_cell_contains_point_xz(cell, n->position.x, n->position.z) ? 0.0f : nav_cell_edge_distance(n->position, cell);
-  if (d2 <= SPOT_ARRIVED_SQUARED) {
-    if (!timestamp_valid(ai->search.arrival_timer)) timestamp_set(ai->search.arrival_timer, ARRIVAL_WAIT_MS);
-    if (ai_object_on_navmesh_ground(n, AI_GROUND_TOLERANCE, nullptr) || timestamp_elapsed(ai->search.arrival_timer)) {
-      search_clear_spot(id, n->position);
-      timestamp_set(ai->search.last_arrival, 0);
-      return AI_STATUS_DONE;
-    }
+  // There: within 1 m of the spot (or where the path to it ended, below). He looks round before
+  // the spot goes on his trail and counts as searched.
+  if (ai->search.look_phase > 0 || flat_distance(n->position, spot) <= SPOT_REACHED) {
+    if (!look_about(n)) return AI_STATUS_RUNNING;
+    search_clear_spot(id, n->position);
+    search_note_visit(id);
+    timestamp_set(ai->search.last_arrival, 0);
+    return AI_STATUS_DONE;
+  }
+  // A searcher walks: a run kept from an earlier step is turned into a walk. Stood still on his
+  // way for a second, the path ended short of the spot: as near as he gets, he looks round there.
+  if (n->action_sub_state != HUMAN_SUB_RUN && ai_move_destination_near(ai, spot, PATH_NEAR_SQUARED, PATH_NEAR_HEIGHT)) {
+    ai->search.retries = n->action_sub_state == HUMAN_SUB_STILL ? ai->search.retries + 1 : 0;
+    if (ai->search.retries >= SPOT_STILL_FRAMES) look_about(n);
     return AI_STATUS_RUNNING;
   }
-  if (ai_move_destination_near(ai, spot, PATH_NEAR_SQUARED, PATH_NEAR_HEIGHT)) return AI_STATUS_RUNNING;
   const int status = ai_move_result_to_status(ai_move_by_path(ai, spot, nullptr, GAIT_WALK, -1));
   if (status == AI_STATUS_FAILED) {
     search_trail_push(id, spot);
@@ -624,6 +682,7 @@ int search_building_action::enter(npc* n, const ai_action* previous) {
   if (previous != this) {
     search_stance(n);
     n->ai_info->search.retries = 0;
+    n->ai_info->search.look_phase = 0;
   }
   return AI_STATUS_DONE;
 }
@@ -636,6 +695,14 @@ int search_building_action::update(npc* n) {
   const search_point* point = point_of(id);
   if (!point) return AI_STATUS_FAILED;
   object* building = object_from_handle(point->building);
+  // At a navpoint he looks round before he goes on to the next.
+  if (building && building->type == OBJECT_TYPE_MOVER && (ai->search.look_phase > 0 || at_building_navpoint(n))) {
+    if (!look_about(n)) {
+      search_report(id, SEARCH_REPORT_ALIVE);
+      return AI_STATUS_RUNNING;
+    }
+    search_note_visit(id);
+  }
   int status = AI_STATUS_RUNNING;
   if (!building || building->type != OBJECT_TYPE_MOVER) {
     status = AI_STATUS_FAILED;

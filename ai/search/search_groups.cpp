@@ -603,7 +603,6 @@ bool search_report(int32_t participant, int outcome) {
       if (point) {
         point->state = SEARCH_POINT_SEARCHED;
         timestamp_set(point->state_timer, SEARCH_POINT_SEARCHED_MS);
-        ++store().stats.points_searched;
       }
       leave_group(p);
       return true;
@@ -611,13 +610,18 @@ bool search_report(int32_t participant, int outcome) {
       if (point) {
         point->state = SEARCH_POINT_FINISHED;
         point->state_timer = timestamp{};
-        ++store().stats.points_searched;
       }
       leave_group(p);
       return true;
     case SEARCH_REPORT_ALIVE: timestamp_set(p->keep_alive, SEARCH_KEEP_ALIVE_MS); return true;
     default: return false;
   }
+}
+
+bool search_note_visit(int32_t participant) {
+  if (!search_participant_from_id(participant)) return false;
+  ++store().stats.points_visited;
+  return true;
 }
 
 void ai_search_hand_off(int32_t participant, human* h) {

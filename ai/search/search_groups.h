@@ -96,7 +96,7 @@ struct search_participant {
 // What the search did since the last world load (the exit line's figures).
 struct search_stats {
   int32_t searches_started = 0;  // groups made
-  int32_t points_searched = 0;   // searched and finished reports
+  int32_t points_visited = 0;    // spots and building navpoints a searcher reached and looked round at
   int32_t most_participants = 0;
 };
 
@@ -139,6 +139,9 @@ bool search_leave(const npc* n, int32_t participant);
 // participant leaves its group and ends in the next frame; 2 keeps the participant alive 15 s.
 // False for a stale id.
 bool search_report(int32_t participant, int outcome);
+// The participant's searcher reached a spot or a building navpoint and looked round there (the
+// exit line's count); false for a stale id.
+bool search_note_visit(int32_t participant);
 bool search_group_exists(object_handle target);
 // Offers a believed position to the group: it moves there (and rebuilds its points) when it lies
 // 15 m closer to the target's real position, at most once every 10 s. True when it moved.

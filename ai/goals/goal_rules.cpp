@@ -5,9 +5,11 @@
 #include "ai/combat/combat_target.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception/awareness.h"
+#include "ai/perception/awareness_checks.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/goal_table.h"
 #include "ai/planner/planner.h"
+#include "ai/search/search_groups.h"
 #include "app/match_state.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
@@ -170,6 +172,11 @@ bool ai_npc_entering_seat(const npc* n) {
 ai_awareness_entry* ai_npc_enemy_location(const npc* n, const human* target) {
   const ai_awareness* a = ai_npc_awareness(n);
   return a && target ? ai_awareness_find_entry(a, target->handle, AI_AW_ENEMY_LOCATION) : nullptr;
+}
+
+bool ai_npc_target_searched_unseen(const npc* n, const human* target) {
+  const ai_awareness* a = ai_npc_awareness(n);
+  return a && target && search_group_exists(target->handle) && !ai_awareness_has_target(a, target->handle);
 }
 
 bool ai_timer_running(const timestamp& t) { return timestamp_valid(t) && !timestamp_elapsed(t); }

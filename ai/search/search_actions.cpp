@@ -493,7 +493,7 @@ int search_external_area_action::enter(npc* n, const ai_action* previous) {
   // line by its own rule; the spot on the corner's entry edge is in line. Either will do, or no
   // searcher would ever walk to a corner spot.
   if (location_point(id) && search_get_spot(id, &spot, &view, nullptr, nullptr) &&
-      (view_in_line(n, view) || view_in_line(n, spot)))
+      (search_spot_round_centre(id) || view_in_line(n, view) || view_in_line(n, spot)))
     return AI_STATUS_DONE;
   search_drop_spot(id);
   return AI_STATUS_FAILED;

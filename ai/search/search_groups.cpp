@@ -43,6 +43,10 @@ constexpr float IN_LINE_SLACK = 0.5f;
 constexpr float SPOT_EDGE_SHORT = 1.0f;
 constexpr float SPOT_EDGE_INSET = 0.5f;
 constexpr float BLOCKED_EDGE_CLEARANCE = 0.5f;
+constexpr float RING_NEAR = 8.0f;  // the spots round the centre lie 8-18 m out...
+constexpr float RING_FAR = 18.0f;
+constexpr float RING_RADII[3] = {10.0f, 13.0f, 16.0f};  // ...tried at these reaches...
+constexpr int RING_WAYS = 12;                           // ...along so many ways
 constexpr float STEP_NEAR = 15.0f;
 constexpr float STEP_COST_MAX = 30.0f;
 constexpr float HEURISTIC_CENTRE_FREE = 40.0f;
@@ -840,7 +844,54 @@ bool walk(const spot_walk& w, spot_result* out) {
   return true;
 }
 
+// The foot mesh's point nearest the reach along a way out from the centre, with its cell; a null
+// cell when the mesh has none there or the point lies nearer the centre than 8 m or beyond 18 m.
+spot_result ring_candidate(const vector3& centre, const vector3& way, float reach) {
+  spot_result r;
+  vector3 inside;
+  nav_cell* cell =
+      nav_find_nearest_cell(centre + way * reach, NAV_MESH_FOOT, nullptr, false, NAV_AVOID_BLOCKED, &inside);
+  if (!cell) return r;
+  inside = nav_cell_move_inside(cell, inside);
+  const float d = horizontal_distance(inside, centre);
+  if (d < RING_NEAR || d > RING_FAR) return r;
+  r.cell = cell;
+  r.view = r.spot = inside;
+  return r;
+}
+
+// A spot outward from where the target was last believed to be: along 12 ways from the centre at
+// 10, 13 and 16 m, the acceptable one nearest the searcher (the others' spots and every trail keep
+// it apart; the path to it is found when he walks). 1 found, 0 every one refused (the
+// ground round the centre is searched), -1 no mesh round the centre.
+int ring_spot(const spot_walk& w, spot_result* out) {
+  int result = -1;
+  float best = 0.0f;
+  for (int i = 0; i < RING_WAYS; ++i) {
+    const float angle = 6.2831853f * static_cast<float>(i) / RING_WAYS;
+    const vector3 way{std::sin(angle), 0.0f, std::cos(angle)};
+    for (float reach : RING_RADII) {
+      const spot_result c = ring_candidate(w.group->centre, way, reach);
+      if (!c.cell) continue;
+      result = std::max(result, 0);
+      if (!search_cell_acceptable(w.n, w.group, c.cell)) continue;
+      const float score = horizontal_distance(c.spot, w.n->position);
+      if (result == 1 && score >= best) continue;
+      *out = c;
+      best = score;
+      result = 1;
+    }
+  }
+  return result;
+}
+
 }  // namespace
+
+bool search_spot_round_centre(int32_t participant) {
+  const search_participant* p = search_participant_from_id(participant);
+  const search_group* g = p ? search_group_from_id(p->group) : nullptr;
+  return g && p->has_spot && horizontal_distance(p->spot, g->centre) <= RING_FAR;
+}
 
 bool search_find_spot(npc* n, human* target, vector3* out_view, vector3* out_spot, nav_cell** out_cell) {
   if (!n || !n->ai_info || !target) return false;
@@ -851,10 +902,14 @@ bool search_find_spot(npc* n, human* target, vector3* out_view, vector3* out_spo
   if (!start && !nav_find_nearest_border_point(n->position, NAV_MESH_FOOT, &inside, &start)) start = nullptr;
   if (!start) return false;
   spot_walk w{n, g, n->ai_info->search.participant_id, start};
-  nav_search_begin();
   spot_result r;
-  const bool found = walk(w, &r);
-  nav_search_end();
+  const int ring = ring_spot(w, &r);
+  bool found = ring == 1;
+  if (ring < 0) {
+    nav_search_begin();
+    found = walk(w, &r);
+    nav_search_end();
+  }
   if (!found) return false;
   if (out_view) *out_view = r.view;
   if (out_spot) *out_spot = r.spot;

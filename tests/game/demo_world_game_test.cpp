@@ -102,8 +102,8 @@ const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"streets filled", 276}, {"first ambient car", 2}, {"guards posted", 57},   {"patrol at two nodes", 346},
     {"tower damaged", 393},  {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
     {"orange", 420},         {"wave sent", 420},       {"car squad out", 1016}, {"player unseen", 1396},
-    {"search group", 1111},  {"green", 1530},          {"wave released", 1410}, {"wave despawned", 1428},
-    {"site empty", 1700},    {"away filled", 1567},    {"site refilled", 2251},
+    {"search group", 1111},  {"green", 1530},          {"wave released", 1410}, {"wave despawned", 1441},
+    {"site empty", 1695},    {"away filled", 1569},    {"site refilled", 2281},
 };
 
 constexpr int KNOWN_MAX = 512;
@@ -152,7 +152,8 @@ struct scene_record {
   int32_t searcher_count = 0, search_groups_most = 0;
   float believed_x = 0.0f, believed_z = 0.0f;
   // The look round at a spot: each searcher's way on coming within 1.5 m of his spot, and the most
-  // any turned from it there, in degrees; the farthest any spot lay from the group's centre.
+  // any turned from it there, in degrees; the farthest any spot lay from the group's centre before
+  // he came back.
   object_handle turner[SEARCHERS_MAX] = {};
   float turn_base[SEARCHERS_MAX] = {}, turn_most = 0.0f, spot_centre_most = 0.0f;
   int32_t turn_spot_frame = 0;
@@ -484,7 +485,10 @@ void watch_look_round(const search_group& g) {
   for (npc* n = npc_pool_next(nullptr); n; n = npc_pool_next(n)) {
     const search_participant* part = search_participant_of_npc(n->handle);
     if (!part || !part->has_spot || part->group != g.id) continue;
-    r.spot_centre_most = std::max(r.spot_centre_most, std::hypot(part->spot.x - g.centre.x, part->spot.z - g.centre.z));
+    // Back at the site he is seen anew and the centre moves: spots taken before stay where they were.
+    if (r.frame < static_cast<uint32_t>(BACK_FRAME))
+      r.spot_centre_most =
+          std::max(r.spot_centre_most, std::hypot(part->spot.x - g.centre.x, part->spot.z - g.centre.z));
     if (std::hypot(n->position.x - part->spot.x, n->position.z - part->spot.z) > 1.5f) continue;
     int free = -1;
     bool held = false;

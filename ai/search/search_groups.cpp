@@ -47,6 +47,7 @@ constexpr float RING_NEAR = 8.0f;  // the spots round the centre lie 8-18 m out.
 constexpr float RING_FAR = 18.0f;
 constexpr float RING_RADII[3] = {10.0f, 13.0f, 16.0f};  // ...tried at these reaches...
 constexpr int RING_WAYS = 12;                           // ...along so many ways
+constexpr int RING_TRAIL_DONE = 3;                      // his start and two places seen: the ground is searched
 constexpr float STEP_NEAR = 15.0f;
 constexpr float STEP_COST_MAX = 30.0f;
 constexpr float HEURISTIC_CENTRE_FREE = 40.0f;
@@ -862,9 +863,11 @@ spot_result ring_candidate(const vector3& centre, const vector3& way, float reac
 
 // A spot outward from where the target was last believed to be: along 12 ways from the centre at
 // 10, 13 and 16 m, the acceptable one nearest the searcher (the others' spots and every trail keep
-// it apart; the path to it is found when he walks). 1 found, 0 every one refused (the
-// ground round the centre is searched), -1 no mesh round the centre.
+// it apart; the path to it is found when he walks). 1 found, 0 every one refused or two places
+// seen after his start (the ground round the centre is searched), -1 no mesh round the centre.
 int ring_spot(const spot_walk& w, spot_result* out) {
+  const search_participant* own = search_participant_from_id(w.own);
+  if (own && own->trail_count >= RING_TRAIL_DONE) return 0;
   int result = -1;
   float best = 0.0f;
   for (int i = 0; i < RING_WAYS; ++i) {

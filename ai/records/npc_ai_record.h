@@ -229,6 +229,8 @@ struct ai_pedestrian_state {
   vector3 node_forward{0.0f, 0.0f, 1.0f};  // the node facing transform's forward direction
 };
 
+constexpr int AI_SEARCHED_POINTS_KEPT = 10;  // as many as a search group lists
+
 // What the search goals and actions keep for the character (ai/search/search_actions.h).
 struct ai_search_state {
   int32_t participant_id = -1;                           // its record in the search pools
@@ -244,6 +246,16 @@ struct ai_search_state {
   // arrival, flat.
   int32_t look_phase = 0;
   vector3 look_base{0.0f, 0.0f, 1.0f};
+  // The round of a building's path navpoints: the search point toured, the navpoints looked round
+  // at so far and the one begun at (their list index).
+  int32_t building_point = -1;
+  int32_t building_seen = 0;
+  int32_t building_first = 0;
+  // The points of his search group he has searched or finished (the group's id and theirs): he
+  // is not given them again in that search, so that it runs out of points for him.
+  int32_t searched_group = -1;
+  int32_t searched_count = 0;
+  int32_t searched_points[AI_SEARCHED_POINTS_KEPT] = {};
 };
 
 // What the ambient army event actions keep for the character (ai/civilian/amb_viz_actions.h): a

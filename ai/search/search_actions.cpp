@@ -366,20 +366,24 @@ bool building_navpoint_filter(object* o, int32_t, void*) {
   return static_cast<const navpoint*>(o)->navpoint_type == NAVPOINT_PATH;
 }
 
-// The navpoint to walk to in the building: the current one while more than 1 m away, else one of
-// the building's other path navpoints at random (none when the one reached is its only one).
-navpoint* choose_building_navpoint(npc* n, object* building, object_handle current) {
+// The navpoint to walk to in the building: the current one while more than 1 m away, else the
+// next of the building's path navpoints in list order from one taken at random when the point's
+// round began; none once he has looked round at every one (the building is searched).
+navpoint* choose_building_navpoint(npc* n, object* building, object_handle current, int32_t point) {
   navpoint* kept = navpoint_from_handle(current);
   if (kept && vector3_distance_squared(n->position, kept->position) > NAVPOINT_KEEP_SQUARED) return kept;
   object* found[BUILDING_NAVPOINTS_MAX] = {};
   navpoint_list list{found, BUILDING_NAVPOINTS_MAX, 0};
   attached_navpoints_collect(building, &list, building_navpoint_filter, nullptr);
   if (list.count == 0) return nullptr;
-  if (!kept) return navpoint_from_object(found[random_int_range(0, list.count - 1)]);
-  if (list.count == 1) return nullptr;  // the only one is seen: the building is done
-  int pick = random_int_range(0, list.count - 2);
-  if (found[pick] == kept) pick = list.count - 1;
-  return navpoint_from_object(found[pick]);
+  ai_search_state& s = n->ai_info->search;
+  if (s.building_point != point) {
+    s.building_point = point;
+    s.building_seen = 0;
+    s.building_first = random_int_range(0, list.count - 1);
+  }
+  if (s.building_seen >= list.count) return nullptr;
+  return navpoint_from_object(found[(s.building_first + s.building_seen) % list.count]);
 }
 
 // The building navpoint he walks to is reached (within 1 m).
@@ -664,7 +668,7 @@ int search_building_action::plan_cost(ai_step_context& step, ai_world_state&, np
     search_report(goal.goal_data, SEARCH_REPORT_SEARCHED);
     return -1;
   }
-  navpoint* p = choose_building_navpoint(n, building, n->ai_info->search.building_navpoint);
+  navpoint* p = choose_building_navpoint(n, building, n->ai_info->search.building_navpoint, point->id);
   if (!p) return -1;
   step.objects[0] = building->handle;
   step.objects[1] = p->handle;
@@ -702,11 +706,12 @@ int search_building_action::update(npc* n) {
       return AI_STATUS_RUNNING;
     }
     search_note_visit(id);
+    ++ai->search.building_seen;
   }
   int status = AI_STATUS_RUNNING;
   if (!building || building->type != OBJECT_TYPE_MOVER) {
     status = AI_STATUS_FAILED;
-  } else if (navpoint* p = choose_building_navpoint(n, building, ai->search.building_navpoint); !p) {
+  } else if (navpoint* p = choose_building_navpoint(n, building, ai->search.building_navpoint, point->id); !p) {
     status = AI_STATUS_DONE;
   } else if (ai_move_result_to_status(ai_move_to(ai, p->position, GAIT_WALK, -1, 1, nullptr)) != AI_STATUS_FAILED) {
     ai->search.building_navpoint = p->handle;

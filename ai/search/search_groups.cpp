@@ -342,9 +342,34 @@ void join_group(search_participant* p, search_group* g) {
     p->group = g->id;
     ++g->members;
   }
-  // A searcher in the group keeps it: an empty group's release waits for it to empty again.
-  g->idle_timer = timestamp{};
   if (p->point != SEARCH_ID_NONE && !group_lists(g, p->point)) point_release_searcher(p);
+}
+
+// The point is one the npc has searched or finished in the group.
+bool searched_by(const npc* n, int32_t group, int32_t point) {
+  const ai_search_state& s = n->ai_info->search;
+  if (s.searched_group != group) return false;
+  for (int i = 0; i < s.searched_count; ++i)
+    if (s.searched_points[i] == point) return true;
+  return false;
+}
+
+// The participant's searcher remembers his point as searched in his group (the oldest forgotten
+// when the memory is full).
+void note_searched(const search_participant* p, const search_point* point) {
+  npc* n = npc_from_handle(p->npc);
+  if (!n || !n->ai_info || !point) return;
+  ai_search_state& s = n->ai_info->search;
+  if (s.searched_group != p->group) {
+    s.searched_group = p->group;
+    s.searched_count = 0;
+  }
+  if (searched_by(n, p->group, point->id)) return;
+  if (s.searched_count == AI_SEARCHED_POINTS_KEPT) {
+    std::copy(s.searched_points + 1, s.searched_points + AI_SEARCHED_POINTS_KEPT, s.searched_points);
+    --s.searched_count;
+  }
+  s.searched_points[s.searched_count++] = point->id;
 }
 
 void trail_clear(search_participant* p) {
@@ -379,6 +404,7 @@ bool choose_point(search_participant* p, search_group* g) {
   for (int i = 0; i < g->point_count; ++i) {
     search_point* point = search_point_from_id(g->points[i]);
     if (!point || point->state == SEARCH_POINT_SEARCHED || point->state == SEARCH_POINT_FINISHED) continue;
+    if (searched_by(n, g->id, point->id)) continue;  // his round of the group's points goes on
     if (point->kind == SEARCH_POINT_BUILDING && point->state == SEARCH_POINT_TAKEN) continue;
     float score = point->searchers;
     if (point->kind == SEARCH_POINT_BUILDING)
@@ -584,6 +610,9 @@ int32_t search_join(npc* searcher, human* target) {
     leave_group(p);
     return SEARCH_ID_NONE;
   }
+  // A searcher given a point keeps the group: an empty group's release waits for it to empty
+  // again. One left without a point (every point searched) does not hold it up.
+  g->idle_timer = timestamp{};
   return p->id;
 }
 
@@ -605,6 +634,7 @@ bool search_report(int32_t participant, int outcome) {
   search_point* point = search_point_from_id(p->point);
   switch (outcome) {
     case SEARCH_REPORT_SEARCHED:
+      note_searched(p, point);
       if (point) {
         point->state = SEARCH_POINT_SEARCHED;
         timestamp_set(point->state_timer, SEARCH_POINT_SEARCHED_MS);
@@ -612,6 +642,7 @@ bool search_report(int32_t participant, int outcome) {
       leave_group(p);
       return true;
     case SEARCH_REPORT_FINISHED:
+      note_searched(p, point);
       if (point) {
         point->state = SEARCH_POINT_FINISHED;
         point->state_timer = timestamp{};

@@ -342,6 +342,8 @@ void join_group(search_participant* p, search_group* g) {
     p->group = g->id;
     ++g->members;
   }
+  // A searcher in the group keeps it: an empty group's release waits for it to empty again.
+  g->idle_timer = timestamp{};
   if (p->point != SEARCH_ID_NONE && !group_lists(g, p->point)) point_release_searcher(p);
 }
 
@@ -352,6 +354,13 @@ bool searched_by(const npc* n, int32_t group, int32_t point) {
   for (int i = 0; i < s.searched_count; ++i)
     if (s.searched_points[i] == point) return true;
   return false;
+}
+
+// The npc has searched every point the group lists: the search is spent for him.
+bool group_spent_for(const npc* n, const search_group* g) {
+  for (int i = 0; i < g->point_count; ++i)
+    if (!searched_by(n, g->id, g->points[i])) return false;
+  return g->point_count > 0;
 }
 
 // The participant's searcher remembers his point as searched in his group (the oldest forgotten
@@ -584,6 +593,8 @@ int32_t search_join(npc* searcher, human* target) {
   search_group* g = search_group_of_target(target->handle);
   if (g) {
     search_group_relocate(g, believed);
+    // Done with every point, he joins no more and does not hold the group up.
+    if (group_spent_for(searcher, g)) return SEARCH_ID_NONE;
   } else {
     g = allocate(s.groups, s.group_lock);
     if (!g) return SEARCH_ID_NONE;
@@ -610,9 +621,6 @@ int32_t search_join(npc* searcher, human* target) {
     leave_group(p);
     return SEARCH_ID_NONE;
   }
-  // A searcher given a point keeps the group: an empty group's release waits for it to empty
-  // again. One left without a point (every point searched) does not hold it up.
-  g->idle_timer = timestamp{};
   return p->id;
 }
 

@@ -11,6 +11,12 @@
 constexpr int CONSOLE_ON_PLAY_LINES = 8;
 constexpr int CONSOLE_ON_FRAME_LINES = 16;
 
+// Prints a console line run from a script with its command's answer ("zvk: PROMPT> LINE", then the
+// answer on lines of its own); and a failed line's report, "zvk: ORIGIN: the line failed: " with the
+// answer's first line.
+void console_print_answer(const char* prompt, const char* line, const char* answer);
+void console_print_failed(const char* origin, const char* answer);
+
 // The "on_play" and "on_frame" commands (added once).
 bool console_on_play_register();
 // Keeps a line; false, with a message, when it is empty, too long or all places are taken.

@@ -22,6 +22,7 @@
 #include "base/message.h"
 #include "base/random.h"
 #include "base/say_once.h"
+#include "base/step_times.h"
 
 const char* const APP_REMOTE_REFUSAL = "Application may not be launched remotely.";
 
@@ -136,8 +137,10 @@ bool app_command_line_read(int argc, char** argv) {
   // "-script NAME": a console script of the data folder run once the first level has started.
   // "-input NAME": an input script of the data folder replayed from the first level start on.
   // "-leave_out HANDLES": zone-file objects the level loads without (world/zone_left_out.h).
+  // "-object_at PLACEMENT": a zone-file object the level loads elsewhere (world/zone_placed.h).
   if (!switch_register("-script", true) || !switch_register("-input", true) || !switch_register("-frame_time", true) ||
-      !switch_register("-verbose", false) || !switch_register("-leave_out", true))
+      !switch_register("-verbose", false) || !switch_register("-leave_out", true) ||
+      !switch_register("-object_at", true))
     return false;
   command_line_reset();
   // An unknown switch or a stray word is a usage mistake, as is a switch without its value.
@@ -175,6 +178,7 @@ int app_run(int argc, char** argv, const app_options& options, app_run_summary* 
   timer_init();
   int64_t loop_us = 0;
   startup_result started = startup_run();
+  if (g_options.verbose) step_times_print(startup_times(), "start-up step");
   if (started == STARTUP_FAILED) {
     shutdown_sequence();
     return APP_FATAL_EXIT_CODE;

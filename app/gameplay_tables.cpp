@@ -8,6 +8,7 @@
 #include "app/level_flow.h"
 #include "base/cfile.h"
 #include "base/message.h"
+#include "base/step_times.h"
 #include "base/xtbl.h"
 
 namespace {
@@ -15,6 +16,24 @@ namespace {
 gameplay_hook_list* hub_lists() {
   static gameplay_hook_list lists[GAMEPLAY_HOOK_KIND_COUNT];
   return lists;
+}
+
+// The hooks' wall-clock times of each kind's last run (the per-frame kind is not timed).
+step_times* hub_times() {
+  static step_times times[GAMEPLAY_HOOK_KIND_COUNT];
+  return times;
+}
+
+// Runs the hooks in order (or reversed), adding each one's time to `times` when given.
+bool run_hooks(const gameplay_hook_list& list, int argument, bool reverse, step_times* times) {
+  for (int i = 0; i < list.count; ++i) {
+    const gameplay_hook& entry = list.hooks[reverse ? list.count - 1 - i : i];
+    const int64_t start = times ? step_clock_us() : 0;
+    const bool done = entry.hook(argument);
+    if (times) step_times_add(times, entry.name, step_clock_us() - start);
+    if (!done) return false;
+  }
+  return true;
 }
 
 // True when an earlier entry names the same table (it was opened for that one).
@@ -55,11 +74,7 @@ bool gameplay_hook_list_add(gameplay_hook_list& list, const char* name, gameplay
 }
 
 bool gameplay_hook_list_run(const gameplay_hook_list& list, int argument, bool reverse) {
-  for (int i = 0; i < list.count; ++i) {
-    const gameplay_hook& entry = list.hooks[reverse ? list.count - 1 - i : i];
-    if (!entry.hook(argument)) return false;
-  }
-  return true;
+  return run_hooks(list, argument, reverse, nullptr);
 }
 
 gameplay_hook_list& gameplay_hooks(gameplay_hook_kind kind) { return hub_lists()[kind]; }
@@ -71,7 +86,14 @@ bool gameplay_hook_add(gameplay_hook_kind kind, const char* name, gameplay_hook_
 
 bool gameplay_hooks_run(gameplay_hook_kind kind, int argument) {
   if (kind < 0 || kind >= GAMEPLAY_HOOK_KIND_COUNT) return false;
-  return gameplay_hook_list_run(hub_lists()[kind], argument, kind == GAMEPLAY_HOOK_PACKAGE_UNLOAD);
+  step_times* times = kind == GAMEPLAY_HOOK_FRAME ? nullptr : &hub_times()[kind];
+  if (times) step_times_clear(times);
+  return run_hooks(hub_lists()[kind], argument, kind == GAMEPLAY_HOOK_PACKAGE_UNLOAD, times);
+}
+
+const step_times& gameplay_hook_times(gameplay_hook_kind kind) {
+  static const step_times none;
+  return kind >= 0 && kind < GAMEPLAY_HOOK_KIND_COUNT ? hub_times()[kind] : none;
 }
 
 void gameplay_hooks_clear() {

@@ -49,6 +49,9 @@ bool gameplay_hook_list_run(const gameplay_hook_list& list, int argument, bool r
 gameplay_hook_list& gameplay_hooks(gameplay_hook_kind kind);
 bool gameplay_hook_add(gameplay_hook_kind kind, const char* name, gameplay_hook_fn hook);
 bool gameplay_hooks_run(gameplay_hook_kind kind, int argument = 0);
+// The wall-clock time each hook of the kind's last run took (none for the per-frame kind).
+struct step_times;
+const step_times& gameplay_hook_times(gameplay_hook_kind kind);
 void gameplay_hooks_clear();
 // Puts the rows in place of the per-frame hooks, in their order. False, with a reason, when there
 // are more than the list holds (the hooks stay as they were).

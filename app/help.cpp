@@ -7,8 +7,11 @@
 
 const app_help_line APP_HELP_SWITCHES[] = {
     {"-display N", "render on display adapter N (1 is the first)"},
-    {"-nod3d9", "do not use the Direct3D 9 class render back end"},
-    {"-nod3d10", "do not use the Direct3D 10 class render back end"},
+    {"-nod3d9",
+     "accepted and ignored: the game draws with OpenGL (with -nod3d10 as well no render device is left and the "
+     "game stops)"},
+    {"-nod3d10",
+     "the game still draws with OpenGL, but as on an older graphics card (without the Direct3D 10 class features)"},
     {"-script NAME", "run the console script NAME of the data folder once the first level has started"},
     {"-input NAME",
      "replay the input script NAME of the data folder (keys, mouse and a scripted pad at given frames, counted from "
@@ -19,6 +22,9 @@ const app_help_line APP_HELP_SWITCHES[] = {
     {"-leave_out HANDLES",
      "load the level without the zone-file objects of these handles (comma-separated, e.g. 0x880001c0): a test "
      "scene that stages its own story leaves out the characters placed for another"},
+    {"-object_at \"HANDLE X Y Z R00 .. R22\"",
+     "load the zone-file object of the handle at this position and orientation (the nine numbers of its rows): a "
+     "test scene keeps a character where it was staged"},
     {"-verbose",
      "also print the developers' diagnostics: the render device, the renderer's steps and table overflows, the "
      "video driver, the demo meshes"},
@@ -53,6 +59,10 @@ constexpr int HELP_TEXT_WIDTH = 72;
 // One entry: its name, then its text broken at spaces into lines of at most HELP_TEXT_WIDTH
 // characters under each other (a longer word stands alone on its line).
 void print_line(const app_help_line& line) {
+  if (!line.text[0]) {
+    printf("  %s\n", line.name);  // a heading
+    return;
+  }
   printf("  %-*s", HELP_NAME_WIDTH, line.name);
   const char* text = line.text;
   bool first = true;
@@ -79,29 +89,39 @@ void print_lines(const app_help_line* lines) {
 struct help_section {
   const char* title;
   app_help_section_fn lines;
+  app_help_place place;
 };
 help_section g_sections[APP_HELP_SECTIONS_MAX];
 int g_section_count = 0;
 
 void emit_line(const char* name, const char* text) { print_line(app_help_line{name, text}); }
 
+void print_sections(app_help_place place) {
+  for (int i = 0; i < g_section_count; ++i) {
+    if (g_sections[i].place != place) continue;
+    printf("%s:\n", g_sections[i].title);
+    g_sections[i].lines(emit_line);
+    printf("\n");
+  }
+}
+
 void print_help() {
-  printf("%s\n\n%s\n\nswitches:\n", app_version_line(), APP_USAGE_LINE);
+  printf("%s\n\n%s\n\n", app_version_line(), APP_USAGE_LINE);
+  print_sections(app_help_place::first);
+  printf("switches:\n");
   print_lines(APP_HELP_SWITCHES);
   printf("\nenvironment:\n");
   print_lines(APP_HELP_ENVIRONMENT);
-  for (int i = 0; i < g_section_count; ++i) {
-    printf("\n%s:\n", g_sections[i].title);
-    g_sections[i].lines(emit_line);
-  }
-  printf("\nClose the window, or press Ctrl-C in the terminal, to quit.\n");
+  printf("\n");
+  print_sections(app_help_place::last);
+  printf("Close the window, or press Ctrl-C in the terminal, to quit.\n");
 }
 
 }  // namespace
 
-bool app_help_add_section(const char* title, app_help_section_fn lines) {
+bool app_help_add_section(const char* title, app_help_section_fn lines, app_help_place place) {
   if (!title || !lines || g_section_count >= APP_HELP_SECTIONS_MAX) return false;
-  g_sections[g_section_count++] = {title, lines};
+  g_sections[g_section_count++] = {title, lines, place};
   return true;
 }
 

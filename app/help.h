@@ -14,13 +14,15 @@ struct app_help_line {
 extern const app_help_line APP_HELP_SWITCHES[];
 extern const app_help_line APP_HELP_ENVIRONMENT[];
 
-// A section that a higher folder adds after the environment variables (the game's controls): its
-// title and a function that hands each of its lines to `emit`. At most APP_HELP_SECTIONS_MAX; a
-// further one is refused (false).
+// A section that a higher folder adds (the game's controls): its title, a function that hands each
+// of its lines to `emit`, and whether it comes first, before the switches (what a player reads
+// first), or last, after the environment variables. A line with an empty text is a heading inside
+// the section. At most APP_HELP_SECTIONS_MAX; a further one is refused (false).
 constexpr int APP_HELP_SECTIONS_MAX = 4;
 using app_help_emit_fn = void (*)(const char* name, const char* text);
 using app_help_section_fn = void (*)(app_help_emit_fn emit);
-bool app_help_add_section(const char* title, app_help_section_fn lines);
+enum class app_help_place { first, last };
+bool app_help_add_section(const char* title, app_help_section_fn lines, app_help_place place);
 
 // Answers "--help" / "-h" (the help) and "--version" (the version line) on stdout, wherever
 // they stand on the command line. True when one was answered; the program then ends with 0.

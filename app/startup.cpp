@@ -10,6 +10,7 @@
 #include "app/shutdown.h"
 #include "app/system_event.h"
 #include "base/message.h"
+#include "base/step_times.h"
 #include "platform/window.h"
 
 namespace {
@@ -17,6 +18,7 @@ namespace {
 using hook_list = named_hook_list<startup_hook_fn, STARTUP_HOOKS_MAX>;
 
 hook_list g_steps[2] = {hook_list("start-up hook"), hook_list("start-up hook")};
+step_times g_times;
 
 void no_pump() {}
 
@@ -63,10 +65,14 @@ void startup_hooks_clear() {
 }
 
 startup_result startup_run() {
+  step_times_clear(&g_times);
   for (const hook_list& list : g_steps) {
     for (int i = 0; i < list.count(); ++i) {
       msg_clear();
-      if (!list.hook(i)()) {
+      const int64_t start = step_clock_us();
+      const bool done = list.hook(i)();
+      step_times_add(&g_times, list.name(i), step_clock_us() - start);
+      if (!done) {
         const char* text = thread_scratch_text();
         app_message_box("Error", text[0] ? text : list.name(i));
         return STARTUP_FAILED;
@@ -77,6 +83,8 @@ startup_result startup_run() {
   }
   return STARTUP_DONE;
 }
+
+const step_times& startup_times() { return g_times; }
 
 void app_set_pump(app_pump_fn pump) { g_pump = pump ? pump : no_pump; }
 

@@ -24,6 +24,11 @@ void startup_hooks_clear();
 // Runs the hooks of both steps in order. On a failure the "Error" box shows the hook's text.
 startup_result startup_run();
 
+// The wall-clock time each hook of the last start-up took, in their order (a hook of the same name in
+// both steps has one entry).
+struct step_times;
+const step_times& startup_times();
+
 // Pumps the window messages (the default does nothing until the window is set).
 using app_pump_fn = void (*)();
 void app_set_pump(app_pump_fn pump);

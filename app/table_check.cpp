@@ -79,6 +79,18 @@ bool table_record_refused(const char* table, const char* label, const char* reco
   return false;
 }
 
+int table_require_field(const xml_node* table, const char* element, const char* field, table_problems* problems) {
+  int noted = 0;
+  for (const xml_node* e = table ? xml_find_child(table, element) : nullptr; e; e = xml_find_next(table, e, element)) {
+    const char* text = xtbl_get_text(e, field);
+    if (text && *text) continue;
+    msg_set("a \"%s\" record without its \"%s\" is skipped", element, field);
+    if (problems) problems->note(e);
+    ++noted;
+  }
+  return noted;
+}
+
 table_problems::table_problems() : outer_(xtbl_set_watch({field_refused, this})) {}
 
 table_problems::table_problems(const char* table_kind, const char* file_label)

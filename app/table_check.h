@@ -26,6 +26,12 @@ const char* table_check_name(int index);
 // naming a record the reader refused; returns false for the reader to pass on.
 bool table_record_refused(const char* table, const char* label, const char* record, int index, const xml_node* node);
 
+struct table_problems;
+
+// Notes every `element` record of the table whose `field` is missing or has no text (a record a
+// lenient reader skips without a word); the number of records noted.
+int table_require_field(const xml_node* table, const char* element, const char* field, table_problems* problems);
+
 // What a lenient table reader met while it went on: a record it skipped, a field that kept its
 // default, a text it cut. The game writes a debug line for each kind of problem (say_once_like):
 // problems that differ only in their row, numbers or names are said once, and once more with their

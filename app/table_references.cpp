@@ -54,6 +54,10 @@ const table_reference REFERENCES[] = {
     {"reinforcement_profile.xtbl", "ReinforcementProfile", "casual_squad_def", "squads.xtbl"},
     {"korrid_reinforcement.xtbl", "korrid_reinforcement_info", "Name", "squads.xtbl"},
     {"squads.xtbl", "Squads", "special_npc", "character.xtbl"},
+    {"Ambient_spawn_behavior.xtbl", "Behaviors", "Ambient_Prop", "Ambient_Prop_Info.xtbl"},
+    {"ambient_spawn_info.xtbl", "ambient_spawn_info", "npc_spawn_group", "spawn_group_human.xtbl"},
+    {"ambient_spawn_info.xtbl", "ambient_spawn_info", "vehicle_spawn_group", "spawn_group_vehicle.xtbl"},
+    {"ambient_spawn_info.xtbl", "ambient_spawn_info", "default_ambient_behavior", "Ambient_spawn_behavior.xtbl"},
 };
 constexpr int REFERENCE_COUNT = int(sizeof(REFERENCES) / sizeof(REFERENCES[0]));
 
@@ -62,16 +66,6 @@ bool names_table(const char* file_name, const char* table) {
   if (strcasecmp(file_name, table) == 0) return true;
   return strncasecmp(file_name, "dlc", 3) == 0 && std::strlen(file_name) > 6 && file_name[5] == '_' &&
          strcasecmp(file_name + 6, table) == 0;
-}
-
-// The "Name" of every record of the target table, or false when it does not exist.
-bool target_names(const std::string& path, std::vector<std::string>* names) {
-  xml_node* table = xtbl_open(path.c_str());
-  if (!table) return false;
-  for (const xml_node* record = table->child; record; record = record->next)
-    if (const char* name = xtbl_get_text(record, "Name")) names->push_back(name);
-  xtbl_close(table);
-  return true;
 }
 
 // The target tables' names, each file read once per check.
@@ -89,7 +83,7 @@ struct target_cache {
       if (e.path == path) return e.present ? &e.names : nullptr;
     entry& e = entries.emplace_back();
     e.path = path;
-    e.present = target_names(path, &e.names);
+    e.present = table_row_names(path.c_str(), &e.names);
     return e.present ? &e.names : nullptr;
   }
 };
@@ -172,5 +166,14 @@ bool table_references_check_all() {
     xtbl_close(table);
     if (!ok) return msg_set("%s", reason.c_str()), false;
   }
+  return true;
+}
+
+bool table_row_names(const char* path, std::vector<std::string>* names) {
+  xml_node* table = xtbl_open(path);
+  if (!table) return false;
+  for (const xml_node* record = table->child; record; record = record->next)
+    if (const char* name = xtbl_get_text(record, "Name")) names->push_back(name);
+  xtbl_close(table);
   return true;
 }

@@ -6,6 +6,9 @@
 // same folder, and refuse one that names no row: "FILE, RECORD \"NAME\" (line N): FIELD \"X\" names
 // no row of TARGET".
 
+#include <string>
+#include <vector>
+
 struct xml_node;
 
 struct table_reference {
@@ -24,3 +27,7 @@ bool table_references_check(const xml_node* parsed, const char* label, const cha
 // Opens every base table that holds references in the game's file layer and checks it; false with
 // the first dangling name in the message buffer.
 bool table_references_check_all();
+
+// The "Name" of every record of the table at `path` (a file name of the game's file layer or a
+// path), appended to `names`; false when it does not exist or does not parse.
+bool table_row_names(const char* path, std::vector<std::string>* names);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -31,6 +32,9 @@ struct console_context {
 };
 
 thread_local const console_context* t_context;
+thread_local bool t_last_failed;
+thread_local bool t_refused;  // the running command called console_refuse_line
+thread_local char t_script_position[CONSOLE_MAX_LINE];
 
 // Splits `line` in place into blank-separated words; a word in double quotes may hold blanks.
 // -1 when there are more than `capacity` words.
@@ -71,11 +75,35 @@ bool parse_console_int(const char* text, int* out) {
   return true;
 }
 
+// A command run (not asked for help or status) that answers its usage refused its arguments.
+bool refused_arguments(const console_context& context) {
+  return context.mode == console_mode::run && strncmp(thread_message_buffer(), "Usage:", 6) == 0;
+}
+
 bool run_command(console_command* command, const console_context& context) {
   const console_context* outer = t_context;
+  const bool outer_refused = t_refused;
   t_context = &context;
+  t_refused = false;
   command->handler();
+  t_last_failed = t_refused || refused_arguments(context);
   t_context = outer;
+  t_refused = outer_refused;
+  return true;
+}
+
+bool execute(const char* line);
+
+// A script's whole text, checked to be text, in `pool`; false with the reason.
+bool load_script(const char* name, virtual_mempool* pool, char** text, size_t* size) {
+  if (!pool->create("console script", CONSOLE_SCRIPT_POOL_SIZE)) return false;
+  if (xml_load_file_bytes(name, pool, text, size) != file_bytes_result::ok) return false;
+  // A script that is not text is refused whole: its bytes would reach the terminal as replies.
+  const long bad = text_first_binary_byte(reinterpret_cast<const uint8_t*>(*text), *size);
+  if (bad >= 0) {
+    msg_set("%s: not a text file (byte 0x%02X at offset %ld)", name, static_cast<uint8_t>((*text)[bad]), bad);
+    return false;
+  }
   return true;
 }
 
@@ -107,7 +135,22 @@ int console_command_count() {
 }
 
 bool console_execute(const char* line) {
+  if (execute(line)) return true;
+  t_last_failed = true;
+  return false;
+}
+
+bool console_last_line_failed() { return t_last_failed; }
+
+void console_refuse_line() { t_refused = true; }
+
+namespace {
+
+bool execute(const char* line) {
+  t_last_failed = false;
   if (!line) return true;
+  // A comment is skipped whole, however long or many-worded.
+  if (strncmp(line + strspn(line, " \t"), "//", 2) == 0) return true;
   char copy[CONSOLE_MAX_LINE];
   size_t length = strnlen(line, sizeof copy);
   if (length == sizeof copy) {
@@ -145,25 +188,38 @@ bool console_execute(const char* line) {
   return run_command(command, context);
 }
 
-bool console_run_script(const char* name, console_reply_fn reply) {
+}  // namespace
+
+const char* console_script_position() { return t_script_position; }
+
+bool console_script_check(const char* name) {
   virtual_mempool pool;
   char* text = nullptr;
   size_t size = 0;
-  if (!pool.create("console script", CONSOLE_SCRIPT_POOL_SIZE)) return false;
-  if (xml_load_file_bytes(name, &pool, &text, &size) != file_bytes_result::ok) return false;
-  // A script that is not text is refused whole: its bytes would reach the terminal as replies.
-  const long bad = text_first_binary_byte(reinterpret_cast<const uint8_t*>(text), size);
-  if (bad >= 0) {
-    msg_set("%s: not a text file (byte 0x%02X at offset %ld)", name, static_cast<uint8_t>(text[bad]), bad);
-    return false;
-  }
+  return load_script(name, &pool, &text, &size);
+}
+
+bool console_run_script(const char* name, console_reply_fn reply, int* failed) {
+  virtual_mempool pool;
+  char* text = nullptr;
+  size_t size = 0;
+  if (failed) *failed = 0;
+  if (!load_script(name, &pool, &text, &size)) return false;
+  int number = 0;
   for (char* line = text; line < text + size;) {
     char* end = static_cast<char*>(memchr(line, '\n', static_cast<size_t>(text + size - line)));
+    ++number;
     if (end) *end = 0;
     if (end && end > line && end[-1] == '\r') end[-1] = 0;
     msg_clear();
+    snprintf(t_script_position, sizeof t_script_position, "%s:%d", name, number);
     console_execute(line);
-    if (reply && line[0] && std::strncmp(line, "//", 2) != 0) reply(line, thread_message_buffer());
+    t_script_position[0] = 0;
+    const bool line_failed = console_last_line_failed();
+    if (line_failed && failed) ++*failed;
+    const char* first = line + strspn(line, " \t");
+    if (reply && first[0] && std::strncmp(first, "//", 2) != 0)
+      reply({name, number, line, thread_message_buffer(), line_failed});
     line = end ? end + 1 : text + size;
   }
   return true;

@@ -36,11 +36,35 @@ int console_command_count();
 // Runs one console line. False, with a message, when the line names no known command or is
 // too long; an empty or comment ("//") line does nothing and answers true.
 bool console_execute(const char* line);
-// Runs every line of a console script. False with the reason when it cannot be read or is not
-// text ("NAME: not a text file (byte 0xNN at offset N)"); none of its lines runs then. `reply`,
-// when given, sees each line that is not empty or a comment with what its command answered.
-using console_reply_fn = void (*)(const char* line, const char* answer);
-bool console_run_script(const char* name, console_reply_fn reply = nullptr);
+// Whether the last line console_execute ran on this thread failed: it named no known command, was
+// too long, or its command refused the arguments. A command refuses them by answering its usage
+// ("Usage: ...") while run (not asked for help or status).
+bool console_last_line_failed();
+// Called by a running command that refuses its line for another reason than its usage (the line it
+// was to keep does not fit, say): the line counts as failed.
+void console_refuse_line();
+
+// One line of a script as its reply sees it: its 1-based number in the file, its text, what its
+// command answered and whether it failed (as console_last_line_failed).
+struct console_script_line {
+  const char* file;
+  int number;
+  const char* text;
+  const char* answer;
+  bool failed;
+};
+using console_reply_fn = void (*)(const console_script_line& line);
+// While a script's line runs: "FILE:LINE" of that line (a command that keeps the line for later
+// keeps where it came from); empty otherwise.
+const char* console_script_position();
+// Whether a console script can be run: false with the reason when it cannot be read or is not
+// text ("NAME: not a text file (byte 0xNN at offset N)").
+bool console_script_check(const char* name);
+// Runs every line of a console script, past the lines that fail. False with the reason when it
+// cannot be read or is not text (as console_script_check); none of its lines runs then. `reply`,
+// when given, sees each line that is not empty or a comment; `failed`, when given, receives the
+// number of lines that failed.
+bool console_run_script(const char* name, console_reply_fn reply = nullptr, int* failed = nullptr);
 
 // While a handler runs: its mode and arguments (the words after the command name).
 console_mode console_current_mode();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 thread_local char t_message[THREAD_MESSAGE_SIZE];
@@ -14,11 +15,15 @@ char* thread_message_buffer() { return t_message; }
 
 const char* thread_scratch_text() { return t_message; }
 
+// Formats into a buffer of its own first: a reason that quotes the buffer's own text ("npc_place:
+// %s" with the text before it) would otherwise be read while it is overwritten.
 void msg_set(const char* format, ...) {
+  char text[THREAD_MESSAGE_SIZE];
   va_list args;
   va_start(args, format);
-  vsnprintf(t_message, sizeof t_message, format, args);
+  vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  memcpy(t_message, text, sizeof text);
 }
 
 void msg_clear() { t_message[0] = 0; }

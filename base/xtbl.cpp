@@ -269,6 +269,13 @@ xml_node* xtbl_open_dlc(int package, const char* base_name) {
   return open_table_from(name, nullptr, true);
 }
 
+bool xtbl_open_package_optional(int package, const char* base_name, xml_node** out) {
+  if (package < 0) return xtbl_open_optional(base_name, out);
+  msg_clear();
+  *out = xtbl_open_dlc(package, base_name);
+  return *out || !*thread_scratch_text();
+}
+
 void xtbl_close(const xml_node* table) {
   open_table* chosen = nullptr;
   {

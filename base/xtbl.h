@@ -29,6 +29,10 @@ xml_node* xtbl_open_text(const char* text);
 // (0..99). Null without a report when the variant does not exist; a damaged one is reported
 // like xtbl_open.
 xml_node* xtbl_open_dlc(int package, const char* base_name);
+// The base table (package < 0) or package `package`'s "dlcNN_" variant, as xtbl_open_optional: true
+// with *out null when that file does not exist, false with the report when it exists and does not
+// parse.
+bool xtbl_open_package_optional(int package, const char* base_name, xml_node** out);
 // Writes "dlc%02d_%s" into `out`; false when it does not fit or the package is out of range.
 bool xtbl_dlc_file_name(char* out, size_t size, int package, const char* base_name);
 // Releases the temporary pool of the table whose "Table" element is `table`, or of the table

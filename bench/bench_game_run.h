@@ -14,6 +14,7 @@
 #include "app/gameplay.h"
 #include "game/game_wiring.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/game/guard_beside_start.h"
 #include "tests/game/house_soldiers.h"
 
 // False when the home folder, the wiring or the pass could not be set up (nothing ran).
@@ -25,13 +26,14 @@ inline bool bench_game_run(const char* pass_name, world_pass_fn pass, uint32_t f
   const bool wired = game_wiring_install() && world_pass_add(WORLD_PASS_CHECKPOINT, pass_name, pass);
   if (wired) {
     std::string program = "zvk", leave_out = HOUSE_SOLDIERS_LEAVE_OUT[0], handles = HOUSE_SOLDIERS_LEAVE_OUT[1];
-    char* argv[] = {program.data(), leave_out.data(), handles.data()};
+    std::string object_at = DEMO_GUARD_BESIDE_START[0], guard = DEMO_GUARD_BESIDE_START[1];
+    char* argv[] = {program.data(), leave_out.data(), handles.data(), object_at.data(), guard.data()};
     app_options options;
     options.quit_after_frames = frames;
     options.headless = true;
     options.frame_time_us = frame_us;
     app_run_summary summary;
-    app_run(3, argv, options, &summary);
+    app_run(5, argv, options, &summary);
   }
   const std::string cleanup = std::string("rm -rf ") + home;
   if (std::system(cleanup.c_str()) != 0) fprintf(stderr, "bench: %s was not removed\n", home);

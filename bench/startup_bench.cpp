@@ -36,6 +36,16 @@
 // start-up 6.8 (item, weapon, particle and animation tables; each below 0.7), the star catalogue
 // 2.4, directory listings of files asked for and missing 2.0; no single cost of the game's own
 // code above 6 %.
+// A later round (load 16-40, default preset, 4 frames headless): 0.35-0.74 s wall and 72.7-73.2 MB
+// peak for a run, 1,152 million instructions of which 814 million (71 %) build the eight
+// navigation-mesh trees of the four zones (31,200 foot and 8,150 vehicle cells each) as each zone
+// loads; the start-up steps 45-130 ms, the level's start 190-360 ms, nearly all of it in "level
+// objects". Navpoint placement asks four of the trees during the load, and a tree built only when
+// first asked meets the physics memory that a crowded zone's movers filled since. Case-insensitive
+// look-ups of missing files listed the data folder 176 times; they keep its names now (42 listings).
+// Each run also prints, with "-verbose", the wall time of every start-up step and of every phase
+// of the level's start (base/step_times.h); the benchmark reports them as counters in
+// milliseconds, "step NAME" and "level NAME", beside the time to the start line.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -46,6 +56,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace {
@@ -77,7 +88,7 @@ int start_game(const std::string& path, pid_t* child) {
     close(fds[1]);
     setenv("ZVK_VIDEO", "null", 1);
     setenv("ZVK_QUIT_AFTER_FRAMES", "1", 1);
-    execl(path.c_str(), "zvk", "-script", "demo_explosion.txt", static_cast<char*>(nullptr));
+    execl(path.c_str(), "zvk", "-verbose", "-script", "demo_explosion.txt", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
@@ -86,27 +97,42 @@ int start_game(const std::string& path, pid_t* child) {
   return -1;
 }
 
-// Reads the game's output until the start line; true when it came.
-bool wait_for_start(int fd) {
-  std::string seen;
+// Reads the game's output into `seen` until the start line; true when it came.
+bool wait_for_start(int fd, std::string* seen) {
   char buffer[4096];
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof(buffer));
     if (n <= 0) return false;
-    seen.append(buffer, static_cast<size_t>(n));
-    if (seen.find(STARTED_MARK) != std::string::npos) return true;
+    seen->append(buffer, static_cast<size_t>(n));
+    if (seen->find(STARTED_MARK) != std::string::npos) return true;
   }
 }
 
-// Drains the rest of the output and waits for the game; true when it exited 0.
-bool finish_game(int fd, pid_t child) {
+// Reads the rest of the output into `seen` and waits for the game; true when it exited 0.
+bool finish_game(int fd, pid_t child, std::string* seen) {
   char buffer[4096];
-  while (read(fd, buffer, sizeof(buffer)) > 0) {
-  }
+  for (ssize_t n; (n = read(fd, buffer, sizeof(buffer))) > 0;) seen->append(buffer, static_cast<size_t>(n));
   close(fd);
   int status = 0;
   if (waitpid(child, &status, 0) != child) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The step times of the output's lines "zvk: WHAT "NAME": 1.234 ms", by "PREFIX NAME", and their
+// sum "zvk: WHAT total: 12.345 ms" as "PREFIX total".
+void read_step_times(const std::string& out, const char* what, const char* prefix,
+                     std::map<std::string, double>* times) {
+  const std::string head = std::string("zvk: ") + what + " \"";
+  for (size_t at = out.find(head); at != std::string::npos; at = out.find(head, at + 1)) {
+    const size_t name_start = at + head.size();
+    const size_t name_end = out.find("\": ", name_start);
+    if (name_end == std::string::npos) break;
+    const double ms = std::strtod(out.c_str() + name_end + 3, nullptr);
+    (*times)[std::string(prefix) + " " + out.substr(name_start, name_end - name_start)] += ms;
+  }
+  const std::string total = std::string("zvk: ") + what + " total: ";
+  if (const size_t at = out.find(total); at != std::string::npos)
+    (*times)[std::string(prefix) + " total"] = std::strtod(out.c_str() + at + total.size(), nullptr);
 }
 
 void startup_to_level_started(benchmark::State& state) {
@@ -119,14 +145,19 @@ void startup_to_level_started(benchmark::State& state) {
     pid_t child = -1;
     const auto start = std::chrono::steady_clock::now();
     const int fd = start_game(path, &child);
-    const bool started = fd >= 0 && wait_for_start(fd);
+    std::string out;
+    const bool started = fd >= 0 && wait_for_start(fd, &out);
     const auto end = std::chrono::steady_clock::now();
-    const bool exited = fd >= 0 && finish_game(fd, child);
+    const bool exited = fd >= 0 && finish_game(fd, child, &out);
     if (!started || !exited) {
       state.SkipWithError("the game did not start its level and exit cleanly");
       return;
     }
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    std::map<std::string, double> times;
+    read_step_times(out, "start-up step", "step", &times);
+    read_step_times(out, "level start phase", "level", &times);
+    for (const auto& [name, ms] : times) state.counters[name] = ms;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "characters/player.h"
 #include "destruction/destruction_console.h"
 #include "destruction/zvk_mover.h"
+#include "world/world_box.h"
 
 namespace {
 
@@ -68,6 +69,15 @@ void teleport_command() {
   if (console_current_mode() != console_mode::run || (n != 3 && n != 4) || !console_arg_point(0, &at) ||
       (n == 4 && !console_arg_float(3, &heading))) {
     msg_set("Usage: teleport_player X Y Z [HEADING]\nPlaces the local player (heading in degrees).\n");
+    return;
+  }
+  // A point outside the world's box would unload the world around him.
+  const bbox& world_box = world_broad_phase_box();
+  if (!(at.x >= world_box.min.x && at.x <= world_box.max.x && at.y >= world_box.min.y && at.y <= world_box.max.y &&
+        at.z >= world_box.min.z && at.z <= world_box.max.z)) {
+    msg_set("teleport_player: %g %g %g lies outside the world (%g %g %g .. %g %g %g)\n", double(at.x), double(at.y),
+            double(at.z), double(world_box.min.x), double(world_box.min.y), double(world_box.min.z),
+            double(world_box.max.x), double(world_box.max.y), double(world_box.max.z));
     return;
   }
   player* p = local_player_get();

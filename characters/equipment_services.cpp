@@ -24,6 +24,7 @@ int object_tag(object* item, const char* name) { return item ? item->find_tag(na
 void no_flags(object*, uint32_t) {}
 bool no_body(object*) { return false; }
 void no_fade(object*, float) {}
+void no_hide(object*, bool) {}
 bool no_render_flag(object*, uint32_t, bool) { return false; }
 bool no_tint(object*, bool, uint8_t, uint8_t) { return false; }
 void no_prepare(object*) {}
@@ -57,6 +58,7 @@ constexpr equipment_services DEFAULTS{.weapon_row_of_item = no_row_of_item,
                                       .item_wants_body = no_body,
                                       .item_create_physics_body = no_body,
                                       .item_set_fade = no_fade,
+                                      .item_set_hidden = no_hide,
                                       .item_set_render_flag = no_render_flag,
                                       .item_set_tint = no_tint,
                                       .item_respawns = no_respawn,

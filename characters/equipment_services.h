@@ -93,6 +93,8 @@ struct equipment_services {
   // Gives the item its physics body when it has none; false when it has none after.
   bool (*item_create_physics_body)(object* item);
   void (*item_set_fade)(object* item, float fade);
+  // Keeps the item (and the items on it) from being drawn, or draws it again.
+  void (*item_set_hidden)(object* item, bool hidden);
   // The item's render flag (its flag bit 0x2000, 0x4000 or 0x8000) set or cleared, and its tint
   // flag 0x8000 with its two tint bytes; each true when the item changed. The defaults change
   // nothing.

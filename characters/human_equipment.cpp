@@ -72,11 +72,16 @@ void use_weapon_anim_group(human* h, const weapon_row_view& view) {
   if (c) c->anim_group = view.anim_group > 0 ? view.anim_group : 0;
 }
 
-// The weapon leaves the hand: a player hangs it on its body, others let it go.
+// The weapon leaves the hand: a player hangs it on its body, or without a place on the body for it
+// keeps it in his hand out of sight (let go, it would hang in the air where his hand was); others
+// let it go.
 void release_old_weapon(human* h, object* weapon) {
   const inventory_entry* previous = h->previous_inventory_entry;
   if (is_player(h) && previous && previous->attach_point >= 0) {
     object_attach_to_tag(h, weapon, previous->attach_point, svc().item_find_tag(weapon, "weapon_handle"), false, true);
+  } else if (is_player(h)) {
+    human_release_trigger(h);
+    svc().item_set_hidden(weapon, true);
   } else {
     human_release_trigger(h);
     svc().item_set_held(weapon, h, false);
@@ -114,6 +119,7 @@ void take_new_weapon(human* h, object* weapon, const weapon_row_view& view) {
   object_attach_to_tag(h, weapon, left ? h->off_hand_tag : h->main_hand_tag,
                        svc().item_find_tag(weapon, "weapon_handle"), false, true);
   svc().item_set_held(weapon, h, true);
+  svc().item_set_hidden(weapon, false);
   svc().weapon_prepare_sounds(weapon);
   make_off_hand_item(h, weapon, view);
   if (h->human_flags[0] & HUMAN_F0_RIOT_SHIELD) {

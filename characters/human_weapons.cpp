@@ -454,6 +454,7 @@ void human_drop_inventory_weapon(human* h, inventory_entry* entry) {
   if (in_hands) human_holster_weapon(h);
   object* weapon = weapon_object_from_handle(entry->held);
   if (!weapon) return;
+  equipment_services_get().item_set_hidden(weapon, false);  // a player's holstered weapon is kept out of sight
   human_weapon_view v;
   const bool keep = !view_of(weapon, &v) || !(v.flags & HUMAN_WEAPON_DONT_DROP_ON_DEATH);
   g_services.drop(weapon, h, !in_hands, keep);

@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "app/stream2.h"
 #include "app/stream2_package.h"
+#include "app/table_check.h"
 #include "base/cfile.h"
 #include "base/hash_table.h"
 #include "base/locked_pool.h"
@@ -385,4 +386,23 @@ bool chunk_startup_step() {
 
 bool chunk_startup_register() {
   return startup_hook_insert_before(STARTUP_SECOND_INIT, "weather", "chunks", chunk_startup_step);
+}
+
+// The check reads the list as the preload does: a row without its chunk, or one that names a
+// path out of the data folder, is refused (the preload skips the one and cannot load the other).
+bool chunk_preload_check_register() {
+  return table_check_register(PRELOAD_TABLE, [](const xml_node* table, const char* label) {
+    table_problems problems{"chunk preload table", label};
+    for (const xml_node* row = xml_find_child(table, "preload_chunks"); row;
+         row = xml_find_next(table, row, "preload_chunks")) {
+      const char* file = xtbl_get_filename(xtbl_find(row, "Chunk"));
+      if (file && *file && path_is_safe_relative(file)) continue;
+      if (file && *file)
+        msg_set("the chunk \"%s\" is not a name inside the data folder", file);
+      else
+        msg_set("a row without its \"Chunk/Filename\" is skipped");
+      problems.note(row);
+    }
+    return problems.report();
+  });
 }

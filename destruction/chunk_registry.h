@@ -66,3 +66,5 @@ const char* chunk_preload_source();
 // as the "chunks" step of the second start-up phase (after the materials).
 bool chunk_startup_step();
 bool chunk_startup_register();
+// The table check's reader of "preload_chunks.xtbl".
+bool chunk_preload_check_register();

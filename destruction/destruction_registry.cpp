@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "base/hook_table.h"
+#include "destruction/chunk_registry.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/destruction_tweaks.h"
 #include "destruction/stress.h"
@@ -43,6 +44,6 @@ bool destruction_register() {
   };
   // clang-format on
   destruction_tweaks_register();
-  if (!stress_controls_check_register()) return false;
+  if (!stress_controls_check_register() || !chunk_preload_check_register()) return false;
   return destruction_queue_hooks_register() && hook_tables_register(tables, static_cast<int>(std::size(tables)));
 }

@@ -16,6 +16,7 @@
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_manager.h"
 #include "destruction/zvk_mover.h"
+#include "physics/physics_memory.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
 #include "services/activity_services.h"
@@ -241,7 +242,7 @@ bool general_mover::give_up(const char* format, ...) {
     va_end(args);
     msg_set("%s", text);
   }
-  debug_printf("%s\n", thread_message_buffer());
+  if (thread_message_buffer()[0]) debug_printf("%s\n", thread_message_buffer());
   release_body();
   if (render_model) general_mover_hooks_get().render_model_release(this);
   render_model = nullptr;
@@ -395,6 +396,8 @@ bool general_mover::create_body(kit_shape* shape, float mass, const vector3& cen
   if (debris || (!first_constraint && !first_dependent)) b.flags |= PHYSKIT_BODY_DEFERRED;
   general_mover_hooks_get().body_setup(this, &b);
   object_set_body(this, physkit_rigid_body_create(b));
+  // A shortage of physics memory has said its warning once for every mover it refuses.
+  if (body == BODY_NONE && physics_memory_refusing_bodies()) msg_clear();
   return body != BODY_NONE;
 }
 

@@ -7,6 +7,7 @@
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
 #include "effects/vfx/effect_instance.h"
+#include "effects/vfx/emitters.h"
 #include "effects/vfx/particle_manager.h"
 #include "effects/vfx/particle_simulation.h"
 
@@ -31,6 +32,7 @@ struct tracer {
   object_handle effect = OBJECT_HANDLE_NONE;
   bool finished = false;
   bool active = false;
+  bool streaks = false;  // the first emitter's particles are simulated: they carry a second point
   // The driven particles: the head and the two trailing particles (null when the effect has
   // fewer).
   vfx_particle* head = nullptr;
@@ -49,6 +51,10 @@ vfx_list<vfx_particle>& particles_of(vfx_emitter_instance* ei) {
   return ei->simulated.count > 0 ? ei->simulated : ei->parametric;
 }
 
+bool simulated(const vfx_emitter_instance* ei) {
+  return ei != nullptr && ei->emitter != nullptr && ei->emitter->simulated;
+}
+
 vfx_particle* nth_particle(vfx_emitter_instance* ei, int n) {
   if (ei == nullptr) return nullptr;
   vfx_particle* p = particles_of(ei).head;
@@ -60,6 +66,22 @@ void place(vfx_particle* p, const vector3& at) {
   if (p == nullptr) return;
   p->position = at;
   p->velocity = {};
+}
+
+// A two-point particle of the first emitter at `at`, drawn back to `back` (the drawing takes a
+// simulated particle's birth position as the second point; a parametric one has none).
+void place_streak(const tracer& t, vfx_particle* p, const vector3& at, const vector3& back) {
+  place(p, at);
+  if (p != nullptr && t.streaks) static_cast<vfx_simulated_particle*>(p)->birth_position = back;
+}
+
+// The point a streak's length behind `at` on the straight line, never behind the start.
+vector3 straight_back(const tracer& t, const vector3& at) {
+  const vector3 line = t.end - t.start;
+  const float length = vector3_length(line);
+  if (length <= 0.0f) return t.start;
+  const float along = vector3_dot(at - t.start, line) / length;
+  return t.start + line * (std::fmax(along - TRACER_STREAK_LENGTH, 0.0f) / length);
 }
 
 // Spawns `count` particles on the emitter at once that stay where the tracer puts them. They are
@@ -166,6 +188,19 @@ vector3 spline_at(const vector3 p[6], float u) {
          0.5f;
 }
 
+// The point about a streak's length behind the spline parameter: the three segments taken as long
+// as the line from the start to the end, never before the start.
+vector3 curved_back(const tracer& t, float u) {
+  const float chord = vector3_length(t.end - t.start);
+  const float step = chord > TRACER_STREAK_LENGTH ? 3.0f * TRACER_STREAK_LENGTH / chord : 3.0f;
+  return spline_at(t.control_points, std::fmax(u - step, 1.0f));
+}
+
+// The back end of the head's streak at `at`, the spline parameter `u` for a curved tracer.
+vector3 back_of(const tracer& t, const vector3& at, float u) {
+  return t.kind == TRACER_KIND_CURVED ? curved_back(t, u) : straight_back(t, at);
+}
+
 // Kinds 1 and 3: the trail emitter's particles spread evenly along the line, never past the head.
 void place_trail(const tracer& t, object_effect* e, const vector3& head) {
   if (t.kind != 1 && t.kind != 3) return;
@@ -177,16 +212,18 @@ void place_trail(const tracer& t, object_effect* e, const vector3& head) {
   const float head_distance = vector3_length(head - t.start);
   int k = 1;
   for (vfx_particle* p = particles_of(trail).head->next; p != nullptr; p = p->next, ++k) {
-    const vector3 at = t.start + (t.end - t.start) * (float(k) / float(n + 1));
-    place(p, vector3_length(at - t.start) <= head_distance ? at : head);
+    vector3 at = t.start + (t.end - t.start) * (float(k) / float(n + 1));
+    if (vector3_length(at - t.start) > head_distance) at = head;
+    place_streak(t, p, at, straight_back(t, at));
   }
 }
 
-// The head takes the new position, the trailing particles the earlier ones.
-void shift(tracer& t, const vector3& position) {
+// The head takes the new position (its streak drawn back to `back`), the trailing particles the
+// earlier ones.
+void shift(tracer& t, const vector3& position, const vector3& back) {
   if (t.trail[1] != nullptr && t.trail[0] != nullptr) place(t.trail[1], t.trail[0]->position);
   if (t.trail[0] != nullptr && t.head != nullptr) place(t.trail[0], t.head->position);
-  place(t.head, position);
+  place_streak(t, t.head, position, back);
   t.last_position = position;
 }
 
@@ -224,7 +261,7 @@ bool tracer_update(tracer& t) {
   const bool arrived =
       t.kind == TRACER_KIND_CURVED ? vector3_length_squared(t.last_position - t.end) == 0.0f : elapsed > t.duration_ms;
   if (arrived) {
-    place(t.head, t.end);
+    place_streak(t, t.head, t.end, back_of(t, t.end, 4.0f));
     place(t.trail[0], t.end);
     place(t.trail[1], t.end);
     move_effect(e, t.end);
@@ -234,18 +271,21 @@ bool tracer_update(tracer& t) {
     return true;
   }
   vector3 position;
+  const float u = std::fmin(1.0f + along, 4.0f);
   if (t.kind == TRACER_KIND_CURVED) {
-    position = along >= 1.0f ? t.end : spline_at(t.control_points, 1.0f + along);
+    position = along >= 1.0f ? t.end : spline_at(t.control_points, u);
     int k = 0;
     vfx_emitter_instance* first = emitter_at(e, 0);
-    for (vfx_particle* p = first != nullptr ? particles_of(first).head : nullptr; p != nullptr; p = p->next, ++k)
-      place(p, spline_at(t.control_points, 1.0f + float(k) * 0.25f * along));
+    for (vfx_particle* p = first != nullptr ? particles_of(first).head : nullptr; p != nullptr; p = p->next, ++k) {
+      const float at = 1.0f + float(k) * 0.25f * along;
+      place_streak(t, p, spline_at(t.control_points, at), curved_back(t, at));
+    }
   } else {
     position = t.start + (t.end - t.start) * along;
     place_trail(t, e, position);
   }
   move_effect(e, position);
-  shift(t, position);
+  shift(t, position, back_of(t, position, u));
   return true;
 }
 
@@ -275,6 +315,7 @@ void tracer_start(int effect, const vector3& start, const vector3& end, object_h
   object_effect* e = running_effect(handle);
   vfx_emitter_instance* first = emitter_at(e, 0);
   vfx_emitter_instance* second = emitter_at(e, 1);
+  t->streaks = simulated(first);
   spawn_still(first, extra + 2);
   spawn_still(second, 2);
   t->head = nth_particle(first, 0);
@@ -300,6 +341,7 @@ void tracer_start_curved(int effect, const vector3& start, const vector3& first_
   object_effect* e = running_effect(handle);
   vfx_emitter_instance* first = emitter_at(e, 0);
   vfx_emitter_instance* second = emitter_at(e, 1);
+  t->streaks = simulated(first);
   const bool made =
       spawn_still(first, TRACER_CURVED_PARTICLES) == TRACER_CURVED_PARTICLES && spawn_still(second, 2) == 2;
   if (!made) {
@@ -338,6 +380,8 @@ int tracers_active() { return g_tracers.active_count; }
 bool tracer_active(int index, tracer_view* out) {
   if (index < 0 || index >= g_tracers.active_count || out == nullptr) return false;
   const tracer& t = g_tracers.records[g_tracers.active[index]];
-  *out = {t.start, t.end, t.last_position, t.duration_ms, t.kind, t.owner, t.effect, t.finished};
+  const auto* head = static_cast<const vfx_simulated_particle*>(t.head);
+  const vector3 tail = t.streaks && head != nullptr ? head->birth_position : t.last_position;
+  *out = {t.start, t.end, t.last_position, tail, t.duration_ms, t.kind, t.owner, t.effect, t.finished};
   return true;
 }

@@ -2,7 +2,9 @@
 // Tracers: the visible streak of a shot from the muzzle to the hit point. A tracer is an effect
 // whose particles the game moves itself: the head runs from the start to the end in three
 // milliseconds per unit, two trailing particles follow it, and kinds 1 and 3 spread a trail of
-// particles along the line behind the head. Curved tracers (kind 4) run along a spline through
+// particles along the line behind the head. A two-point particle of the first emitter (the head and
+// the trail) draws a short streak: from where it is back along the shot to a point
+// TRACER_STREAK_LENGTH behind it, never behind the muzzle. Curved tracers (kind 4) run along a spline through
 // two bent control points. 64 records; a full pool, an unusable effect or a particle budget that
 // is too small skips the tracer silently. Main thread only.
 
@@ -15,6 +17,8 @@ constexpr const char* TRACER_DEFAULT_STRAIGHT = "wep_bullet_tracer_a";
 constexpr const char* TRACER_DEFAULT_CURVED = "wep_viz_enforcer_trail_a";
 // Milliseconds a tracer takes per unit of distance.
 constexpr float TRACER_MS_PER_UNIT = 3.0f;
+// The length of the streak a two-point particle of a tracer draws behind itself.
+constexpr float TRACER_STREAK_LENGTH = 3.0f;
 // Free emitter instances a tracer needs more than.
 constexpr int TRACER_EMITTERS_NEEDED = 4;
 
@@ -39,6 +43,7 @@ struct tracer_view {
   vector3 start;
   vector3 end;
   vector3 head;  // the position drawn last
+  vector3 tail;  // the back end of the head's streak
   float duration_ms = 0.0f;
   int kind = 0;
   object_handle owner = OBJECT_HANDLE_NONE;

@@ -36,8 +36,12 @@ bool anim_tables_wiring_install() {
   // The tables name their animations in the library's registry: they load once the library has
   // started (before the rigs) and before the decals.
   // The controllers' free ring is built in the second start-up step's "animation triggers".
+  // They preload the clips they name from their own files before the demo's animation package
+  // binds its copies: a clip missing from the data folder ends start-up rather than being covered.
   return startup_hook_replace(STARTUP_SECOND_INIT, "animation triggers", anim_controllers_startup_step) &&
-         startup_hook_insert_before(STARTUP_SECOND_INIT, "decals", "animation tables", anim_tables_startup_step) &&
+         (startup_hook_insert_before(STARTUP_SECOND_INIT, "animation packages", "animation tables",
+                                     anim_tables_startup_step) ||
+          startup_hook_insert_before(STARTUP_SECOND_INIT, "decals", "animation tables", anim_tables_startup_step)) &&
          add_once(GAMEPLAY_HOOK_PACKAGE_LOAD, "animation tables", tables_package_load) &&
          add_once(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "animation tables", tables_package_unload);
 }

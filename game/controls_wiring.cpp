@@ -41,6 +41,12 @@ bool control_bindings_step() {
 // Releasing the focus lets the cursor go; regaining it takes it back.
 void input_capture(bool captured) { mouse_set_clip(captured); }
 
+// The first binding of `code` in words ("W/S", "mouse left"); empty when unbound.
+void describe_first(control_binding code, bool axis, char* out, size_t size) {
+  out[0] = 0;
+  if (code != CONTROL_UNBOUND) control_binding_describe(code, axis, out, size);
+}
+
 void emit_action(app_help_emit_fn emit, const char* name, const control_binding* codes, int count, bool axis) {
   char text[96] = "";
   int used = 0;
@@ -58,52 +64,138 @@ void emit_action(app_help_emit_fn emit, const char* name, const control_binding*
 
 namespace {
 
-// The actions the game answers today: on foot, the weapons, cover, the context action, the held
-// object, the weapon menu, the satellite view and every vehicle action ("veh_": driving, the seat's
-// weapon and camera, the walker's strikes). The others wait for their parts of the game (the
-// spectator and match screens, backpacks).
-constexpr const char* WORKING_ACTIONS[] = {
-    "move",   "strafe",  "cam_rotate", "cam_elevate", "primary_attack", "melee_attack", "jump",        "sprint",
-    "crouch", "reload",  "zoom",       "cover",       "of_action",      "of_detonate",  "hold_object", "weapon_menu",
-    "wm_up",  "wm_down", "wm_left",    "wm_right",    "sat_fire",       "sat_hold",     "sat_return",
+using ba = control_button_action;
+using aa = control_axis_action;
+
+// One line of the controls: a heading (no action), a button or an axis of the keyboard scheme with
+// what it does, or a line of its own text.
+struct help_row {
+  const char* label;
+  int button = -1;
+  int axis = -1;
+  const char* note = nullptr;  // after the key, in brackets; alone when the row has no action
 };
+constexpr help_row heading(const char* label) { return {label, -1, -1, ""}; }
+constexpr help_row button(const char* label, ba action, const char* note = nullptr) {
+  return {label, static_cast<int>(action), -1, note};
+}
+constexpr help_row axis(const char* label, aa action, const char* note = nullptr) {
+  return {label, -1, static_cast<int>(action), note};
+}
+constexpr help_row text(const char* label, const char* line) { return {label, -1, -1, line}; }
+
+// The controls in the order a player needs them: moving and looking, then fighting, then the
+// vehicles, the walker and the satellite view. Within a heading no key serves two rows.
+constexpr help_row HELP_ROWS[] = {
+    heading("on foot"),
+    axis("  move forward, back", aa::move),
+    axis("  step right, left", aa::strafe),
+    axis("  turn", aa::cam_rotate),
+    axis("  look up, down", aa::cam_elevate),
+    text("  walk", "Z (held: half speed)"),
+    button("  sprint", ba::sprint, "held"),
+    button("  jump", ba::jump),
+    button("  crouch", ba::crouch),
+    button("  use, get in a vehicle", ba::of_action),
+    button("  take cover", ba::cover, "by a wall or a car"),
+    button("  fire", ba::primary_attack),
+    button("  melee", ba::melee_attack),
+    button("  aim (zoom)", ba::zoom),
+    button("  reload", ba::reload),
+    button("  detonate charges", ba::of_detonate),
+    button("  weapon menu", ba::weapon_menu, "held"),
+    button("  weapon slot 1", ba::wm_down),
+    button("  weapon slot 2", ba::wm_left),
+    button("  weapon slot 3", ba::wm_up),
+    button("  weapon slot 4", ba::wm_right),
+    heading("in a vehicle"),
+    button("  accelerate", ba::veh_accelerate),
+    button("  brake, reverse", ba::veh_brake),
+    axis("  steer right, left", aa::veh_steer),
+    button("  handbrake", ba::veh_handbrake),
+    button("  fire", ba::veh_firearm),
+    button("  change seat", ba::veh_change_seat),
+    axis("  look around", aa::veh_cam_rotate),
+    button("  camera", ba::veh_camera),
+    button("  look behind", ba::veh_rear_view),
+    button("  get out", ba::veh_action),
+    text("  on a pad", "right trigger throttle, left trigger brake, left stick steering, X handbrake, Y use"),
+    heading("in a tank"),
+    button("  main gun", ba::veh_tank_fire_pri),
+    button("  second gun", ba::veh_tank_fire_sec),
+    heading("in a walker"),
+    button("  strike 1", ba::veh_mech_melee1),
+    button("  strike 2", ba::veh_mech_melee2),
+    button("  strike 3", ba::veh_mech_melee3),
+    button("  strike 4", ba::veh_mech_melee4),
+    button("  charge", ba::veh_mech_charge),
+    heading("in the satellite view"),
+    button("  fire", ba::sat_fire),
+    button("  hold the beam", ba::sat_hold),
+    button("  back to the player", ba::sat_return),
+};
+
+// The actions the game answers today: those the rows above name (the vehicle rows besides). The
+// others wait for their parts of the game (the spectator and match screens, backpacks).
 constexpr char VEHICLE_ACTIONS[] = "veh_";
 
 bool working(const char* name) {
   if (std::strncmp(name, VEHICLE_ACTIONS, sizeof VEHICLE_ACTIONS - 1) == 0) return true;
-  for (const char* w : WORKING_ACTIONS)
-    if (std::strcmp(w, name) == 0) return true;
+  for (const help_row& row : HELP_ROWS) {
+    const char* action = row.button >= 0 ? control_button_action_name(row.button)
+                         : row.axis >= 0 ? control_axis_action_name(row.axis)
+                                         : nullptr;
+    if (action && std::strcmp(action, name) == 0) return true;
+  }
   return false;
 }
 
-// Every bound action of the keyboard scheme whose name is (or is not) one the game answers.
-void emit_bindings(app_help_emit_fn emit, bool answered) {
+const control_bindings& keyboard_bindings() {
   static control_bindings table;
   table = control_bindings{};
   control_preset_apply_to(CONTROL_SCHEME_KEYBOARD, &table);
+  return table;
+}
+
+// Every bound action of the keyboard scheme that the game does not answer yet.
+void emit_other_bindings(app_help_emit_fn emit) {
+  const control_bindings& table = keyboard_bindings();
   for (int a = 0; a < CONTROL_BUTTON_ACTION_COUNT; ++a) {
     const char* name = control_button_action_name(a);
     const control_button_record& r = table.buttons[a];
     control_binding codes[2] = {r.binding0, r.binding1};
-    if (name && working(name) == answered) emit_action(emit, name, codes, 2, false);
+    if (name && !working(name)) emit_action(emit, name, codes, 2, false);
   }
   for (int a = 0; a < CONTROL_AXIS_ACTION_COUNT; ++a) {
     const char* name = control_axis_action_name(a);
     const control_axis_record& r = table.axes[a];
     control_binding codes[2] = {r.binding0, r.binding1};
-    if (name && working(name) == answered) emit_action(emit, name, codes, 2, true);
+    if (name && !working(name)) emit_action(emit, name, codes, 2, true);
   }
 }
 
 }  // namespace
 
 void controls_help_lines(app_help_emit_fn emit) {
-  emit_bindings(emit, true);
-  emit("walk", "Z (halves the movement)");
-  emit("vehicle on a pad", "right trigger throttle, left trigger brake, left stick steering, X handbrake, Y use");
+  const control_bindings& table = keyboard_bindings();
+  for (const help_row& row : HELP_ROWS) {
+    char key[48] = "", line[112];
+    if (row.button >= 0) describe_first(table.buttons[row.button].binding0, false, key, sizeof key);
+    if (row.axis >= 0) describe_first(table.axes[row.axis].binding0, true, key, sizeof key);
+    if (row.button < 0 && row.axis < 0) {
+      emit(row.label, row.note);
+      continue;
+    }
+    if (!key[0]) continue;
+    if (row.note)
+      snprintf(line, sizeof line, "%s (%s)", key, row.note);
+    else
+      snprintf(line, sizeof line, "%s", key);
+    emit(row.label, line);
+  }
 }
 
-void controls_help_other_lines(app_help_emit_fn emit) { emit_bindings(emit, false); }
+void controls_help_other_lines(app_help_emit_fn emit) { emit_other_bindings(emit); }
 
 bool controls_wiring_install() {
   frame_hooks& frame = frame_hooks_get();
@@ -118,8 +210,9 @@ bool controls_wiring_install() {
 }
 
 bool controls_help_register() {
-  if (app_help_add_section("controls (keyboard and mouse)", controls_help_lines) &&
-      app_help_add_section("other bindings (their parts of the game are not built yet)", controls_help_other_lines))
+  if (app_help_add_section("controls (keyboard and mouse)", controls_help_lines, app_help_place::first) &&
+      app_help_add_section("other bindings (their parts of the game are not built yet)", controls_help_other_lines,
+                           app_help_place::last))
     return true;
   msg_set("the help has no room for the controls sections");
   return false;

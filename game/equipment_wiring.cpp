@@ -9,6 +9,7 @@
 #include "weapons/item_table.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
+#include "world/object_moved.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -137,6 +138,13 @@ void set_fade(object* obj, float fade) {
   if (item* it = item_from_object(obj)) item_set_alpha(it, fade);
 }
 
+void set_hidden(object* obj, bool hidden) {
+  if (item* it = item_from_object(obj)) {
+    item_set_hidden(it, hidden);
+    object_mark_moved_recursive(it, false);
+  }
+}
+
 bool set_render_flag(object* obj, uint32_t flag, bool on) {
   return item_set_render_flag(item_from_object(obj), flag, on);
 }
@@ -172,6 +180,7 @@ bool equipment_wiring_install() {
   s.item_wants_body = wants_body;
   s.item_create_physics_body = create_body;
   s.item_set_fade = set_fade;
+  s.item_set_hidden = set_hidden;
   s.item_set_render_flag = set_render_flag;
   s.item_set_tint = set_tint;
   s.projectile_count_owned = projectiles_owned;

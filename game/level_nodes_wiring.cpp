@@ -97,9 +97,11 @@ void node_event(int event, object_handle node, object_handle human_handle, int v
   (void)human_handle;
 }
 
+// A type table that is there and cannot be read stops the start; without one no action node can
+// be placed.
 bool types_step() {
-  if (!action_node_types_reset_and_load())
-    debug_printf("action node types: %s; no action node can be placed\n", thread_scratch_text());
+  if (!action_node_types_reset_and_load()) return false;
+  if (action_node_type_count() == 0) debug_printf("action node types: none loaded; no action node can be placed\n");
   return true;
 }
 

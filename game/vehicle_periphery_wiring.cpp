@@ -45,11 +45,8 @@ void tire_tracks_release(vehicle* v) {
   if (automobile* car = automobile_from_object(v)) automobile_physics_clear_effects(car);
 }
 
-bool tire_tracks_step() {
-  // An empty or missing table leaves tracks without decals.
-  tire_track_decals_load();
-  return true;
-}
+// A missing table leaves tracks without decals; one that exists and does not parse stops the start.
+bool tire_tracks_step() { return tire_track_decals_load(); }
 
 // The tracks of a world that is left go with it: the ring's decals are released while the decals
 // still stand, and the next level starts with an empty ring. The cars' tracks in progress end

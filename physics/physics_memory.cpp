@@ -8,6 +8,7 @@
 #include "base/heap_manager.h"
 #include "base/message.h"
 #include "base/profile_zone.h"
+#include "base/say_once.h"
 #include "base/text.h"
 #include "physics/physics_hooks.h"
 #include "physics/physics_kit_view.h"
@@ -31,6 +32,7 @@ void* g_main_stack = nullptr;
 bool g_allocation_failed = false;
 bool g_started = false;
 bool g_refusing_bodies = false;
+int g_shortages = 0;
 char g_last_line[512];
 
 // The line with its four figures in groups of three digits.
@@ -121,7 +123,8 @@ bool physics_memory_admits_body() {
   physics_memory_get_figures(&f);
   msg_set("Physkit memory is short (used: %s free: %s): no new bodies", format_count_grouped(f.used),
           format_count_grouped(f.total_free));
-  if (!g_refusing_bodies) debug_printf("*** Warning: %s ***\n", thread_scratch_text());
+  // A shortage that ends and comes back is the same cause: said once, counted by the summary.
+  if (!g_refusing_bodies) say_once(PHYSICS_NO_BODIES_CAUSE, "*** Warning: %s ***\n", thread_scratch_text());
   g_refusing_bodies = true;
   return false;
 }
@@ -211,14 +214,29 @@ void physics_memory_emergency_release() {
 }
 
 void physics_memory_cannot_allocate(uint64_t requested_bytes) {
-  debug_printf("%s", format_line("Physkit is running low on memory - used: %s free: %s largest block: %s (requested "
-                                 "size: %s)\n",
-                                 requested_bytes));
+  ++g_shortages;
+  char before[sizeof g_last_line];
+  snprintf(before, sizeof before, "%s",
+           format_line("Physkit is running low on memory - used: %s free: %s largest block: %s (requested size: %s)\n",
+                       requested_bytes));
   physics_load_warning_raise(2, PHYSICS_WARNING_MEMORY);
   physics_memory_emergency_release();
-  debug_printf("%s", format_line("       After reclaiming memory - used: %s free: %s largest block: %s (requested "
-                                 "size: %s)\n",
-                                 requested_bytes));
+  // A shortage lasts while the kit stays over its limit, and the kit reports it at every step that
+  // allocates: the pair is said once, and the run's summary says it again with the count.
+  say_once(PHYSICS_LOW_MEMORY_CAUSE, "%s%s", before,
+           format_line("       After reclaiming memory - used: %s free: %s largest block: %s (requested size: %s)\n",
+                       requested_bytes));
+}
+
+int physics_memory_shortages() { return g_shortages; }
+
+void physics_memory_exit_line() {
+  if (g_shortages == 0) return;
+  kit_memory_statistics stats;
+  physics_kit().memory_statistics(&stats);
+  printf("zvk: physics memory: peak %s bytes, %s at the end, budget %s; ran low %d times\n",
+         format_count_grouped(stats.peak), format_count_grouped(stats.used), format_count_grouped(stats.budget),
+         g_shortages);
 }
 
 void* physics_alloc(size_t size, size_t alignment) {

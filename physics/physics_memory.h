@@ -72,14 +72,23 @@ int physics_trim_island(kit_world* world, int count, physics_island_ref island);
 
 // Whether the kit may take another body: false, with a reason, while it cannot provide the
 // watch-dog's minimum free memory, so that the arena never runs out under new bodies. The first
-// refusal of a shortage also prints one warning; a body admitted again ends the shortage.
+// refusal of a shortage also says one warning (once per run: say_once); a body admitted again ends the shortage.
+constexpr const char* PHYSICS_NO_BODIES_CAUSE = "physics memory: no new bodies";
 bool physics_memory_admits_body();
 // True while the shortage lasts (its warning said): a caller whose body was refused for it need
 // not say the same reason again.
 bool physics_memory_refusing_bodies();
 
 // The listener's reaction to a refused allocation: warning level 2 and the emergency release.
+// Its pair of lines (the figures before and after the release) is said once per shortage cause
+// (say_once), however many steps the shortage lasts.
+constexpr const char* PHYSICS_LOW_MEMORY_CAUSE = "physics memory: running low";
 void physics_memory_cannot_allocate(uint64_t requested_bytes);
+// How many times the kit reported running low since start-up.
+int physics_memory_shortages();
+// After a run that ran short: "zvk: physics memory: ..." with the kit's peak, its use at the end
+// and its budget (kit_memory_statistics), and the count of shortages; nothing otherwise.
+void physics_memory_exit_line();
 void physics_memory_emergency_release();
 // "1,234,567" style numbers in the statistics lines; the line as formatted last.
 const char* physics_memory_last_line();

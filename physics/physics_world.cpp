@@ -65,6 +65,7 @@ bool physics_world_was_created() { return g_state.made; }
 
 void physics_world_exit_line() {
   if (physics_world_was_created()) printf("zvk: physics world created, stepped %u times\n", physics_world_step_count());
+  physics_memory_exit_line();
 }
 
 // ---- life cycle ----

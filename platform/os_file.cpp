@@ -11,6 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <string>
+#include <vector>
+
 int os_file_open(const char* path, os_open_mode mode) {
   int flags = mode == OS_OPEN_WRITE ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY;
   return open(path, flags | O_CLOEXEC, 0644);
@@ -150,6 +154,60 @@ bool match_component(const char* name, bool, void* context) {
   return true;
 }
 
+// The names of the folders that case-insensitive look-ups listed last, kept while a folder's
+// identity and change times stay the same (adding, removing or renaming an entry changes them):
+// every look-up of a name missing from the data folder listed its hundreds of entries again.
+struct folder_names {
+  std::string path;
+  ino_t inode = 0;
+  timespec modified{}, changed{};
+  std::vector<std::string> names;
+};
+constexpr int FOLDERS_KEPT = 4;
+constexpr size_t FOLDER_NAMES_MAX = 8192;  // a larger folder is listed each time
+std::mutex g_folders_lock;
+folder_names g_folders[FOLDERS_KEPT];
+int g_next_folder = 0;
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool keep_name(const char* name, bool, void* context) {
+  auto* names = static_cast<std::vector<std::string>*>(context);
+  if (names->size() > FOLDER_NAMES_MAX) return false;
+  names->emplace_back(name);
+  return true;
+}
+
+// Looks the component up among the folder's names, listing the folder only when its kept names
+// are out of date; false when the folder cannot be listed.
+bool folder_match(const char* folder, name_match* m) {
+  struct stat st;
+  if (stat(folder, &st) != 0) return false;
+  std::lock_guard<std::mutex> guard(g_folders_lock);
+  folder_names* kept = nullptr;
+  for (folder_names& f : g_folders)
+    if (f.path == folder && f.inode == st.st_ino && same_time(f.modified, st.st_mtim) &&
+        same_time(f.changed, st.st_ctim))
+      kept = &f;
+  if (!kept) {
+    kept = &g_folders[g_next_folder];
+    g_next_folder = (g_next_folder + 1) % FOLDERS_KEPT;
+    kept->path.clear();
+    kept->names.clear();
+    if (!os_list_dir(folder, keep_name, &kept->names)) return false;
+    if (kept->names.size() > FOLDER_NAMES_MAX) {
+      kept->names.clear();
+      return os_list_dir(folder, match_component, m);
+    }
+    kept->path = folder;
+    kept->inode = st.st_ino;
+    kept->modified = st.st_mtim;
+    kept->changed = st.st_ctim;
+  }
+  for (const std::string& name : kept->names) match_component(name.c_str(), false, m);
+  return true;
+}
+
 bool append(char* out, size_t capacity, size_t* length, const char* part, size_t part_length) {
   bool slash = *length == 0 || out[*length - 1] != '/';
   size_t need = *length + (slash ? 1 : 0) + part_length;
@@ -204,7 +262,7 @@ bool os_resolve_path(char* out, size_t capacity, const char* root, const char* n
     if (os_path_stat(out, &info)) continue;
     out[before] = '\0';
     name_match m{part, {}, false};
-    if (os_list_dir(before ? out : "/", match_component, &m) && m.any) {
+    if (folder_match(before ? out : "/", &m) && m.any) {
       length = before;
       if (!append(out, capacity, &length, m.found, strlen(m.found))) return false;
       continue;

@@ -5,10 +5,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/stream2.h"
+#include "base/hash.h"
 #include "base/message.h"
 #include "base/path.h"
 #include "base/whole_file.h"
@@ -35,14 +38,16 @@ const char TOOL_MESH_HELP[] =
     "          .gcmesh_pc) is written beside it\n"
     "  list    prints the header, LODs, sub-meshes, materials and tags of a mesh file (the GPU half\n"
     "          is read from beside it), and each skinned vertex's bones and weights; a damaged\n"
-    "          file is refused with exit code 2\n"
+    "          file is refused with exit code 2. Materials and shaders are named from the list\n"
+    "          zvk_material_names.txt beside the file (\"NAME SHADER\" lines), else by their hash\n"
     "The description format: docs/formats.md (\"Mesh, material and rig descriptions\").\n";
 
 const char TOOL_MATERIAL_HELP[] =
     "usage: zvktool material create OUT.mat_pc DESC.txt\n"
     "       zvktool material list FILE.mat_pc\n"
     "  create  writes a material file from the \"material\", \"texture\" and \"vector\" statements\n"
-    "  list    prints its materials; a damaged file is refused with exit code 2\n"
+    "  list    prints its materials, named as \"mesh list\" names them; a damaged file is refused\n"
+    "          with exit code 2\n"
     "The description format: docs/formats.md (\"Mesh, material and rig descriptions\").\n";
 
 const char TOOL_RIG_HELP[] =
@@ -89,14 +94,37 @@ int refuse_file(const char* command, const std::string& file) {
   return 1;
 }
 
+// The material and shader names of the list the content build writes beside the files
+// (zvk_material_names.txt, a material a line: "NAME SHADER"), by their hashes; the files keep
+// only the hashes.
+constexpr const char* MATERIAL_NAMES_FILE = "zvk_material_names.txt";
+std::map<uint32_t, std::string> g_names;
+
+void names_load(const std::string& folder) {
+  g_names.clear();
+  std::vector<uint8_t> bytes;
+  const std::string file = folder + MATERIAL_NAMES_FILE;
+  if (!tool_read_text(file, &bytes)) return;
+  std::istringstream words(std::string(bytes.begin(), bytes.end()));
+  for (std::string word; words >> word;) g_names.emplace(name_crc(word.c_str()), word);
+}
+
+// "\"NAME\" (0xHASH)" when the list names the hash, else "0xHASH".
+std::string named(uint32_t crc) {
+  char hex[16];
+  snprintf(hex, sizeof hex, "0x%08x", crc);
+  const auto found = g_names.find(crc);
+  return found == g_names.end() ? std::string(hex) : "\"" + found->second + "\" (" + hex + ")";
+}
+
 void print_material(uint32_t i, const rl_material* m) {
   if (!m || !m->params) {
     printf("material %u: none\n", i);
     return;
   }
   const rl_material_params& p = *m->params;
-  printf("material %u: name 0x%08x shader 0x%08x flags 0x%x textures %u vectors %u\n", i, p.name_crc, p.shader_crc,
-         p.flags, p.texture_count, p.vector_count);
+  printf("material %u: name %s shader %s flags 0x%x textures %u vectors %u\n", i, named(p.name_crc).c_str(),
+         named(p.shader_crc).c_str(), p.flags, p.texture_count, p.vector_count);
   for (uint16_t t = 0; t < p.texture_count; ++t)
     printf("  texture %u: %s sampler 0x%08x\n", t, p.textures[t].name ? p.textures[t].name : "(none)",
            p.textures[t].sampler_crc);
@@ -199,6 +227,7 @@ int mesh_list(const char* arg) {
     if (!read_whole_file(gpu_file.c_str(), gpu)) gpu.clear();
   }
   const char* name = path_get_filename(file.c_str());
+  names_load(folder_of(file));
   stream2_category each{nullptr, nullptr, "each", STREAM2_CATEGORY_PER_INSTANCE, true};
   stream2_container container{};
   container.category = &each;
@@ -259,6 +288,7 @@ int material_list(const char* arg) {
   stream2_container container{};
   container.category = &shared;
   const char* name = path_get_filename(file.c_str());
+  names_load(folder_of(file));
   if (!material_library_load(name, &container, bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr, 0))
     return refuse_file("material", file);
   printf("file: %s (magic 0x%08x, version %u)\n", name, MATERIAL_FILE_MAGIC, MATERIAL_FILE_VERSION);

@@ -46,6 +46,10 @@ int build(const char* out_arg, const char* desc_arg) {
   std::vector<std::vector<uint8_t>> sections(zones.size());
   std::vector<tool_output> outputs;
   for (size_t i = 0; i < zones.size(); ++i) {
+    // The zone's name becomes a file of OUT_DIR: it must be a plain name, never a path out of it.
+    const char* name = zones[i].name.c_str();
+    if (!path_is_safe_relative(name) || strpbrk(name, "/\\"))
+      return tool_fail("nav", (std::string("the zone name \"") + name + "\" is not a plain file name").c_str());
     if (!nav_build_zone(zones[i], settings, &sections[i])) return tool_fail("nav", thread_scratch_text());
     outputs.push_back({out_dir + "/" + zones[i].name + ".cnav_pc", &sections[i]});
   }
@@ -71,10 +75,20 @@ bool load_terrain(const char* arg, object_handle handle, loaded_zone* out) {
   out->name = path_get_filename(path.c_str());
   if (!terrain_load_terrain(out->name.c_str(), cpu.data(), cpu.size(), gpu.empty() ? nullptr : gpu.data(),
                             gpu.size())) {
-    msg_set("%s: %s", path.c_str(), *thread_scratch_text() ? thread_scratch_text() : "refused");
+    // The reader's reason names the file already when it has one.
+    const char* reason = thread_scratch_text();
+    if (!*reason)
+      msg_set("%s: refused", path.c_str());
+    else if (!strstr(reason, out->name.c_str()))
+      msg_set("%s: %s", path.c_str(), reason);
     return false;
   }
   const terrain_record* r = terrain_find(out->name.c_str())->record;
+  // A mesh the file holds and the reader refused is a damaged file, not a zone without meshes.
+  for (int k = 0; k < 2; ++k) {
+    if (r->nav.prepare[k] && !r->nav_meshes[k])
+      return msg_set("%s: its %s navigation mesh is damaged and refused", path.c_str(), KIND_NAMES[k]), false;
+  }
   out->zone.handle = handle;
   for (int k = 0; k < 2; ++k) out->zone.meshes[k] = r->nav_meshes[k].get();
   return true;

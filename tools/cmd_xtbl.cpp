@@ -6,8 +6,11 @@
 
 #include "app/table_check.h"
 #include "app/table_references.h"
+#include "base/cfile.h"
+#include "base/hash.h"
 #include "base/message.h"
 #include "base/xtbl.h"
+#include "services/audio_services.h"
 #include "tools/tool_args.h"
 #include "tools/tool_commands.h"
 #include "tools/tool_files.h"
@@ -18,7 +21,9 @@ const char TOOL_XTBL_HELP[] =
     "\"dlcNN_\" variants included) is then read by the game's own reader. Prints \"FILE: ok (N records)\"\n"
     "on stdout, or what the game would refuse, with the file and line, on stderr (exit code 1).\n"
     "Names of rows of other tables (a weapon's explosion, an explosion's effects) must name a row of\n"
-    "that table when it lies in the same folder.\n"
+    "that table when it lies in the same folder. The foley sounds a table names (an item's collision\n"
+    "sound) must be rows of the folder's foley list, zvk_foleys.xtbl: a name a reader cannot find\n"
+    "(\"... can't be found ...\") refuses the table.\n"
     "Layout: docs/formats.md (\"XML tables\").\n";
 
 namespace {
@@ -36,6 +41,43 @@ struct number_watch {
                field ? field->line : 0, owner ? owner->name : "", field ? field->name : "", thread_scratch_text());
   }
 };
+
+// The foley names of the checked table's folder (the "Name" of each record of zvk_foleys.xtbl), as
+// the audio bank would know them; none when the folder has no list.
+constexpr const char* FOLEY_LIST = "zvk_foleys.xtbl";
+std::vector<uint32_t> g_foleys;
+
+void foleys_load(const std::string& folder) {
+  g_foleys.clear();
+  const std::string file = folder + FOLEY_LIST;
+  std::vector<std::string> names;
+  if (!cf_file_exists(file.c_str()) || !table_row_names(file.c_str(), &names)) return;
+  for (const std::string& name : names) g_foleys.push_back(name_crc(name.c_str()));
+}
+
+int folder_foley_find(const char* name) {
+  if (!name || !name[0]) return -1;
+  const uint32_t crc = name_crc(name);
+  for (uint32_t foley : g_foleys)
+    if (foley == crc) return static_cast<int>(crc & 0x7fffffffu);
+  return -1;
+}
+
+// The readers' reports of names they cannot find (debug lines with "can't be found"): each refuses
+// the table; the first is kept for the message.
+struct dangling_watch {
+  static int count;
+  static char first[THREAD_MESSAGE_SIZE];
+  static void line(const char* text) {
+    if (!strstr(text, "can't be found")) {
+      fputs(text, stderr);
+      return;
+    }
+    if (count++ == 0) snprintf(first, sizeof first, "%.*s", static_cast<int>(strcspn(text, "\n")), text);
+  }
+};
+int dangling_watch::count = 0;
+char dangling_watch::first[THREAD_MESSAGE_SIZE] = {};
 
 int count_records(const xml_node* table) {
   int count = 0;
@@ -63,12 +105,27 @@ bool check_table(const char* arg) {
   }
   table_check_fn read = table_check_find(arg);
   bool ok = true;
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   if (read) {
     // A reader that keeps a default where a number does not parse still has the field refused.
     number_watch numbers{arg};
     xtbl_watch outer = xtbl_set_watch({number_watch::refused, &numbers});
+    foleys_load(folder);
+    audio_services& audio = audio_services_get();
+    const audio_services kept = audio;
+    audio.foley_find = folder_foley_find;
+    dangling_watch::count = 0;
+    debug_set_sink(dangling_watch::line);
     ok = read(table, arg);
+    debug_set_sink(nullptr);
+    audio = kept;
     xtbl_set_watch(outer);
+    if (ok && dangling_watch::count > 0) {
+      msg_set("The table \"%s\": %s%s", arg, dangling_watch::first,
+              dangling_watch::count > 1 ? " (and more names that can't be found)" : "");
+      ok = false;
+    }
     if (ok && numbers.count > 0) {
       msg_set("%s", numbers.first);
       ok = false;
@@ -80,8 +137,7 @@ bool check_table(const char* arg) {
     }
   }
   // Names of rows of other tables are checked against those tables in the same folder.
-  const size_t slash = path.find_last_of('/');
-  if (ok) ok = table_references_check(table, arg, slash == std::string::npos ? "" : path.substr(0, slash + 1).c_str());
+  if (ok) ok = table_references_check(table, arg, folder.c_str());
   if (ok)
     printf("%s: ok (%d records)\n", arg, count_records(table));
   else

@@ -146,6 +146,12 @@ bool emitter(const xml_node* node, effect_desc_emitter* out, std::string* error)
       }
     } else if (effect_emitter_field(c->name)) {
       if (!numbers(c, &v, error)) return false;
+      const effect_field* field = effect_emitter_field(c->name);
+      for (double value : v) {
+        if (effect_field_fits(field->kind, value)) continue;
+        *error = at_line(c) + "<" + c->name + "> " + std::to_string(value) + " is out of the field's range";
+        return false;
+      }
       if (!effect_emitter_set(out, c->name, v)) {
         *error =
             at_line(c) + "<" + c->name + "> holds " + std::to_string(effect_emitter_field(c->name)->count) + " numbers";

@@ -1,5 +1,6 @@
 #include "tools/effect_writer.h"
 
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -263,9 +264,21 @@ const effect_field* effect_emitter_field(const char* name) {
   return nullptr;
 }
 
+bool effect_field_fits(effect_field_kind kind, double value) {
+  switch (kind) {
+    case effect_field_kind::u8: return value >= 0.0 && value <= 255.0;
+    case effect_field_kind::s32: return value >= -2147483648.0 && value <= 2147483647.0;
+    case effect_field_kind::u32: return value >= 0.0 && value <= 4294967295.0;
+    case effect_field_kind::f32: return std::isfinite(value) && std::fabs(value) <= 3.4028234663852886e38;
+  }
+  return false;
+}
+
 bool effect_emitter_set(effect_desc_emitter* emitter, const char* name, const std::vector<double>& values) {
   const effect_field* f = effect_emitter_field(name);
   if (!f || values.size() != size_t(f->count)) return false;
+  for (double v : values)
+    if (!effect_field_fits(f->kind, v)) return false;
   for (int32_t i = 0; i < f->count; ++i) {
     uint8_t* at = emitter->record + f->offset;
     switch (f->kind) {

@@ -122,7 +122,9 @@ struct effect_field {
 };
 const effect_field* effect_emitter_field(const char* name);
 const std::vector<effect_field>& effect_emitter_fields();
-// Sets a field's values; false for an unknown name or a wrong count.
+// Whether a number fits a field of that kind (an integer field's range, a finite float).
+bool effect_field_fits(effect_field_kind kind, double value);
+// Sets a field's values; false for an unknown name, a wrong count or a value that does not fit.
 bool effect_emitter_set(effect_desc_emitter* emitter, const char* name, const std::vector<double>& values);
 // A class id by name ("point", "sphere", "gravity", ...), or the number itself; false when neither.
 bool effect_class_id(const char* text, uint32_t* out);

@@ -1,5 +1,6 @@
 #include "tools/tool_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -18,9 +19,9 @@ const tool_command TOOL_COMMANDS[] = {
      nullptr},
     {"demo", tool_demo_main, "the demo scene's mesh and material records and textures; print the records",
      TOOL_DEMO_HELP, nullptr},
-    {"font", tool_font_main, "bitmap fonts from TrueType fonts; print them", TOOL_FONT_HELP, nullptr},
     {"effect", tool_effect_main, "effect templates (.cefct_pc + .gefct_pc) from XML descriptions; list them",
      TOOL_EFFECT_HELP, nullptr},
+    {"font", tool_font_main, "bitmap fonts from TrueType fonts; print them", TOOL_FONT_HELP, nullptr},
     {"hash", tool_hash_main, "the keys that data files store (name_crc, stri_hash, ...)", TOOL_HASH_HELP, nullptr},
     {"material", tool_material_main, "material files (.mat_pc) from descriptions; list them", TOOL_MATERIAL_HELP,
      nullptr},
@@ -64,7 +65,10 @@ void print_tool_help(FILE* out) {
           "mistake (unknown command or option, wrong number of words, a path that does not exist or\n"
           "is of the wrong kind), shown with the command's usage lines.\n"
           "\ncommands:\n");
-  for (const tool_command* c = TOOL_COMMANDS; c->name; ++c) fprintf(out, "  %-6s %s\n", c->name, c->summary);
+  // The summaries start in one column, past the longest name.
+  int width = 0;
+  for (const tool_command* c = TOOL_COMMANDS; c->name; ++c) width = std::max(width, static_cast<int>(strlen(c->name)));
+  for (const tool_command* c = TOOL_COMMANDS; c->name; ++c) fprintf(out, "  %-*s  %s\n", width, c->name, c->summary);
   fprintf(out, "\n`zvktool COMMAND --help` shows a command's arguments; docs/formats.md holds the file layouts.\n");
 }
 

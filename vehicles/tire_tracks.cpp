@@ -85,8 +85,9 @@ bool tire_track_decals_read(const xml_node* table, tire_track_decal* rows, int* 
 
 bool tire_track_decals_load() {
   g_row_count = 0;
-  xml_node* table = xtbl_open(TIRE_TRACK_DECAL_FILE);
-  if (!table) return false;
+  xml_node* table = nullptr;
+  if (!xtbl_open_optional(TIRE_TRACK_DECAL_FILE, &table)) return false;
+  if (!table) return true;  // tracks without decals
   const bool ok = tire_track_decals_read(table, g_rows, &g_row_count, true);
   xtbl_close(table);
   return ok;

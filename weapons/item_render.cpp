@@ -50,7 +50,7 @@ void release_instance(rl_mesh_instance*& instance) {
 }
 
 // The character holding the item (its parent), or null.
-human* holder_of(item* it) {
+human* holder_of(const item* it) {
   return it->parent_handle != OBJECT_HANDLE_NONE ? human_of(object_from_handle(it->parent_handle)) : nullptr;
 }
 
@@ -72,10 +72,14 @@ void attach_skin(item* it, bool warn) {
 }
 
 // The items of a far rider are hidden with it (the rider's render update queues them when it
-// hides and shows again).
-bool rider_hidden(item* it) {
+// hides and shows again), and a seated rider's hands show their items only where the seat lets
+// them: a covered seat keeps them out of sight (the weapon would stand out through the roof).
+bool rider_hidden(const item* it) {
   const human* h = holder_of(it);
-  return h && (h->human_flags[3] & HUMAN_F3_DISTANT_RIDER);
+  if (!h) return false;
+  if (h->human_flags[3] & HUMAN_F3_DISTANT_RIDER) return true;
+  const int hand = it->handle == h->off_hand_item_handle ? 1 : 0;
+  return h->vehicle_seat_key >= 0 && !h->vehicle_seat_display[hand];
 }
 
 uint16_t with_bit(uint16_t word, uint16_t bit, bool on) { return static_cast<uint16_t>(on ? word | bit : word & ~bit); }
@@ -165,13 +169,15 @@ void item_render_release(item* it) {
   it->character_instance = nullptr;
 }
 
+bool item_render_shown(const item* it) { return it && !it->hidden && !rider_hidden(it); }
+
 void item_render_update(item* it) {
   if (!it || !it->info || !it->render_created) return;
   attach_skin(it, false);
   const int32_t lod = item_lod_for_distance(item_view_distance(it));
   it->render_lod = lod;
   const bool pickup_shown = it->pickup_instance && it->parent_handle == OBJECT_HANDLE_NONE;
-  const bool shown = !it->hidden && !rider_hidden(it);
+  const bool shown = item_render_shown(it);
   show(it->mesh_instance, shown && !pickup_shown, it);
   show(it->pickup_instance, shown && pickup_shown, it);
   fill_record(it);

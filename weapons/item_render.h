@@ -26,6 +26,9 @@ float item_clip_height(float fraction, float box_bottom, float box_top);
 void item_render_create(item* it);
 // Stream-out and removal: every instance goes.
 void item_render_release(item* it);
+// Whether the item is drawn: not hidden, and not held by a far rider or in a seated rider's hand
+// the seat keeps out of sight.
+bool item_render_shown(const item* it);
 // The per-frame render update of a moved item.
 void item_render_update(item* it);
 // The item's highlight onto its instances now (set_highlight and clear_highlight).

@@ -8,10 +8,12 @@
 #include "world/level_objects.h"
 #include "world/level_objects/action_node_types.h"
 #include "world/level_objects/activity_hooks.h"
+#include "world/level_objects/activity_stand_ins.h"
 #include "world/level_objects/activity_tables.h"
 #include "world/level_objects/convoy.h"
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/level_region_hooks.h"
+#include "world/level_objects/population.h"
 #include "world/level_objects/roadblock_tables.h"
 #include "world/level_objects/squad_definitions.h"
 #include "world/level_objects/squad_hooks.h"
@@ -60,5 +62,6 @@ bool world_register() {
          inventory_items_check_register() && territories_check_register() && world_tables_hooks_register() &&
          action_node_types_check_register() && convoy_table_check_register() && roadblock_tables_check_register() &&
          activity_tables_check_register() && squad_definitions_check_register() &&
+         activity_stand_ins_check_register() && spawn_vehicle_groups_check_register() &&
          hook_tables_register(tables, static_cast<int>(std::size(tables)));
 }

@@ -12,8 +12,10 @@
 #include "base/thread.h"
 #include "world/object_attach.h"
 #include "world/object_hierarchy.h"
+#include "world/object_load_source.h"
 #include "world/zone_files.h"
 #include "world/zone_left_out.h"
+#include "world/zone_placed.h"
 #include "world/zone_state.h"
 #include "world/zone_stream.h"
 
@@ -46,11 +48,14 @@ struct creation_arrays {
   int refused_count = 0;
 
   void report_refusals() {
+    const char* file = object_load_source_file();
+    const char* comma = file ? ", " : "";
     if (refused_count == 1)
-      debug_printf("*** Warning: object 0x%08x not created: %s ***\n", refused_first, refused_reason);
-    else if (refused_count > 1)
-      debug_printf("*** Warning: %d objects not created (the first 0x%08x): %s ***\n", refused_count, refused_first,
+      debug_printf("*** Warning: %s%sobject 0x%08x not created: %s ***\n", file ? file : "", comma, refused_first,
                    refused_reason);
+    else if (refused_count > 1)
+      debug_printf("*** Warning: %s%s%d objects not created (the first 0x%08x): %s ***\n", file ? file : "", comma,
+                   refused_count, refused_first, refused_reason);
     refused_count = 0;
   }
 
@@ -78,7 +83,9 @@ struct creation_arrays {
                    capacity);
       return;
     }
+    object_load_source_set_object(record->handle);
     object* obj = object_create_from_record(record, w);
+    object_load_source_set_object(OBJECT_HANDLE_NONE);
     if (!obj) {
       if (!(record->flags & ZONE_RECORD_NEVER_CREATED)) refused(record->handle, thread_scratch_text());
       return;
@@ -166,8 +173,13 @@ void add_chain(world* w, int count, object** objects, zone_object_record* record
     zone_object_record& record = records[o->array_index];
     const uint16_t at = o->array_index;
     o->array_index = OBJECT_INDEX_NONE;
-    if (!object_add_from_record(&record, o, w)) {
-      debug_printf("*** Warning: object 0x%08x not added: %s ***\n", o->handle, thread_scratch_text());
+    object_load_source_set_object(o->handle);
+    const bool added = object_add_from_record(&record, o, w);
+    object_load_source_set_object(OBJECT_HANDLE_NONE);
+    if (!added) {
+      const char* file = object_load_source_file();
+      debug_printf("*** Warning: %s%sobject 0x%08x not added: %s ***\n", file ? file : "", file ? ", " : "", o->handle,
+                   thread_scratch_text());
       o->array_index = at;
       release_from_batch(w, objects, count, o);
       continue;
@@ -258,6 +270,7 @@ bool load_objects(world* w, world_zone* zone, const zone_stream_view* file, bool
   zone_object_record record;
   while (zone_stream_next(file, &offset, &index, &record)) {
     if (zone_left_out(record.handle)) continue;
+    if (!zone_placed_apply(&record)) debug_printf("*** Warning: %s ***\n", thread_scratch_text());
     if (reserve_only) {
       if (file->has_index) hierarchy_register_record(&record);
       continue;
@@ -338,6 +351,9 @@ bool zone_load_objects(world* w, world_zone* zone, const zone_file* file, bool r
     return false;
   }
   const size_t mark = scratch->get_mark();
+  char source[ZONE_NAME_SIZE + 32];
+  std::snprintf(source, sizeof source, "zone file \"%s%s\"", zone->name, ZONE_EXTENSION);
+  const object_load_source_scope named(source);
   const bool ok = load_objects(w, zone, &file->view, reserve_only, scratch);
   scratch->release_to_mark(mark);
   return ok;
@@ -351,6 +367,9 @@ bool zone_create_from_handles(world* w, const zone_file* file, const object_hand
   }
   const size_t mark = scratch->get_mark();
   bool ok = true;
+  char source[sizeof file->view.name + 32];
+  std::snprintf(source, sizeof source, "zone \"%s\"", file->view.name);
+  const object_load_source_scope named(source);
   {
     creation_arrays made;
     if (!made.allocate(scratch, count)) {
@@ -409,6 +428,9 @@ bool layer_load(world* w, const char* name, object_handle* out, int* out_count) 
     return false;
   }
   const size_t mark = scratch->get_mark();
+  char source[ZONE_NAME_SIZE + 32];
+  std::snprintf(source, sizeof source, "layer file \"%s\"", file_name);
+  const object_load_source_scope named(source);
   {
     creation_arrays made;
     if (!made.allocate(scratch, static_cast<int>(file->view.record_count))) {

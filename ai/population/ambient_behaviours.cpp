@@ -37,26 +37,30 @@ void note(table_problems* problems, const xml_node* node) {
   if (problems) problems->note(node);
 }
 
-// Decimal or "0x" hexadecimal, negative after a leading "-"; 0 for none.
+// The shared readers: a field that does not parse is told to the load's problems and reads as 0.
 int32_t read_int(const xml_node* e, const char* name) {
-  const char* text = xtbl_get_text(e, name);
-  if (!text) return 0;
-  const bool negative = text[0] == '-';
-  const char* digits = negative ? text + 1 : text;
-  const bool hex = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
-  const auto value = static_cast<uint32_t>(strtoul(hex ? digits + 2 : digits, nullptr, hex ? 16 : 10));
-  return static_cast<int32_t>(negative ? 0u - value : value);
+  int32_t value = 0;
+  return xtbl_try_read_int(&value, e, name) ? value : 0;
 }
 
 float read_float(const xml_node* e, const char* name) {
-  const char* text = xtbl_get_text(e, name);
-  return text ? strtof(text, nullptr) : 0.0f;
+  float value = 0.0f;
+  return xtbl_try_read_float(&value, e, name) ? value : 0.0f;
+}
+
+// A name that is none of the known ones is noted with its field.
+void note_unknown(table_problems* problems, const xml_node* b, const char* field, const char* name, const char* of) {
+  msg_set("Field \"%s\": \"%s\" names no %s", field, name, of);
+  note(problems, xtbl_find(b, field));
 }
 
 void read_entry(const xml_node* b, ambient_behavior_entry* entry, const char* list, table_problems* problems) {
   *entry = ambient_behavior_entry{};
-  if (const char* o = xtbl_get_text(b, "Animation_Override"); o && o[0])
+  if (const char* o = xtbl_get_text(b, "Animation_Override"); o && o[0]) {
     entry->anim_override = ambient_anim_override_find(o);
+    if (entry->anim_override < 0) note_unknown(problems, b, "Animation_Override", o, "animation override");
+  }
+  // The prop's name is checked against its table with the other tables' references.
   if (const char* p = xtbl_get_text(b, "Ambient_Prop"); p && p[0]) entry->prop = ambient_prop_find_index(p);
   entry->chance = read_int(b, "Chance");
   entry->day_start = read_int(b, "Day_Start");
@@ -130,7 +134,10 @@ bool ambient_behavior_table_load() {
   const profile_zone zone("ambient_behavior_table_load");
   bool failed = false;
   xml_node* table = gameplay_table_open(AMBIENT_BEHAVIOR_FILE, -1, false, &failed);
-  ambient_behavior_read(table, nullptr);
+  {
+    table_problems problems{"ambient behaviour table", AMBIENT_BEHAVIOR_FILE};
+    ambient_behavior_read(table, &problems);
+  }
   if (table) xtbl_close(table);
   return !failed;
 }

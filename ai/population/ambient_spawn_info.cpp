@@ -67,6 +67,17 @@ void note(table_problems* problems, const xml_node* node) {
 
 bool density_enabled(int density) { return density >= 1 && density <= 3; }
 
+// A density by its name; a name that is none of them is noted with its field and read as "None".
+int read_density(const xml_node* e, const char* field, table_problems* problems) {
+  const char* text = xtbl_get_text(e, field);
+  if (!text || !text[0]) return 0;
+  for (int i = 0; i < AMBIENT_DENSITY_LEVELS; ++i)
+    if (strcasecmp(text, DENSITY_NAMES[i]) == 0) return i;
+  msg_set("Field \"%s\": \"%s\" is no density (None, Low, Medium or High)", field, text);
+  note(problems, xtbl_find(e, field));
+  return 0;
+}
+
 // One record from its element; false (the record dropped) without a name or with no room for it.
 bool read_record(const xml_node* e, ambient_spawn_info* r, table_problems* problems) {
   const char* name = xtbl_get_text(e, "Name");
@@ -82,10 +93,10 @@ bool read_record(const xml_node* e, ambient_spawn_info* r, table_problems* probl
     note(problems, e);
     return false;
   }
-  r->ped_density = ambient_density_from_name(xtbl_get_text(e, "ped_spawn_density"));
-  r->night_ped_density = ambient_density_from_name(xtbl_get_text(e, "night_ped_spawn_density"));
-  r->veh_density = ambient_density_from_name(xtbl_get_text(e, "veh_spawn_density"));
-  r->night_veh_density = ambient_density_from_name(xtbl_get_text(e, "night_veh_spawn_density"));
+  r->ped_density = read_density(e, "ped_spawn_density", problems);
+  r->night_ped_density = read_density(e, "night_ped_spawn_density", problems);
+  r->veh_density = read_density(e, "veh_spawn_density", problems);
+  r->night_veh_density = read_density(e, "night_veh_spawn_density", problems);
   if (const char* group = xtbl_get_text(e, "npc_spawn_group")) r->npc_spawn_group = spawn_group_human_find(group);
   if (const char* group = xtbl_get_text(e, "vehicle_spawn_group"))
     r->vehicle_spawn_group = spawn_group_vehicle_find(group);
@@ -166,7 +177,10 @@ bool ambient_spawn_info_load(int content) {
     (content < 0 ? g_base : g_package).count = 0;
     return !failed;
   }
-  ambient_spawn_info_read(table, content, nullptr);
+  {
+    table_problems problems{"ambient spawn info table", AMBIENT_SPAWN_INFO_FILE};
+    ambient_spawn_info_read(table, content, &problems);
+  }
   xtbl_close(table);
   return true;
 }

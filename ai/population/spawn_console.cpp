@@ -57,7 +57,12 @@ void spawn_vehicle_command() {
   r.vehicle_type = type;
   r.position = at;
   if (const char* flags = console_arg(4)) r.flags = static_cast<uint32_t>(std::strtoul(flags, nullptr, 0));
-  msg_set("spawn_vehicle: %d\n", vehicle_spawn_request_run(&r));
+  const int answer = vehicle_spawn_request_run(&r);
+  if (answer == 2 && *thread_scratch_text()) {
+    msg_set("spawn_vehicle: 2 (failed: %s)\n", thread_scratch_text());
+    return;
+  }
+  msg_set("spawn_vehicle: %d\n", answer);
 }
 
 void mission_ready_command() {

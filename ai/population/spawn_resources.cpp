@@ -50,14 +50,21 @@ bool refuse(table_problems* problems, const xml_node* node) {
 }
 
 // A C integer in base 0 (decimal, "0x" hexadecimal, a leading 0 octal); false when the element
-// is missing, holds no number or one past 32 bits.
+// is missing. A text that is not wholly such a number ("1e39", "abc") or one past 32 bits is told
+// to the load's problems and refused.
 bool read_c_int(const xml_node* element, const char* name, int32_t* out) {
-  const char* text = xtbl_get_text(element, name);
+  const xml_node* field = xtbl_find(element, name);
+  const char* text = field ? field->text : nullptr;
   if (!text) return false;
   char* end = nullptr;
   errno = 0;
   const long value = strtol(text, &end, 0);
-  if (end == text || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return false;
+  while (end && (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r')) ++end;
+  if (end == text || *end || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
+    msg_set("Could not parse \"%s\" into an integer.", text);
+    xtbl_tell_watch(element, field);
+    return false;
+  }
   *out = static_cast<int32_t>(value);
   return true;
 }
@@ -200,7 +207,10 @@ bool spawn_resource_load_table(int package) {
     if (package < 0) spawn_resource_read(nullptr, package);
     return !failed;
   }
-  spawn_resource_read(table, package);
+  {
+    table_problems problems{"spawn resource table", SPAWN_RESOURCE_TABLE};
+    spawn_resource_read(table, package, &problems);
+  }
   xtbl_close(table);
   return true;
 }

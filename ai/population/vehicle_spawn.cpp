@@ -1,6 +1,7 @@
 #include "ai/population/vehicle_spawn.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <tuple>
 
@@ -16,6 +17,7 @@
 #include "base/mempool.h"
 #include "base/message.h"
 #include "base/random.h"
+#include "base/say_once.h"
 #include "base/thread.h"
 #include "physics/queries.h"
 #include "vehicles/interaction/leaving.h"
@@ -429,8 +431,17 @@ int request_answer(vehicle_spawn_request* r) {
 }  // namespace
 
 int vehicle_spawn_request_run(vehicle_spawn_request* r) {
+  msg_clear();
   const int answer = request_answer(r);
   spawn_request_count_vehicle(answer);
+  // A request that failed for a reason (a full pool, a bad place) says it once per reason; the
+  // reason stays in the buffer for the caller.
+  if (answer == 2 && *thread_scratch_text()) {
+    const char* reason = thread_scratch_text();
+    char cause[THREAD_MESSAGE_SIZE + 32];
+    snprintf(cause, sizeof cause, "vehicle spawn: %s", reason);
+    say_once(cause, "*** Warning: a vehicle could not be spawned: %s ***\n", reason);
+  }
   return answer;
 }
 

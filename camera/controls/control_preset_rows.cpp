@@ -72,7 +72,7 @@ const control_preset_button_row KEYBOARD_BUTTONS[] = {
     row(ba::crouch, K_C),
     row(ba::reload, K_R),
     row(ba::zoom, K_F, M_4),
-    row(ba::cover, K_LSHIFT),
+    row(ba::cover, K_X),
     row(ba::of_action, K_E),
     row(ba::of_detonate, M_MIDDLE, K_LCTRL),
     row(ba::veh_accelerate, K_W),

@@ -27,15 +27,15 @@ struct button_link {
 struct axis_link {
   control_axis_action leader, follower;
 };
-constexpr button_link BUTTON_LINKS[] = {
-    {ba::sprint, ba::cover}, {ba::of_action, ba::veh_action}, {ba::veh_firearm, ba::veh_tank_fire_pri}};
+// Cover has a key of its own: linked to sprint it would take sprint's key back on every load.
+constexpr button_link BUTTON_LINKS[] = {{ba::of_action, ba::veh_action}, {ba::veh_firearm, ba::veh_tank_fire_pri}};
 constexpr axis_link AXIS_LINKS[] = {{aa::veh_cam_rotate, aa::axis_6}, {aa::veh_cam_elevate, aa::axis_7}};
 
 // The binding editor's conflict groups.
-constexpr int32_t GROUP0_BUTTONS[] = {
-    idx(ba::primary_attack), idx(ba::melee_attack), idx(ba::jump),      idx(ba::sprint),      idx(ba::crouch),
-    idx(ba::reload),         idx(ba::zoom),         idx(ba::of_action), idx(ba::of_detonate), idx(ba::wm_up),
-    idx(ba::wm_down),        idx(ba::wm_left),      idx(ba::wm_right)};
+constexpr int32_t GROUP0_BUTTONS[] = {idx(ba::primary_attack), idx(ba::melee_attack), idx(ba::jump),  idx(ba::sprint),
+                                      idx(ba::crouch),         idx(ba::reload),       idx(ba::zoom),  idx(ba::cover),
+                                      idx(ba::of_action),      idx(ba::of_detonate),  idx(ba::wm_up), idx(ba::wm_down),
+                                      idx(ba::wm_left),        idx(ba::wm_right)};
 constexpr int32_t GROUP0_AXES[] = {idx(aa::cam_rotate), idx(aa::cam_elevate), idx(aa::move), idx(aa::strafe),
                                    idx(aa::axis_13)};
 constexpr int32_t GROUP1_BUTTONS[] = {idx(ba::veh_accelerate),  idx(ba::veh_brake),       idx(ba::veh_handbrake),

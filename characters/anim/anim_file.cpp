@@ -108,8 +108,12 @@ void load_package_rig(packfile* package, const packfile_entry* entry) {
     report_with_reason("package rig", key);
 }
 
-// The extension table's form of the loose loader: whether the file was bound.
-bool load_loose_row(const char* path) { return anim_file_load_loose(path) != nullptr; }
+// The extension table's form of the loose loader: whether the file is bound (one bound before, or a
+// name no animation table registers, is no failure).
+bool load_loose_row(const char* path) {
+  const int index = path ? anim_find(path) : -1;
+  return index < 0 || anim_is_loaded(index) || anim_file_load_loose(path) != nullptr;
+}
 
 }  // namespace
 
@@ -120,9 +124,15 @@ const uint8_t* anim_file_load_loose(const char* name) {
   if (index < 0 || anim_is_loaded(index)) return nullptr;
   char file_name[ANIM_STREAM_NAME_SIZE];
   if (!key_name(file_name, sizeof file_name, name, ".anim_pc")) return nullptr;
+  // A name from the tables stays inside the data folder: an absolute or climbing one is refused
+  // before anything outside is looked at.
+  if (!path_is_safe_relative(file_name)) {
+    report("The animation \"%s\" is not a name inside the data folder.\n", file_name);
+    return nullptr;
+  }
   cfile* file = cf_open(file_name, "rb");
   if (!file) {
-    report("Unable to load %s as an animation file.  File probably doesn't exist.\n ", file_name);
+    report("Unable to load %s as an animation file.  File probably doesn't exist.", file_name);
     return nullptr;
   }
   const size_t size = cf_get_size(file);

@@ -83,32 +83,37 @@ void report_missing(const char* path) {
       path);
 }
 
-// Preloads one row: "Preload" must be "True" (any case); an ".animx" name loads as ".anim".
-void preload_row(const xml_node* row, const xml_node* filename) {
+// Preloads one row: "Preload" must be "True" (any case); an ".animx" name loads as ".anim". False,
+// with the loader's reason, when the row's file could not be loaded.
+bool preload_row(const xml_node* row, const xml_node* filename) {
   const char* path = xml_get_text(filename);
   const char* preload = xtbl_get_text(row, "Preload");
-  if (!path || !preload || strcasecmp(preload, "True") != 0) return;
+  if (!path || !preload || strcasecmp(preload, "True") != 0) return true;
   char name[ANIM_ROW_NAME_MAX + 16];
-  if (strlen(path) >= sizeof name) return;
+  if (strlen(path) >= sizeof name) return true;
   str_ncopy(name, path, sizeof name);
   anim_file_mark_preloaded(name);
   const char* extension = path_get_extension(name);
   if (strcasecmp(extension, ".animx") == 0) name[strlen(name) - 1] = 0;
   int row_index = anim_ext_find(path_get_extension(name));
   anim_file_loader loader = anim_ext_loader(row_index);
-  if (loader) loader(name);
+  return !loader || loader(name);
 }
 
-// The depth-first walk: every element with "Filename" children is a row, once per child.
-void walk(const xml_node* element, int depth) {
-  if (!element || depth > XML_MAX_DEPTH) return;
+// The depth-first walk: every element with "Filename" children is a row, once per child. Every row
+// is tried; false when one failed (the message names the last that did).
+bool walk(const xml_node* element, int depth) {
+  if (!element || depth > XML_MAX_DEPTH) return true;
+  bool ok = true;
   for (const xml_node* filename = xml_find_child(element, "Filename"); filename;
        filename = xml_find_next(element, filename, "Filename"))
-    preload_row(element, filename);
-  for (const xml_node* child = element->child; child; child = child->next) walk(child, depth + 1);
+    ok = preload_row(element, filename) && ok;
+  for (const xml_node* child = element->child; child; child = child->next) ok = walk(child, depth + 1) && ok;
+  return ok;
 }
 
-// Reads one table; a missing one is skipped, a damaged one gives false (its reason logged).
+// Reads one table; a missing one is skipped, a damaged one or one naming a preloaded file that could
+// not be loaded gives false (its reason logged and left in the message buffer).
 bool preload_table(const char* name, int package) {
   char label[256];
   if (package >= 0 ? !xtbl_dlc_file_name(label, sizeof label, package, name) : !str_ncopy(label, name, sizeof label))
@@ -119,9 +124,9 @@ bool preload_table(const char* name, int package) {
     debug_printf("%s\n", thread_scratch_text());
     return false;
   }
-  anim_files_preload(table);
+  const bool preloaded = anim_files_preload(table);
   xtbl_close(table);
-  return true;
+  return preloaded;
 }
 
 }  // namespace
@@ -136,11 +141,16 @@ void anim_tables_init() {
 bool anim_tables_ready() { return state().ready; }
 
 bool anim_tables_load(int package) {
-  bool ok = preload_table(FILES_TABLE, package);
-  return preload_table(TREES_TABLE, -1) && ok;
+  if (preload_table(FILES_TABLE, package)) return preload_table(TREES_TABLE, -1);
+  // The trees still load; the first failure's reason is the one kept.
+  char reason[THREAD_MESSAGE_SIZE];
+  str_ncopy(reason, thread_scratch_text(), sizeof reason);
+  preload_table(TREES_TABLE, -1);
+  msg_set("%s", reason);
+  return false;
 }
 
-void anim_files_preload(const xml_node* table) { walk(table, 0); }
+bool anim_files_preload(const xml_node* table) { return walk(table, 0); }
 
 namespace {
 

@@ -49,10 +49,12 @@ void anim_tables_init();
 bool anim_tables_ready();
 // Reads "anim_files.xtbl" (for a package >= 0 its "dlcNN_" variant, opened through
 // xtbl_open_dlc), then the base "anim_blend_trees.xtbl", preloading the rows marked "Preload".
-// A missing table is skipped; false when one was damaged.
+// A missing table is skipped; false when one was damaged or a preloaded file could not be loaded
+// (the reason names the file; the other rows are loaded all the same).
 bool anim_tables_load(int package);
-// Walks a parsed table depth first and preloads the rows marked "Preload".
-void anim_files_preload(const xml_node* table);
+// Walks a parsed table depth first and preloads the rows marked "Preload"; false when a row's
+// loader failed.
+bool anim_files_preload(const xml_node* table);
 // The files the walk found marked "Preload", by their path without extension (any case): the
 // vehicle containers leave them out. Marking refuses a file past the 4096th with a message.
 bool anim_file_mark_preloaded(const char* path);

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <string>
 
 #include "app/table_check.h"
 #include "base/cfile.h"
@@ -723,8 +724,9 @@ bool anim_tables_startup_step() {
   anim_tables_init();
   anim_triggers_load();
   anim_set_tables_load(-1);
-  anim_tables_load(-1);
-  return true;
+  // A preloaded clip that is missing or damaged ends start-up with its name: the characters would
+  // go through its moves without it.
+  return anim_tables_load(-1);
 }
 
 bool anim_set_tables_reload(int package) {
@@ -853,10 +855,29 @@ void read_trees_alone(const xml_node* table, table_problems& problems) {
 bool trees_check(const xml_node* t, const char* label) {
   return check_with<read_trees_alone>(t, label, "blend tree table");
 }
-// A set file alone: its sets, groups and ids (the first pass).
+// The demo's other set files beside `label`, read first (their problems are not this file's):
+// a set's parent may live in another file.
+void read_sibling_set_files(const char* label) {
+  const char* slash = strrchr(label, '/');
+  const std::string folder = slash ? std::string(label, static_cast<size_t>(slash - label + 1)) : std::string();
+  const char* own = slash ? slash + 1 : label;
+  table_problems ignored{"animation set file", ""};
+  for (const char* name : {ANIM_DEMO_SET_FILE, ANIM_DEMO_WALKER_SET_FILE, ANIM_DEMO_CAR_SET_FILE}) {
+    if (strcasecmp(name, own) == 0) continue;
+    const std::string path = folder + name;
+    if (!cf_file_exists(path.c_str())) continue;
+    if (xml_node* sibling = xtbl_open(path.c_str())) {
+      anim_set_file_read(sibling, name, 1, ignored);
+      xtbl_close(sibling);
+    }
+  }
+}
+
+// A set file with the demo's other set files beside it: its sets, groups and ids (the first pass).
 bool set_file_check(const xml_node* t, const char* label) {
   anim_set_tables_clear();
   anim_names_checksums_begin();
+  read_sibling_set_files(label);
   table_problems problems{"animation set file", label};
   anim_set_file_read(t, label, 1, problems);
   anim_sets_link(problems);
@@ -870,5 +891,7 @@ bool anim_tables_checks_register() {
   return table_check_register(GROUPS_TABLE, groups_check) &&
          table_check_register(TRANSITIONS_TABLE, transitions_check) &&
          table_check_register(SET_FILES_TABLE, set_files_check) && table_check_register(FILES_TABLE, files_check) &&
-         table_check_register(TREES_TABLE, trees_check) && table_check_register(ANIM_DEMO_SET_FILE, set_file_check);
+         table_check_register(TREES_TABLE, trees_check) && table_check_register(ANIM_DEMO_SET_FILE, set_file_check) &&
+         table_check_register(ANIM_DEMO_WALKER_SET_FILE, set_file_check) &&
+         table_check_register(ANIM_DEMO_CAR_SET_FILE, set_file_check);
 }

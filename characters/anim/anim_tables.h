@@ -141,6 +141,9 @@ void anim_set_ranges_build(table_problems& problems);
 
 // The animation set file of the demo content, which the table check knows by name.
 constexpr const char* ANIM_DEMO_SET_FILE = "anim_set_demo_human.xtbl";
+// The demo's other set files (the walker's, the car's interactions), checked as set files too.
+constexpr const char* ANIM_DEMO_WALKER_SET_FILE = "anim_set_demo_walker.xtbl";
+constexpr const char* ANIM_DEMO_CAR_SET_FILE = "demo_car_interactions.xtbl";
 
 // The start-up step: the action table and its loaders, the trigger names, every animation table,
 // then the preloading of the rows marked "Preload" (after the rows named their animations).

@@ -2,6 +2,12 @@
 // pair cache; ours keeps each box's partners and, per call, the state every touched pair had
 // before it. Bullet may report a pair twice or take one back within a call (it sorts one axis
 // at a time), so only the net change of the call is reported.
+//
+// Adds and removals need no record of touched pairs: every pair Bullet touches while adding a box
+// holds that box, so the pairs added are the new boxes' partners at the end of the call; a
+// removed box's partners are the pairs removed. Only moves keep the per-pair record. A zone of
+// crowded buildings added in one batch (hundreds of thousands of pairs) thus costs the partner
+// lists and the caller's array, not a record per pair on top.
 
 #include <BulletCollision/BroadphaseCollision/btAxisSweep3.h>
 
@@ -27,6 +33,7 @@ struct sweep_box {
   uint32_t user = 0;
   kit_vec3 min, max;
   kit_vector<uint32_t> partners;
+  bool fresh = false;  // added by the call in progress
 };
 
 struct touched_pair {
@@ -64,6 +71,9 @@ struct kit_sweep : btNullPairCache {
                      kit_allocator<std::pair<const uint64_t, touched_pair>>>
       touched;
   kit_vector<uint64_t> touched_order;
+  kit_vector<uint32_t> fresh_slots;
+  // Only moves record the pairs they touch (see the top of the file).
+  bool recording = false;
 
   static uint32_t slot_of(const btBroadphaseProxy* proxy) { return uint32_t(uintptr_t(proxy->m_clientObject) - 1); }
 
@@ -85,6 +95,7 @@ struct kit_sweep : btNullPairCache {
   }
 
   void touch(uint32_t a, uint32_t b) {
+    if (!recording) return;
     auto [it, fresh] = touched.try_emplace(key_of(a, b));
     if (!fresh) return;
     uint32_t lo = a < b ? a : b, hi = a < b ? b : a;
@@ -124,8 +135,26 @@ struct kit_sweep : btNullPairCache {
 
   bool hasDeferredRemoval() override { return false; }
 
+  // The pair of two slots as reported: the lower slot's user first.
+  kit_sweep_pair pair_of(uint32_t a, uint32_t b) const {
+    return a < b ? kit_sweep_pair{boxes[a].user, boxes[b].user} : kit_sweep_pair{boxes[b].user, boxes[a].user};
+  }
+
+  // The new boxes' partners: a pair of two new boxes is said by the lower slot.
+  void report_fresh(const kit_sweep_report& out) {
+    for (uint32_t slot : fresh_slots) {
+      if (!boxes[slot].proxy) continue;
+      for (uint32_t partner : boxes[slot].partners)
+        if (!boxes[partner].fresh || slot < partner) append(out.added, pair_of(slot, partner));
+    }
+    for (uint32_t slot : fresh_slots) boxes[slot].fresh = false;
+    fresh_slots.clear();
+    if (fresh_slots.capacity() > SCRATCH_KEPT) decltype(fresh_slots)().swap(fresh_slots);
+  }
+
   // The net change of the call into the caller's arrays.
   void report(const kit_sweep_report& out) {
+    report_fresh(out);
     for (uint64_t key : touched_order) {
       const touched_pair& t = touched[key];
       uint32_t a = uint32_t(key >> 32), b = uint32_t(key);
@@ -160,6 +189,8 @@ struct kit_sweep : btNullPairCache {
     uint32_t slot = take_slot();
     if (slot == KIT_SWEEP_NO_HANDLE) return kit_fail("the sweep holds %d boxes", capacity), KIT_SWEEP_NO_HANDLE;
     sweep_box& b = boxes[slot];
+    b.fresh = true;
+    fresh_slots.push_back(slot);
     b.user = box.user;
     b.min = box.min;
     b.max = box.max;
@@ -169,8 +200,10 @@ struct kit_sweep : btNullPairCache {
     return slot;
   }
 
-  bool remove(kit_sweep_handle handle) {
+  // The box's pairs go to `removed` as they end.
+  bool remove(kit_sweep_handle handle, kit_pair_array* removed) {
     if (handle >= boxes.size() || !boxes[handle].proxy) return kit_fail("no sweep box %u", handle);
+    for (uint32_t partner : boxes[handle].partners) append(removed, pair_of(handle, partner));
     bullet->destroyProxy(boxes[handle].proxy, nullptr);
     boxes[handle].proxy = nullptr;
     free_slots.push_back(handle);
@@ -273,7 +306,7 @@ int kit_sweep_remove_batch(kit_sweep* sweep, const kit_sweep_handle* handles, in
                            const kit_sweep_report& report) {
   if (!sweep || !handles) return 0;
   int taken = 0;
-  for (int i = 0; i < count; ++i) taken += sweep->remove(handles[i]);
+  for (int i = 0; i < count; ++i) taken += sweep->remove(handles[i], report.removed);
   sweep->report(report);
   return taken;
 }
@@ -282,7 +315,9 @@ int kit_sweep_update_batch(kit_sweep* sweep, const kit_sweep_handle* handles, co
                            const kit_sweep_report& report) {
   if (!sweep || !handles || !boxes) return 0;
   int taken = 0;
+  sweep->recording = true;
   for (int i = 0; i < count; ++i) taken += sweep->update(handles[i], boxes[i].min, boxes[i].max);
+  sweep->recording = false;
   sweep->report(report);
   return taken;
 }

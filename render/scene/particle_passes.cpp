@@ -53,17 +53,6 @@ int32_t format_of(int32_t type, bool live) {
   }
 }
 
-const char* material_of(int32_t type, bool live) {
-  switch (type) {
-    case PARTICLE_TYPE_BILLBOARD: return "rl_particle_billboard";
-    case PARTICLE_TYPE_TWO_POINT: return "rl_particle_two_point";
-    case PARTICLE_TYPE_TRAIL: return "rl_particle_trail";
-    case PARTICLE_TYPE_STRIP: return live ? "rl_particle_strip" : "rl_particle_strip_prebuilt";
-    case PARTICLE_TYPE_DIRECTIONAL: return "rl_particle_directional";
-    default: return nullptr;
-  }
-}
-
 // Staging of one system: the builder's vertices, then the same joined into one triangle strip.
 constexpr uint32_t BUILD_BYTES = 1u << 21;
 constexpr uint32_t STRIP_BYTES = BUILD_BYTES + BUILD_BYTES / 2 + 1024;
@@ -205,6 +194,17 @@ void draw_distortion(const rl_particle_pass_inputs& in, rl_particle_renderer* pr
 }
 
 }  // namespace
+
+const char* rl_particle_material_name(int32_t type, bool live) {
+  switch (type) {
+    case PARTICLE_TYPE_BILLBOARD: return "rl_particle_billboard";
+    case PARTICLE_TYPE_TWO_POINT: return "rl_particle_two_point";
+    case PARTICLE_TYPE_TRAIL: return "rl_particle_trail";
+    case PARTICLE_TYPE_STRIP: return live ? "rl_particle_strip" : "rl_particle_strip_prebuilt";
+    case PARTICLE_TYPE_DIRECTIONAL: return "rl_particle_directional";
+    default: return nullptr;
+  }
+}
 
 // ---- modes ----
 
@@ -582,8 +582,8 @@ int32_t rl_particle_renderer_draw_instance(rl_particle_renderer*, const particle
   const int32_t format = simulated                     ? format_of(type, true)
                          : type == PARTICLE_TYPE_STRIP ? format_of(type, false)
                                                        : int32_t(PARAMETRIC_QUAD_FORMAT);
-  const int32_t entry =
-      system->material.shader >= 0 ? system->material.shader : rl_shader_find(material_of(type, simulated));
+  const int32_t entry = system->material.shader >= 0 ? system->material.shader
+                                                     : rl_shader_find(rl_particle_material_name(type, simulated));
   if (format < 0 || !begin_technique(entry, g_draw_trace.technique)) return cursor.vertex_count;
   if (!simulated && type != PARTICLE_TYPE_STRIP) put_corners(g_build, cursor.vertex_count, size);
   const int32_t run = type == PARTICLE_TYPE_STRIP   ? cursor.vertex_count

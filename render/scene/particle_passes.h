@@ -97,6 +97,9 @@ void rl_particle_copy_first(rl_compositor* post, const rl_particle_target_record
 void rl_particle_brightpass(rl_compositor* post, const rl_texture_handle& source, const rl_color_target& target,
                             uint32_t width, uint32_t height);
 
+// The particle material a render type's vertices are drawn with (its vertex format's shader);
+// null for a type that builds no vertices. An emitter naming its own shader must name this one.
+const char* rl_particle_material_name(int32_t type, bool live);
 // The particle renderer's per-system draw: builds the system's vertices for its render type and
 // draws them with the type's particle material. `draw_flag` 1 is the distortion draw. Answers the
 // vertices drawn (0: nothing to draw), or -1 when the system could not be built.

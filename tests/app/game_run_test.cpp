@@ -2,6 +2,8 @@
 // under a virtual X server when one can be started.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <csignal>
@@ -83,6 +85,13 @@ TEST(game_run, help_version_and_refused_values) {
                            "ZVK_DATA", "ZVK_HOME", "ZVK_VIDEO", "ZVK_FRAME_TIME", "ZVK_AMBIENT"}) {
     EXPECT_NE(help.out.find(name), std::string::npos) << name;
   }
+  // A player reads the controls first: moving is among the first lines, before the switches; a
+  // switch that does nothing with OpenGL says so.
+  const size_t move = help.out.find("  move forward, back");
+  ASSERT_NE(move, std::string::npos) << help.out;
+  EXPECT_LT(std::count(help.out.begin(), help.out.begin() + static_cast<long>(move), '\n'), 10) << help.out;
+  EXPECT_LT(move, help.out.find("switches:")) << help.out;
+  EXPECT_NE(help.out.find("-nod3d9                  accepted and ignored"), std::string::npos) << help.out;
 }
 
 TEST(game_run, a_display_that_cannot_be_reached_falls_back_to_headless) {

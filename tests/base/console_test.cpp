@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/message.h"
 #include "tests/base/test_files.h"
@@ -26,12 +27,16 @@ void peak_command() { g_peak = console_int_variable("test_peak", "Test_peak", g_
 
 void nested_command() { console_execute("Test_record inner"); }
 
+std::string g_where;
+void where_command() { g_where = console_script_position(); }
+
 struct console_commands : testing::Test {
   static void SetUpTestSuite() {
     console_command_create("Test_record", "Records its arguments", 0, record_call);
     console_command_create("Test_flag", "Toggles test_system::m_flag", 0, flag_command);
     console_command_create("test_peak", "Sets Test_peak", 0, peak_command);
     console_command_create("Test_nested", "Runs another command", 0, nested_command);
+    console_command_create("Test_where", "Records the script line it runs from", 0, where_command);
   }
 };
 
@@ -132,6 +137,51 @@ TEST_F(console_commands, scripts_run_line_by_line_past_bad_lines) {
   EXPECT_NE(std::string(thread_scratch_text()).find("/no/such/script.txt"), std::string::npos) << thread_scratch_text();
 }
 
+// A script's failed lines are counted and each is named with its line number: an unknown command
+// and arguments its command refuses (its usage as the answer of a run); asking for the usage, or a
+// line the command takes, is no failure. The lines after a failed one still run.
+TEST_F(console_commands, a_scripts_failed_lines_are_counted_with_their_numbers) {
+  const std::string path = write_test_file("failing.txt",
+                                           "// set-up\n"
+                                           "no_such_command 1\n"
+                                           "test_peak nine\n"
+                                           "help test_peak\n"
+                                           "\n"
+                                           "test_peak 9\r\n"
+                                           "  // an indented comment of many words: one two three four five six "
+                                           "seven eight nine ten eleven twelve thirteen fourteen fifteen sixteen\n"
+                                           "Test_where\n");
+  static std::vector<std::string> failed_lines;
+  failed_lines.clear();
+  int failed = -1;
+  ASSERT_TRUE(console_run_script(
+      path.c_str(),
+      [](const console_script_line& line) {
+        if (line.failed) failed_lines.push_back(std::to_string(line.number) + ": " + line.text + ": " + line.answer);
+      },
+      &failed));
+  EXPECT_EQ(failed, 2);
+  ASSERT_EQ(failed_lines.size(), 2u);
+  EXPECT_EQ(failed_lines[0], "2: no_such_command 1: Unknown command \"no_such_command\".");
+  EXPECT_EQ(failed_lines[1].rfind("3: test_peak nine: Usage: test_peak [int]", 0), 0u) << failed_lines[1];
+  EXPECT_EQ(g_peak, 9);
+  EXPECT_EQ(g_where, path + ":8") << "a command sees the line it runs from";
+  g_where = "?";
+  console_execute("Test_where");
+  EXPECT_EQ(g_where, "") << "a typed line comes from no script";
+  // A line typed at the console keeps its answer: the refusal is known, nothing else follows.
+  msg_clear();
+  EXPECT_TRUE(console_execute("test_peak nine"));
+  EXPECT_TRUE(console_last_line_failed());
+  EXPECT_NE(std::string(thread_scratch_text()).find("Usage: test_peak [int]"), std::string::npos);
+  EXPECT_TRUE(console_execute("test_peak 10"));
+  EXPECT_FALSE(console_last_line_failed());
+  EXPECT_FALSE(console_execute("no_such_command"));
+  EXPECT_TRUE(console_last_line_failed());
+  EXPECT_TRUE(console_script_check(path.c_str()));
+  EXPECT_FALSE(console_script_check("/no/such/script.txt"));
+}
+
 // A script holding bytes no text holds is refused whole with its name and the first bad byte's
 // offset: none of its lines runs, so none of its bytes is echoed back as a reply.
 TEST_F(console_commands, a_script_that_is_not_text_is_refused_before_any_line_runs) {
@@ -141,7 +191,7 @@ TEST_F(console_commands, a_script_that_is_not_text_is_refused_before_any_line_ru
   int replies = 0;
   static int* counted;
   counted = &replies;
-  EXPECT_FALSE(console_run_script(path.c_str(), [](const char*, const char*) { ++*counted; }));
+  EXPECT_FALSE(console_run_script(path.c_str(), [](const console_script_line&) { ++*counted; }));
   EXPECT_TRUE(g_flag);
   EXPECT_EQ(g_seen, "");
   EXPECT_EQ(replies, 0);

@@ -28,6 +28,8 @@ TEST(camera_console, the_shot_commands_refuse_with_their_reason) {
       {"teleport_player 1 2 3 x", "Usage: teleport_player"},
       {"teleport_player 1 2 3 4 5", "Usage: teleport_player"},
       {"teleport_player 1 2 3 90", "There is no local player"},
+      {"teleport_player 3e38 3e38 3e38", "lies outside the world"},
+      {"teleport_player 0 -5000 0", "lies outside the world"},
       {"give_weapon", "Usage: give_weapon"},
       {"give_weapon rifle -1", "Usage: give_weapon"},
       {"give_weapon rifle 10001", "Usage: give_weapon"},

@@ -73,6 +73,33 @@ TEST_F(tracers_test, a_straight_tracer_runs_three_milliseconds_a_unit) {
   EXPECT_EQ(tracers_active(), 0);
 }
 
+// The head draws a short streak: from where it is back along the shot's line to a streak's length
+// behind it, never behind the muzzle, however far the shot goes.
+TEST_F(tracers_test, a_tracers_head_draws_a_short_streak_along_the_shot) {
+  struct streak_case {
+    int ms;      // after the start
+    float head;  // units from the start
+    float tail;  // the streak's back end, units from the start
+  } const cases[] = {
+      {1, 1.0f / 3.0f, 0.0f}, {150, 50.0f, 50.0f - TRACER_STREAK_LENGTH}, {310, 100.0f, 100.0f - TRACER_STREAK_LENGTH}};
+  const vector3 start = ZONE_POINT + vector3{0.0f, 1.5f, 0.0f};
+  const vector3 direction = vector3_normalized_safe(vector3{3.0f, 0.5f, 4.0f});
+  const vector3 end = start + direction * 100.0f;
+  tracer_start(-1, start, end, OBJECT_HANDLE_NONE, 0);
+  ASSERT_EQ(tracers_active(), 1);
+  int elapsed = 0;
+  for (const streak_case& c : cases) {
+    SCOPED_TRACE(c.ms);
+    advance_ms(c.ms - elapsed);
+    elapsed = c.ms;
+    tracers_update();
+    const tracer_view v = first();
+    EXPECT_LT(vector3_distance(v.head, start + direction * c.head), 1e-3f);
+    EXPECT_LT(vector3_distance(v.tail, start + direction * c.tail), 1e-3f) << "on the line, behind the head";
+    EXPECT_LE(vector3_distance(v.head, v.tail), TRACER_STREAK_LENGTH + 1e-3f) << "a short streak";
+  }
+}
+
 // Kind 3 adds one trail particle per 20 units and needs four more free; too few free particles
 // start no tracer.
 TEST_F(tracers_test, a_sniper_tracer_needs_its_extra_particles_free) {

@@ -48,16 +48,17 @@ class anim_file_wiring : public testing::Test {
 // otherwise find twice.
 struct package_step_record {
   bool installed = false;
-  int rigs = -1, packages = -1, decals = -1, asset_types = -1;
+  int rigs = -1, tables = -1, packages = -1, decals = -1, asset_types = -1;
 };
 
-TEST_F(anim_file_wiring, the_package_step_follows_the_rigs) {
+TEST_F(anim_file_wiring, the_package_step_follows_the_rigs_and_the_tables) {
   package_step_record record;
   const package_step_record r = fork_record(&record, [&] {
     startup_hooks_clear();
     record.installed = game_wiring_install();
     if (!record.installed) std::printf("install: %s\n", thread_scratch_text());
     record.rigs = startup_index(STARTUP_SECOND_INIT, "rigs");
+    record.tables = startup_index(STARTUP_SECOND_INIT, "animation tables");
     record.packages = startup_index(STARTUP_SECOND_INIT, "animation packages");
     record.decals = startup_index(STARTUP_SECOND_INIT, "decals");
     record.asset_types = startup_index(STARTUP_FIRST_INIT, "render asset types");
@@ -66,6 +67,10 @@ TEST_F(anim_file_wiring, the_package_step_follows_the_rigs) {
   ASSERT_GE(r.rigs, 0);
   EXPECT_GT(r.packages, r.rigs);
   EXPECT_LT(r.packages, r.decals);
+  // The tables preload their clips' own files first: a missing one is refused, not covered by the
+  // package's copy.
+  EXPECT_GE(r.tables, 0);
+  EXPECT_LT(r.tables, r.packages);
   EXPECT_GE(r.asset_types, 0);
 }
 

@@ -33,6 +33,7 @@ const char* const COMMANDS[] = {
     "explode_at",
     // characters/
     "npc_place",
+    "npc_move",
     // camera/
     "camera_look_at",
     "teleport_player",

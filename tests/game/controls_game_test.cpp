@@ -5,6 +5,8 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/frame.h"
 #include "base/keyboard.h"
@@ -53,41 +55,62 @@ TEST_F(controls_game, posted_keys_reach_the_player_input_through_the_frame) {
   EXPECT_EQ(r.notes[3], 0);     // released
 }
 
-std::map<std::string, std::string> g_help;
+std::vector<std::pair<std::string, std::string>> g_help;
 
-TEST(controls_help, lists_the_keyboard_and_mouse_bindings) {
+// The controls come in the order a player needs them, under their headings, one action a line
+// with one key, and no key serves two actions under one heading (cover has a key of its own).
+TEST(controls_help, lists_the_keyboard_and_mouse_controls_a_player_needs_in_order) {
   g_help.clear();
-  controls_help_lines([](const char* name, const char* text) { g_help[name] = text; });
-  const std::pair<const char*, const char*> expected[] = {
-      {"primary_attack", "mouse left"},
-      {"jump", "Spacebar"},
-      {"sprint", "L Shift, R Shift"},
-      {"crouch", "C"},
-      {"move", "W/S, Up/Down"},
-      {"strafe", "D/A, Right/Left"},
-      {"cam_rotate", "mouse left/right"},
-      {"zoom", "F, mouse button 4"},
-      {"walk", "Z (halves the movement)"},
-      // The car: E boards and leaves it, W and S drive and brake, A and D steer.
-      {"of_action", "E"},
-      {"veh_action", "E"},
-      {"veh_accelerate", "W"},
-      {"veh_brake", "S"},
-      {"veh_handbrake", "Spacebar"},
-      {"veh_steer", "D/A, Right/Left"},
+  controls_help_lines([](const char* name, const char* text) { g_help.emplace_back(name, text); });
+  const std::vector<std::pair<std::string, std::string>> first = {
+      {"on foot", ""},
+      {"  move forward, back", "W/S"},
+      {"  step right, left", "D/A"},
+      {"  turn", "mouse left/right"},
+      {"  look up, down", "mouse up/down"},
+      {"  walk", "Z (held: half speed)"},
+      {"  sprint", "L Shift (held)"},
+      {"  jump", "Spacebar"},
+      {"  crouch", "C"},
+      {"  use, get in a vehicle", "E"},
+      {"  take cover", "X (by a wall or a car)"},
+      {"  fire", "mouse left"},
   };
-  for (const auto& [name, text] : expected) EXPECT_EQ(g_help[name], text) << name;
-  EXPECT_EQ(g_help.count("hold_object"), 0u);  // no binding in scheme 0
+  ASSERT_GE(g_help.size(), first.size());
+  for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(g_help[i], first[i]) << i;
+  std::map<std::string, std::string> keys_of_heading;  // key -> the row that has it
+  std::string heading;
+  std::map<std::string, std::string> by_name;
+  for (const auto& [name, text] : g_help) {
+    by_name[name] = text;
+    if (text.empty()) {
+      heading = name;
+      keys_of_heading.clear();
+      continue;
+    }
+    if (name == "  on a pad") continue;
+    EXPECT_EQ(text.find(", "), std::string::npos) << name << ": one key, " << text;
+    const std::string key = text.substr(0, text.find(" ("));
+    EXPECT_EQ(keys_of_heading.count(key), 0u)
+        << heading << ": " << key << " for " << name << " and " << keys_of_heading[key];
+    keys_of_heading[key] = name;
+  }
+  // The car: E leaves it, W and S drive and brake, A and D steer.
+  for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{{"in a vehicle", ""},
+                                                                                   {"  get out", "E"},
+                                                                                   {"  accelerate", "W"},
+                                                                                   {"  brake, reverse", "S"},
+                                                                                   {"  handbrake", "Spacebar"},
+                                                                                   {"  steer right, left", "D/A"}})
+    EXPECT_EQ(by_name[name], text) << name;
   // Bindings of parts of the game not built yet are listed apart, after the ones that work.
   std::map<std::string, std::string> other;
   static std::map<std::string, std::string>* collect = nullptr;
   collect = &other;
   controls_help_other_lines([](const char* name, const char* text) { (*collect)[name] = text; });
-  for (const char* name : {"scoreboard", "spec_next", "vote_yes"}) {
-    EXPECT_EQ(g_help.count(name), 0u) << name;
-    EXPECT_EQ(other.count(name), 1u) << name;
-  }
-  for (const auto& [name, text] : expected) EXPECT_EQ(other.count(name), 0u) << name;
+  for (const char* name : {"scoreboard", "spec_next", "vote_yes"}) EXPECT_EQ(other.count(name), 1u) << name;
+  for (const char* name : {"sprint", "cover", "of_action", "veh_action", "move", "veh_steer", "sat_fire"})
+    EXPECT_EQ(other.count(name), 0u) << name;
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "physics/physics_world.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/base/scratch_dir.h"
+#include "tests/game/demo_guard.h"
 #include "tests/game/fork_record.h"
 #include "tests/game/house_soldiers.h"
 #include "world/player_services.h"
@@ -120,6 +121,10 @@ class demo_game : public ::testing::Test {
   // staging another story on the demo territory need; tests/game/house_soldiers.h).
   bool house_soldiers_ = false;
 
+  // The zone file's guard stands at his post at the site (off), or the level loads him beside the
+  // player start, where the scenes staged on the demo territory meet him (on; tests/game/demo_guard.h).
+  bool guard_beside_start_ = true;
+
   // The job workers of the runs (the game's default); the runs replay each other exactly with any
   // number of them.
   int job_workers_ = 2;
@@ -157,6 +162,7 @@ class demo_game : public ::testing::Test {
     if (script) words.insert(words.end(), {"-script", script});
     if (input_) words.insert(words.end(), {"-input", input_});
     if (!house_soldiers_) words.insert(words.end(), {HOUSE_SOLDIERS_LEAVE_OUT[0], HOUSE_SOLDIERS_LEAVE_OUT[1]});
+    if (guard_beside_start_) words.insert(words.end(), {DEMO_GUARD_BESIDE_START[0], DEMO_GUARD_BESIDE_START[1]});
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     if (armed_input_) input_script_arm(*armed_input_);

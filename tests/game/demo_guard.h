@@ -1,6 +1,8 @@
 #pragma once
-// The demo guard of the demo zone file, beside the player start, ahead and to the right of the player
-// as the follow camera sees it: a non-player character of the demo type.
+// The demo guard of the demo zone file: a non-player character of the demo type posted at the site,
+// 50 m north of the player start. The tests' game runs load him beside the start instead, ahead and
+// to the right of the player as the follow camera sees it, where their scenes were staged
+// ("-object_at" with DEMO_GUARD_BESIDE_START; demo_game's guard_beside_start_).
 #include <cmath>
 #include <cstring>
 
@@ -10,25 +12,28 @@
 #include "characters/character_table.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
+#include "tests/game/guard_beside_start.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
 #include "world/world.h"
 
+// The guard's post in the zone file, and the place beside the player start where the tests' runs
+// load him (tests/game/guard_beside_start.h).
+inline const vector3 DEMO_GUARD_POST{73.0f, 10.0f, -80.0f};
 inline const vector3 DEMO_GUARD_PLACE{73.0f, 10.0f, -123.0f};
-
-// The zone's guard once the zone has streamed in: the demo-type character nearest its place within
-// a few metres, or null.
-inline npc* demo_guard() {
+// The demo-type character nearest the place within a few metres, or null.
+inline npc* demo_guard_near(const vector3& place) {
   struct search {
+    vector3 place;
     npc* best = nullptr;
     float best_distance = 5.0f;
-  } s;
+  } s{place};
   npcs_for_each(
       [](npc* n, void* user) {
         auto* out = static_cast<search*>(user);
         if (!n->info || std::strcmp(n->info->name, "zvk_demo_guard") != 0) return;
-        const float dx = n->position.x - DEMO_GUARD_PLACE.x, dz = n->position.z - DEMO_GUARD_PLACE.z;
+        const float dx = n->position.x - out->place.x, dz = n->position.z - out->place.z;
         const float distance = std::sqrt(dx * dx + dz * dz);
         if (distance < out->best_distance) {
           out->best = n;
@@ -38,6 +43,9 @@ inline npc* demo_guard() {
       &s);
   return s.best;
 }
+
+// The zone's guard once the zone has streamed in, loaded beside the start, or null.
+inline npc* demo_guard() { return demo_guard_near(DEMO_GUARD_PLACE); }
 
 // A fresh character of a demo type ("zvk_demo_civilian", ...) placed at a point in the main world;
 // its handle, or none.

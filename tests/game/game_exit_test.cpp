@@ -14,19 +14,22 @@
 #include "tests/base/run_program.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/base/x_display.h"
+#include "tests/game/guard_beside_start.h"
 #include "tests/game/house_soldiers.h"
 #include "tools/png_image.h"
 
 namespace {
 
-// A headless run with its own user folder, without the house's soldiers unless asked; never lets a
-// run hang the suite.
+// A headless run with its own user folder, without the house's soldiers unless asked and with the
+// guard beside the start; never lets a run hang the suite.
 program_result run_headless(const scratch_dir& home, std::vector<std::string> args, std::vector<std::string> env,
                             bool house_soldiers = false) {
   if (!house_soldiers) {
     const std::vector<std::string> leave_out = house_soldiers_left_out();
     args.insert(args.end(), leave_out.begin(), leave_out.end());
   }
+  const std::vector<std::string> guard = demo_guard_beside_start();
+  args.insert(args.end(), guard.begin(), guard.end());
   args.insert(args.begin(), {"timeout", "300", game_program()});
   env.insert(env.begin(),
              {"DISPLAY", "WAYLAND_DISPLAY", "ZVK_DATA", "ZVK_VIDEO=null", "ZVK_FRAME_TIME", "ZVK_HOME=" + home.path});
@@ -245,7 +248,8 @@ TEST(game_exit, a_frame_count_too_small_for_the_level_starts_it_first) {
 }
 
 // Start-up stops, with the failure code and a reason naming the file, on a table that exists and
-// does not parse and on a start zone whose file is missing.
+// does not parse (empty, cut or random), on a start zone whose file is missing and on one whose
+// file is damaged.
 TEST(game_exit, a_damaged_optional_table_or_a_missing_start_zone_stops_the_run_with_the_file) {
   struct {
     const char* file;
@@ -255,7 +259,11 @@ TEST(game_exit, a_damaged_optional_table_or_a_missing_start_zone_stops_the_run_w
       {"weather.xtbl", "<Table><Weather>", "weather.xtbl"},
       {"glass.xtbl", "not a table", "glass.xtbl"},
       {"glares.xtbl", "<Table><Glare></Table>", "glares.xtbl"},
+      {"tire_track_decal.xtbl", "", "tire_track_decal.xtbl"},
+      {"vehicle_cover.xtbl", "<root><Table><Vehicle_Cover><Name>demo", "vehicle_cover.xtbl"},
+      {"ambient_action_types.xtbl", "\x01\x7f<\x02&&]]>zz", "ambient_action_types.xtbl"},
       {"zvk_last_level_pc.txt", "demo_09_09\nsingle\n", "demo_09_09.zvkzone_pc"},
+      {"demo_08_08.zvkzone_pc", "ZVKZ\x01\x00\x00", "start zone \"demo_08_08\" did not load"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -265,6 +273,36 @@ TEST(game_exit, a_damaged_optional_table_or_a_missing_start_zone_stops_the_run_w
     const program_result r = run_headless(home, {}, {"ZVK_QUIT_AFTER_FRAMES=2", "ZVK_DATA=" + data.path});
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_NE(r.err.find(c.named), std::string::npos) << r.out << r.err;
+  }
+}
+
+// A spring distance of the vehicle defaults beyond the wheels' reach (the first physics step walked
+// the terrain along a wheel cast of 4e9 m and never ended) is refused with its field, and the run
+// goes on with the demo car on its wheels.
+TEST(game_exit, a_spring_distance_beyond_reach_is_refused_and_the_run_goes_on) {
+  struct {
+    const char* field;
+    const char* value;
+  } cases[] = {{"Spring_Compression_Distance", "4294967296"},
+               {"Spring_Compression_Distance", "-2147483649"},
+               {"Spring_Extension_Distance", "-2147483649"},
+               {"Spring_Extension_Distance", "2147483647"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.value);
+    scratch_dir home, data;
+    std::filesystem::copy(build_paths::data_dir(), data.path, std::filesystem::copy_options::recursive);
+    std::ifstream in(data.path + "vehicle_defaults.xtbl");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string open = std::string("<") + c.field + ">";
+    const size_t at = text.find(open), end = text.find("</", at);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at + open.size(), end - at - open.size(), c.value);
+    std::ofstream(data.path + "vehicle_defaults.xtbl", std::ios::trunc) << text;
+    const program_result r =
+        run_headless(home, {}, {"ZVK_QUIT_AFTER_FRAMES=100", "ZVK_FRAME_TIME=0.0333", "ZVK_DATA=" + data.path});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("zvk: 100 frames run"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(std::string("Field \"") + c.field + "\" is "), std::string::npos) << r.err;
   }
 }
 
@@ -308,6 +346,56 @@ TEST(game_exit, a_misspelt_name_of_another_tables_row_stops_the_run_with_the_fil
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
   EXPECT_NE(r.err.find("weapons.xtbl, Weapon \"rocket_launcher\""), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Explosion \"rockett\" names no row of explosions.xtbl"), std::string::npos) << r.err;
+}
+
+// What the game was asked to run and cannot is refused with its name and the failure code, rather
+// than run without it: a missing animation clip ends start-up (the player would still "walk"), a
+// console script that is not there ends it before the level starts, and a script line that fails
+// (an unknown command, arguments its command refuses) ends the run once the script has run, each
+// failed line named with its file and line (a line kept for play when it runs).
+TEST(game_exit, what_cannot_be_run_is_refused_with_its_name_and_exit_code_1) {
+  struct {
+    const char* label;
+    const char* removed;      // from the copy of the data; null: none
+    const char* script_text;  // written to h_script.txt; null: none
+    std::vector<std::string> args;
+    bool level_started;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"missing clip", "walk.anim_pc", nullptr, {}, false, {"walk.anim_pc"}},
+      {"missing script", nullptr, nullptr, {"-script", "nosuch.txt"}, false, {"nosuch.txt", "-script"}},
+      {"unknown command",
+       nullptr,
+       "// a misspelt command\nalert_bound 0 0 0 10\n",
+       {"-script", "h_script.txt"},
+       true,
+       {"h_script.txt:2: the line failed: Unknown command \"alert_bound\"", "has 1 failed line"}},
+      {"refused arguments",
+       nullptr,
+       "explode_at 1 2\non_frame 5 nosuch_command\n",
+       {"-script", "h_script.txt"},
+       true,
+       {"h_script.txt:1: the line failed: Usage: explode_at X Y Z", "h_script.txt:2: the line failed: Unknown command",
+        "has 2 failed lines"}},
+      {"refused arguments in play",
+       nullptr,
+       "// kept for the first frame of play\non_play explode_at 1\n",
+       {"-script", "h_script.txt"},
+       true,
+       {"zvk: on play> explode_at 1", "h_script.txt:2: the line failed: Usage: explode_at X Y Z"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    scratch_dir home, data;
+    std::filesystem::copy(build_paths::data_dir(), data.path, std::filesystem::copy_options::recursive);
+    if (c.removed) std::filesystem::remove(data.path + c.removed);
+    if (c.script_text) std::ofstream(data.path + "h_script.txt") << c.script_text;
+    const program_result r = run_headless(home, c.args, {"ZVK_QUIT_AFTER_FRAMES=30", "ZVK_DATA=" + data.path});
+    const std::string all = r.out + r.err;
+    EXPECT_EQ(r.exit_code, 1) << all;
+    for (const std::string& said : c.said) EXPECT_NE(all.find(said), std::string::npos) << said << "\n" << all;
+    EXPECT_EQ(all.find("territory demo started") != std::string::npos, c.level_started) << all;
+  }
 }
 
 // A frame count too small for the level alone still gives the level's picture: the capture is

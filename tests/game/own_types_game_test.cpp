@@ -77,7 +77,41 @@ void observe(float) {
   n[TANK_KEPT] = kept(tank_type) && first_of(tank_type);
 }
 
+// Once the tank is made: sedans spawned in a grid until the automobile pool refuses one; the
+// refusal's answer and its reason.
+enum pool_note : int { POOL_FRAME = 0, POOL_MADE, POOL_ANSWER, POOL_NAMED };
+
+void fill_pool(float) {
+  int32_t* n = g_demo.notes;
+  if (++n[POOL_FRAME] != 40) return;
+  for (int i = 0; i < 64; ++i) {
+    char line[128];
+    std::snprintf(line, sizeof line, "spawn_vehicle demo_sedan %d 11 %d 256", 20 + (i % 8) * 7, -170 + (i / 8) * 7);
+    console_execute(line);
+    int answer = -1;
+    std::sscanf(thread_scratch_text(), "spawn_vehicle: %d", &answer);
+    if (answer == 0) {
+      ++n[POOL_MADE];
+      continue;
+    }
+    n[POOL_ANSWER] = answer;
+    n[POOL_NAMED] = std::strstr(thread_scratch_text(), "\"automobile\" objects is full") != nullptr;
+    if (answer == 2) break;
+  }
+}
+
 class own_types_demo : public demo_game {};
+
+// A full automobile pool is named in the command's answer (it said "2" alone and the traffic
+// spawned nothing without a word).
+TEST_F(own_types_demo, a_full_automobile_pool_is_named_when_a_spawn_is_refused) {
+  frame_time_us_ = 33333;
+  const demo_result r = run(nullptr, 45, fill_pool);
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_GT(r.notes[POOL_MADE], 0);
+  EXPECT_EQ(r.notes[POOL_ANSWER], 2) << r.notes[POOL_MADE] << " made";
+  EXPECT_EQ(r.notes[POOL_NAMED], 1);
+}
 
 TEST_F(own_types_demo, placed_and_spawned_vehicles_keep_their_types_and_a_gone_ones_type_is_dropped) {
   frame_time_us_ = 33333;

@@ -20,6 +20,7 @@
 #include "tests/base/scratch_dir.h"
 #include "tests/base/x_display.h"
 #include "tests/game/fork_record.h"
+#include "tests/game/guard_beside_start.h"
 #include "tests/game/house_soldiers.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
@@ -60,6 +61,7 @@ R picture_fork(const picture_fork_run& run, R* record) {
     std::vector<std::string> words = {"zvk"};
     words.insert(words.end(), run.arguments.begin(), run.arguments.end());
     if (!run.house_soldiers) words.insert(words.end(), {HOUSE_SOLDIERS_LEAVE_OUT[0], HOUSE_SOLDIERS_LEAVE_OUT[1]});
+    words.insert(words.end(), {DEMO_GUARD_BESIDE_START[0], DEMO_GUARD_BESIDE_START[1]});
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     app_options options;

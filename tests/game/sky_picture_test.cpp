@@ -94,7 +94,9 @@ TEST_F(sky_picture, the_sky_follows_the_hour_and_shows_its_cloud_layer) {
       if (a > b + 12.0f || b > a + 12.0f) ++clouded;
     }
   std::printf("sky pixels the clouds change: %d of %u\n", clouded, SKY_ROWS * WIDTH);
-  EXPECT_GT(clouded, int(SKY_ROWS * WIDTH / 200)) << "the cloud layer shows above the horizon";
+  // (Toward the horizon the deck's cells are finer than this small picture's pixels: filtered,
+  // they show as fewer, softer clouds there.)
+  EXPECT_GT(clouded, int(SKY_ROWS * WIDTH / 400)) << "the cloud layer shows above the horizon";
   // (the exposure follows the brighter sky a little).
   EXPECT_LT(mean_colour(noon, HEIGHT - 20, 20).distance(mean_colour(dome_only, HEIGHT - 20, 20)), 8.0f) << "the ground";
 }

@@ -2,7 +2,8 @@
 // front of the demo camera along its view to the ground; the rifle draws a tracer every third round
 // (its "Tracer_Frequency"), so one round draws none and three rounds draw one. The tracer's head
 // runs from the muzzle (the rifle mesh's muzzle tag) to the hit point over 3 ms a metre, its particles reach the
-// particle renderer's lists at the hand-off while it runs, and its record and effect are gone once it has arrived.
+// particle renderer's lists at the hand-off while it runs, the head drawn as a thin streak a few metres long that
+// travels along the shot's line, and its record and effect are gone once it has arrived.
 #include <cmath>
 #include <cstdio>
 
@@ -13,6 +14,7 @@
 #include "effects/vfx/effect_instance.h"
 #include "effects/vfx/render_preparation.h"
 #include "render/scene/particle_group.h"
+#include "render/scene/particle_system.h"
 #include "tests/game/demo_game.h"
 #include "tests/render/demo_probes.h"
 #include "weapons/hit_processing.h"
@@ -27,7 +29,9 @@ constexpr vector3 MUZZLE_TAG{0.0f, 0.065f, 0.6f};
 constexpr int NOTE_ONE_ROUND_TAKEN = 0, NOTE_TRACERS_AFTER_ONE = 1, NOTE_THREE_TAKEN = 2, NOTE_TRACERS_AFTER_THREE = 3,
               NOTE_KIND = 4, NOTE_START_OFF_MM = 5, NOTE_LENGTH_DM = 6, NOTE_DURATION_MS = 7, NOTE_FRAMES_FILED = 8,
               NOTE_HEAD_OFF_LINE_MM = 9, NOTE_HEAD_BACKWARDS = 10, NOTE_LAST_ACTIVE_FRAME = 11, NOTE_EFFECT_LEFT = 12,
-              NOTE_EFFECT_RAN = 13, NOTE_BAD_ROUNDS_FIRED = 14, NOTE_HEAD_FRAMES = 15, NOTE_ONE_ROUND_HITS = 16;
+              NOTE_EFFECT_RAN = 13, NOTE_BAD_ROUNDS_FIRED = 14, NOTE_HEAD_FRAMES = 15, NOTE_ONE_ROUND_HITS = 16,
+              NOTE_STREAK_LONGEST_MM = 17, NOTE_STREAK_OFF_LINE_MM = 18, NOTE_STREAK_WIDEST_MM = 19,
+              NOTE_STREAKS_FILED = 20, NOTE_STREAK_AHEAD = 21;
 
 vector3 g_origin, g_aim, g_muzzle;
 tracer_view g_tracer;
@@ -54,21 +58,28 @@ bool fire(const char* rounds) {
   return console_execute(command);
 }
 
-// Whether a draw record filed at the last hand-off holds a particle at the point.
-// Whether a particle at the point is in a draw record some effect's render group published at the
-// last hand-off: what the scene files with the particle renderer when it finds the group visible
-// (the renderer's own lists are filled and emptied on the render thread).
-bool filed_at(const vector3& point) {
+// The particle at the point in a draw record some effect's render group published at the last
+// hand-off (what the scene files with the particle renderer when it finds the group visible; the
+// renderer's own lists are filled and emptied on the render thread), with its record; null when
+// there is none. A two-point particle's record comes first.
+const particle_live* filed_at(const vector3& point, const particle_system_record** system = nullptr) {
+  const particle_live* found = nullptr;
   for (int32_t i = 0; i < effect_instances_used(); ++i) {
     const effect_instance* instance = effect_instance_at(i);
     const rl_renderable_particles_instance_group* group = instance != nullptr ? instance->group : nullptr;
     for (int32_t m = 0; group != nullptr && m < group->filed_count; ++m) {
       const particle_system_record* s = group->filed[m].system;
-      for (int32_t k = 0; s != nullptr && s->live != 0 && k < s->particle_count; ++k)
-        if (vector3_distance(s->particles[k].position, point) < 0.01f) return true;
+      for (int32_t k = 0; s != nullptr && s->live != 0 && k < s->particle_count; ++k) {
+        if (vector3_distance(s->particles[k].position, point) >= 0.01f) continue;
+        const bool streak = s->templ != nullptr && s->templ->render_type == PARTICLE_TYPE_TWO_POINT;
+        if (found != nullptr && !streak) continue;
+        found = &s->particles[k];
+        if (system != nullptr) *system = s;
+        if (streak) return found;
+      }
     }
   }
-  return false;
+  return found;
 }
 
 // The distance of the point from the tracer's line, and how far along it lies (0 start, 1 end).
@@ -108,7 +119,23 @@ void observe(float) {
   tracer_view now;
   const bool active = tracer_active(0, &now);
   if (active) n[NOTE_LAST_ACTIVE_FRAME] = int32_t(frame);
-  if (active && filed_at(now.head)) ++n[NOTE_FRAMES_FILED];
+  const particle_system_record* system = nullptr;
+  const particle_live* head = active ? filed_at(now.head, &system) : nullptr;
+  if (head != nullptr) ++n[NOTE_FRAMES_FILED];
+  if (head != nullptr && system->templ != nullptr && system->templ->render_type == PARTICLE_TYPE_TWO_POINT) {
+    // The head's streak as drawn: its second point on the shot's line behind it, a few metres
+    // back, a few centimetres wide (its size is the half width).
+    float along_head = 0.0f, along_tail = 0.0f;
+    off_line(head->position, &along_head);
+    const int32_t off = int32_t(std::lround(off_line(head->second_point, &along_tail) * 1000.0f));
+    ++n[NOTE_STREAKS_FILED];
+    n[NOTE_STREAK_OFF_LINE_MM] = std::max(n[NOTE_STREAK_OFF_LINE_MM], off);
+    n[NOTE_STREAK_LONGEST_MM] =
+        std::max(n[NOTE_STREAK_LONGEST_MM],
+                 int32_t(std::lround(vector3_distance(head->position, head->second_point) * 1000.0f)));
+    n[NOTE_STREAK_WIDEST_MM] = std::max(n[NOTE_STREAK_WIDEST_MM], int32_t(std::lround(head->size * 2000.0f)));
+    if (along_tail > along_head + 1e-4f || along_tail < -1e-4f) n[NOTE_STREAK_AHEAD] = 1;
+  }
   if (active && !now.finished) {
     float along = 0.0f;
     const int32_t off = int32_t(std::lround(off_line(now.head, &along) * 1000.0f));
@@ -148,6 +175,14 @@ TEST_F(tracer_game, every_third_rifle_round_draws_a_tracer_from_the_muzzle_to_th
   EXPECT_GE(n[NOTE_FRAMES_FILED], frames_running - 1) << "its head reaches the particle renderer every frame";
   EXPECT_LE(n[NOTE_LAST_ACTIVE_FRAME], int32_t(THREE_ROUNDS_FRAME) + frames_running + 2);
   EXPECT_EQ(n[NOTE_EFFECT_LEFT], 0) << "the finished tracer's effect is gone";
+  // Drawn as a thin short streak that travels along the shot, not a beam from the muzzle.
+  EXPECT_GE(n[NOTE_STREAKS_FILED], frames_running - 2) << "the head is a two-point streak";
+  EXPECT_LE(n[NOTE_STREAK_OFF_LINE_MM], 1) << "its back end on the shot's line";
+  EXPECT_EQ(n[NOTE_STREAK_AHEAD], 0) << "behind the head, never behind the muzzle";
+  EXPECT_GE(n[NOTE_STREAK_LONGEST_MM], 1000) << "a streak, not a dot";
+  EXPECT_LE(n[NOTE_STREAK_LONGEST_MM], int32_t(TRACER_STREAK_LENGTH * 1000.0f) + 1) << "a few metres long";
+  EXPECT_GE(n[NOTE_STREAK_WIDEST_MM], 10);
+  EXPECT_LE(n[NOTE_STREAK_WIDEST_MM], 50) << "a few centimetres wide";
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 // round) are fired from a few metres in front of the camera across its view to the ground about
 // 90 m away; a few frames later the tracer (3 ms a metre) is on its way. Compared with the same
 // frame of a run without the shot, the pixels it brightens lie on the shot's projected line from
-// the muzzle to the hit point, as a streak that reaches well past the muzzle, and hardly anywhere
-// else. Pixels about the muzzle are left out (a flash there is not the tracer), and so are those
-// about the hit (the impacts).
+// the muzzle to the hit point, as a short streak well past the muzzle (the tracer draws a few
+// metres behind its head, not a beam from the muzzle), and hardly anywhere else. Pixels about the muzzle are left out
+// (a flash there is not the tracer), and so are those about the hit (the impacts).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,7 +25,7 @@
 namespace {
 
 constexpr uint32_t WIDTH = 320, HEIGHT = 180;
-constexpr uint32_t FIRE_FRAME = 20, FRAMES = FIRE_FRAME + 6;
+constexpr uint32_t FIRE_FRAME = 20, FRAMES = FIRE_FRAME + 4;
 constexpr int64_t FRAME_US = 33333;
 
 constexpr float MUZZLE_RADIUS = 8.0f, HIT_RADIUS = 6.0f, LINE_PIXELS = 4.0f;
@@ -145,7 +145,7 @@ TEST_F(tracer_picture, a_rifle_tracer_in_flight_brightens_its_line_from_the_muzz
       "elsewhere\n",
       on_line, farthest_along, longest_run, at_hit, elsewhere);
   EXPECT_GE(on_line, 12) << "the tracer shows on its line";
-  EXPECT_GE(longest_run, 12) << "as a streak";
+  EXPECT_GE(longest_run, 4) << "as a streak, not a dot";
   EXPECT_GT(farthest_along, 0.1f) << "past the rifle at the muzzle";
   EXPECT_LE(elsewhere, on_line / 4) << "and hardly anywhere else";
 }

@@ -7,6 +7,7 @@
 #include "app/match_state.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "base/say_once.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_memory.h"
 #include "tests/physics/physics_fixture.h"
@@ -117,15 +118,28 @@ TEST_F(physics_test, trimming_takes_the_highest_levels_first) {
   EXPECT_EQ(recording_kit::destroyed[2], &island.owners[3]);
 }
 
-TEST_F(physics_test, running_out_formats_the_statistics_and_raises_the_severe_warning) {
+// A shortage reported step after step says its pair of lines once; the summary that ends the run
+// says it again with the count of the repeats.
+TEST_F(physics_test, running_out_formats_the_statistics_says_them_once_and_raises_the_severe_warning) {
   recording_kit::install();
   recording_kit::used = 19 * MB;
   recording_kit::free_bytes = 1234567;
-  physics_memory_cannot_allocate(65536);
+  say_once_reset();
+  g_warnings.clear();
+  debug_set_sink([](const char* line) { g_warnings.push_back(line); });
+  const int before = physics_memory_shortages();
+  for (int step = 0; step < 3; ++step) physics_memory_cannot_allocate(65536);
   EXPECT_EQ(physics_load_warning[PHYSICS_WARNING_MEMORY].level, 2);
   EXPECT_STREQ(physics_memory_last_line(),
                "       After reclaiming memory - used: 19,922,944 free: 1,234,567 largest block: 1,234,567 "
                "(requested size: 65,536)\n");
+  EXPECT_EQ(physics_memory_shortages() - before, 3);
+  EXPECT_EQ(say_once_count(PHYSICS_LOW_MEMORY_CAUSE), 3);
+  EXPECT_EQ(warnings_containing("Physkit is running low on memory - used: 19,922,944"), 1);
+  EXPECT_EQ(warnings_containing("After reclaiming memory"), 1);
+  EXPECT_EQ(say_once_summary(nullptr), 1);
+  EXPECT_EQ(warnings_containing("(and 2 more like it)"), 1);
+  debug_set_sink(nullptr);
 }
 
 // The kit cannot go on after an allocation that failed for good: the line is formatted and the

@@ -293,3 +293,25 @@ TEST_F(cmd_mesh_test, sky_shapes_are_written_and_bad_ones_refused) {
     EXPECT_NE(r.err.find(c.error), std::string::npos) << c.text << "\n" << r.err;
   }
 }
+
+// The files keep only their materials' and shaders' hashes: "list" names those that the names list
+// beside the file holds (written by the content build from the descriptions) and leaves the others
+// as hashes; the material files are named alike.
+TEST_F(cmd_mesh_test, list_names_materials_and_shaders_from_the_names_list_beside_the_file) {
+  const std::string desc = write("crate.txt",
+                                 "kind static\nmaterial crate_wood mat_rigid\nmaterial crate_iron mat_odd\n"
+                                 "submesh crate_wood\nbox 0 0 0 1 1 1\nsubmesh crate_iron\nbox 0 1 0 1 2 1\n");
+  const std::string decal = write("scorch.txt", "material scorch mat_decal\ntexture scorch_d.tga Diffuse_map\n");
+  ASSERT_EQ(run_tool({"mesh", "create", path("crate.csmesh_pc"), desc}).code, 0);
+  ASSERT_EQ(run_tool({"material", "create", path("scorch.mat_pc"), decal}).code, 0);
+  tool_result before = run_tool({"mesh", "list", path("crate.csmesh_pc")});
+  EXPECT_NE(before.out.find("material 0: name 0x"), std::string::npos) << before.out;
+  write("zvk_material_names.txt", "crate_wood mat_rigid\nscorch mat_decal\n");
+  tool_result r = run_tool({"mesh", "list", path("crate.csmesh_pc")});
+  ASSERT_EQ(r.code, 0) << r.output;
+  expect_lines(r, {"material 0: name \"crate_wood\" (0x", ") shader \"mat_rigid\" (0x", "material 1: name 0x"});
+  EXPECT_EQ(r.out.find("mat_odd"), std::string::npos) << r.out;
+  r = run_tool({"material", "list", path("scorch.mat_pc")});
+  ASSERT_EQ(r.code, 0) << r.output;
+  expect_lines(r, {"material 0: name \"scorch\" (0x", ") shader \"mat_decal\" (0x"});
+}

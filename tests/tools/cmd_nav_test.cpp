@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +109,54 @@ TEST(cmd_nav_test, build_refuses_a_territory_without_zones) {
   tool_result r = run_tool({"nav", "build", dir.path, desc});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("a territory takes at least one <zone>"), std::string::npos) << r.err;
+}
+
+// A zone's name becomes a file of the output folder: a name that is a path (out of it, absolute, into
+// a sub-folder) is refused before anything is written.
+TEST(cmd_nav_test, build_refuses_a_zone_name_that_leaves_the_output_folder) {
+  const std::string demo = build_paths::source_dir() + "/content/demo/";
+  for (const char* name : {"../../zz", "/tmp/zz", "sub/zz", ".."}) {
+    SCOPED_TRACE(name);
+    scratch_dir dir;
+    const std::string out = dir.path + "out/";
+    std::filesystem::create_directories(out);
+    const std::string desc = dir.path + "t.xml";
+    std::ofstream(desc) << "<territory><zone><name>" << name << "</name><terrain>" << demo
+                        << "demo_08_08_terrain.xml</terrain><objects>" << demo
+                        << "demo_08_08.xml</objects></zone></territory>";
+    tool_result r = run_tool({"nav", "build", out, desc});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.err.find("is not a plain file name"), std::string::npos) << r.err;
+    size_t files = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1u) << "only the description";
+  }
+}
+
+// A terrain whose navigation section is damaged is a damaged file: info says so and fails (it
+// printed "no navigation meshes" and exited 0).
+TEST(cmd_nav_test, info_fails_on_a_terrain_whose_mesh_is_refused) {
+  scratch_dir dir;
+  std::filesystem::copy_file(build_paths::data_dir() + "/demo_08_08.gterrain_pc", dir.path + "demo_08_08.gterrain_pc");
+  std::ifstream in(build_paths::data_dir() + "/demo_08_08.cterrain_pc", std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 4096u);
+  int refused_meshes = 0;
+  for (int i = 1; i < 32; ++i) {
+    std::vector<char> damaged = bytes;
+    const size_t at = bytes.size() * static_cast<size_t>(i) / 32;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x5a);
+    damaged[at + 1] = static_cast<char>(damaged[at + 1] ^ 0xa5);
+    const std::string path = dir.path + "demo_08_08.cterrain_pc";
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(damaged.data(), std::streamsize(damaged.size()));
+    tool_result r = run_tool({"nav", "info", path});
+    if (r.err.find("navigation mesh is damaged and refused") != std::string::npos) ++refused_meshes;
+    if (r.err.find("refused") != std::string::npos) {
+      EXPECT_EQ(r.code, 1) << at << ": " << r.err;
+    }
+    EXPECT_EQ(r.err.find(path + ": " + path), std::string::npos) << "the file named once: " << r.err;
+  }
+  EXPECT_GT(refused_meshes, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,6 +44,37 @@ TEST(zvktool_xtbl, the_demo_tables_pass) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("difficulty.xtbl: ok (27 records)"), std::string::npos) << r.out;
+}
+
+// A name a reader cannot find refuses the table: an item's collision sound must be a row of the
+// folder's foley list. The demo's items pass with the demo's list; a copy naming a foley the list
+// lacks is refused with the row and the name, as it is without any list.
+TEST(zvktool_xtbl, a_dangling_foley_name_refuses_the_table) {
+  scratch_dir dir;
+  const std::string items = content_table("items_3d.xtbl"), foleys = content_table("zvk_foleys.xtbl");
+  const std::string dangling = replace_nth(items, "<Collision_Sound>weapon_drop<", "<Collision_Sound>weapon_dorp<", 0);
+  struct {
+    std::string items;
+    bool with_list;
+    int code;
+    std::string err;
+  } cases[] = {
+      {items, true, 0, ""},
+      {dangling, true, 1, "foley that can't be found for collision: rifle - weapon_dorp"},
+      {items, false, 1, "foley that can't be found for collision: prop_lamp - metal_pole (and more"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    std::filesystem::remove(dir.path + "zvk_foleys.xtbl");
+    if (c.with_list) std::ofstream(dir.path + "zvk_foleys.xtbl") << foleys;
+    std::ofstream(dir.path + "items_3d.xtbl", std::ios::trunc) << c.items;
+    const tool_result r = run_tool({"xtbl", "check", dir.path + "items_3d.xtbl"});
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.err.empty())
+      EXPECT_EQ(r.err, "");
+    else
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
 }
 
 // Tables the game knows are read by the game's own readers; refusals go to stderr with the
@@ -121,6 +153,10 @@ TEST(zvktool_xtbl, damaged_numbers_are_refused_with_file_line_and_field) {
       {"zvk_materials.xtbl", "Density", "nan"},
       {"radial_blur.xtbl", "Strength", "1e39"},
       {"blood_decal.xtbl", "Close_distance", "inf"},
+      {"Ambient_spawn_behavior.xtbl", "Chance", "abc"},
+      {"Ambient_spawn_behavior.xtbl", "Morale_Min", "nan"},
+      {"Ambient_spawn_behavior.xtbl", "MaleFemaleRatio", "1e39"},
+      {"spawn_resource.xtbl", "viz_population", "1e39"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -174,6 +210,49 @@ TEST(zvktool_xtbl, names_of_rows_of_other_tables_must_name_a_row) {
   }
 }
 
+// The ambient tables' names: a density, an override, a prop, a group or a behaviour list that is
+// none of those there is refused with its field.
+TEST(zvktool_xtbl, the_ambient_tables_names_must_be_known) {
+  struct {
+    const char* table;
+    const char* field;
+    const char* value;
+    const char* said;
+  } cases[] = {
+      {"ambient_spawn_info.xtbl", "night_veh_spawn_density", "Lots", "\"Lots\" is no density"},
+      {"ambient_spawn_info.xtbl", "npc_spawn_group", "Nobody", "\"Nobody\" names no row of spawn_group_human.xtbl"},
+      {"ambient_spawn_info.xtbl", "default_ambient_behavior", "dancing",
+       "\"dancing\" names no row of Ambient_spawn_behavior.xtbl"},
+      {"Ambient_spawn_behavior.xtbl", "Animation_Override", "juggling", "\"juggling\" names no animation override"},
+      {"Ambient_spawn_behavior.xtbl", "Ambient_Prop", "amb_anvil",
+       "\"amb_anvil\" names no row of Ambient_Prop_Info.xtbl"},
+  };
+  int n = 0;
+  scratch_dir dir;
+  for (const auto& c : cases) {
+    const std::string folder = dir.path + std::to_string(n++) + "/";
+    std::filesystem::create_directories(folder);
+    for (const char* other : {"spawn_group_human.xtbl", "spawn_group_vehicle.xtbl", "Ambient_spawn_behavior.xtbl",
+                              "Ambient_Prop_Info.xtbl", "ambient_spawn_info.xtbl"})
+      std::ofstream(folder + other, std::ios::binary) << content_table(other);
+    std::string text = content_table(c.table);
+    const std::string open = std::string("<") + c.field + ">", close = std::string("</") + c.field + ">";
+    size_t at = text.find(open);
+    if (at == std::string::npos) {  // a field the demo leaves out goes into the first record's end
+      at = text.find("</Behavior>");
+      ASSERT_NE(at, std::string::npos) << c.table << " " << c.field;
+      text.insert(at, open + c.value + close);
+    } else {
+      const size_t end = text.find(close, at);
+      text.replace(at + open.size(), end - at - open.size(), c.value);
+    }
+    std::ofstream(folder + c.table, std::ios::binary) << text;
+    tool_result r = run_tool({"xtbl", "check", folder + c.table});
+    EXPECT_EQ(r.code, 1) << c.table << " " << c.field << "=" << c.value << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+  }
+}
+
 // The weapon tables: the content passes; a weapon missing a required element is refused with the
 // file, the line of its record and the reason; an override matching only without case is a warning.
 TEST(zvktool_xtbl, the_weapon_tables_are_checked_by_their_readers) {
@@ -202,6 +281,27 @@ TEST(zvktool_xtbl, the_weapon_tables_are_checked_by_their_readers) {
   EXPECT_NE(warned.err.find("warning: the override \"RIFLE\" matches the weapon \"rifle\" only when case is ignored"),
             std::string::npos)
       << warned.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Every table of the demo's content is one the check reads with the game's own reader: a table
+// the check does not know would pass as "ok" whatever it holds.
+TEST(zvktool_xtbl, the_check_knows_every_table_of_the_content) {
+  const tool_result help = run_tool({"xtbl", "--help"});
+  std::string known = help.out + help.err;
+  std::transform(known.begin(), known.end(), known.begin(), [](unsigned char c) { return std::tolower(c); });
+  ASSERT_NE(known.find("tables the game knows:"), std::string::npos) << known;
+  std::string unknown;
+  for (const auto& e : std::filesystem::directory_iterator(source_folder() + "/content")) {
+    std::string name = e.path().filename().string();
+    if (e.path().extension() != ".xtbl") continue;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (known.find(" " + name) == std::string::npos) unknown += " " + name;
+  }
+  EXPECT_EQ(unknown, "") << "unknown to the check";
 }
 
 }  // namespace

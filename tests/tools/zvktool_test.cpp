@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -15,9 +17,16 @@ TEST(zvktool, help_and_relative_paths_as_typed_by_a_user) {
   program_result help = run_program({tool_program(), "--help"});
   EXPECT_EQ(help.exit_code, 0) << help.err;
   EXPECT_EQ(help.err, "");
+  // Every summary starts in the same column, past the longest name ("collision").
+  size_t column = 0;
   for (const tool_command* c = TOOL_COMMANDS; c->name; ++c) {
-    EXPECT_NE(help.out.find("  " + std::string(c->name) + " "), std::string::npos) << c->name;
+    const size_t at = help.out.find("\n  " + std::string(c->name) + " ");
+    ASSERT_NE(at, std::string::npos) << c->name;
+    const size_t text = help.out.find_first_not_of(' ', at + 3 + std::strlen(c->name)) - at;
+    if (column == 0) column = text;
+    EXPECT_EQ(text, column) << c->name << "\n" << help.out;
   }
+  EXPECT_EQ(column, std::strlen("\n  collision  ")) << help.out;
   EXPECT_NE(help.out.find("docs/formats.md"), std::string::npos);
 
   struct {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "tests/vehicles/vehicle_table_fixture.h"
+#include "vehicles/tables/vehicle_info_fields.h"
 
 namespace {
 
@@ -66,3 +67,43 @@ TEST(vehicle_defaults_test, lists_longer_than_their_fields_refuse_the_defaults) 
 }
 
 }  // namespace
+
+// A spring distance beyond the wheels' reach (a wheel cast of 4e9 m walked the terrain for ever)
+// is refused with its field, in the defaults and in a group, and the value before it is kept.
+TEST(vehicle_defaults_test, spring_distances_outside_their_range_are_refused_by_field) {
+  struct bad_case {
+    const char* field;
+    const char* value;
+  } cases[] = {{"Spring_Compression_Distance", "4294967296"},
+               {"Spring_Compression_Distance", "-2147483649"},
+               {"Spring_Extension_Distance", "-2147483649"},
+               {"Spring_Extension_Distance", "11"},
+               {"Spring_Extension_Distance", "abc"}};
+  for (const bad_case& c : cases) {
+    auto t = vehicle_tables_make();
+    std::string text = vehicle_content_text("vehicle_defaults.xtbl");
+    text = vehicle_text_replace(text, c.field, std::string("<") + c.field + ">" + c.value + "</" + c.field + ">");
+    ASSERT_TRUE(t->read_defaults(text)) << thread_scratch_text();
+    EXPECT_EQ(t->problems.count, 1) << c.field << " " << c.value;
+    EXPECT_NE(strstr(t->problems.first, (std::string("Field \"") + c.field + "\"").c_str()), nullptr)
+        << t->problems.first;
+    EXPECT_LE(t->defaults.axle.spring_compression_distance, VEHICLE_SPRING_DISTANCE_MAX);
+    EXPECT_GE(t->defaults.axle.spring_compression_distance, 0.0f);
+    EXPECT_LE(t->defaults.axle.spring_extension_distance, VEHICLE_SPRING_DISTANCE_MAX);
+    EXPECT_GE(t->defaults.axle.spring_extension_distance, 0.0f);
+  }
+  auto t = vehicle_tables_make();
+  ASSERT_TRUE(t->read_demo_defaults()) << thread_scratch_text();
+  const float kept = t->defaults.axle.spring_compression_distance;
+  ASSERT_TRUE(t->add_group(
+      "<Name>Cars</Name><Mass>1</Mass><Engine><Torque>1</Torque></Engine>"
+      "<Axles><Axle><Wheel_Does_Steer>true</Wheel_Does_Steer><Wheel_Does_Handbrake>false</Wheel_Does_Handbrake>"
+      "<Wheel_Engine_Torque>1</Wheel_Engine_Torque>"
+      "<Spring_Compression_Distance>1e30</Spring_Compression_Distance></Axle></Axles>"
+      "<Transmission><Gear_Ratios><Element>1</Element><Element>2</Element></Gear_Ratios>"
+      "</Transmission>"));
+  EXPECT_EQ(t->problems.count, 1);
+  EXPECT_NE(strstr(t->problems.first, "Spring_Compression_Distance"), nullptr) << t->problems.first;
+  ASSERT_GE(t->groups[0].axle_count, 1u);
+  EXPECT_EQ(t->groups[0].axles[0].spring_compression_distance, kept);
+}

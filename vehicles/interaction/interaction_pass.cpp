@@ -47,7 +47,8 @@ constexpr int ACTION_TRANSITION = 0, ACTION_OPEN_DOOR = 2, ACTION_SKIP = 4, ACTI
 constexpr int ACTION_CLOSED_DOOR = 7;
 constexpr float FRAME = 1.0f / 30.0f;
 constexpr float GRAVITY = 9.8f;
-constexpr float TURN_SECONDS = 0.3f;  // the turn to a skipped "Enter Node" at a move's end
+constexpr float TURN_SECONDS = 0.3f;      // the turn to a skipped "Enter Node" at a move's end
+constexpr float SEAT_STATE_BLEND = 0.3f;  // seconds the seat's state takes to blend in
 constexpr const char* MARKER_NAMES[INTERACTION_MARKER_COUNT] = {
     "camera",         "relative space",   "door start",   "door end",     "door close start",
     "door close end", "release movement", "impact start", "gravity start"};
@@ -278,7 +279,8 @@ void at_waypoint_start(vehicle_interaction_state* state, int index) {
   if (h && !leaving(state, index)) human_holster_weapon(h);
   const int current = interaction_path_node(state, index, o.path_pos);
   if (h && node_type(state, current) == VEHICLE_NODE_SEAT && o.ride_anim >= 0)
-    if (anim_controller* c = controller_of(h)) anim_controller_set_base_state(c, 0.3f, o.ride_anim, -1, -1, -1);
+    if (anim_controller* c = controller_of(h))
+      anim_controller_set_base_state(c, SEAT_STATE_BLEND, o.ride_anim, -1, -1, -1);
 }
 
 void at_waypoint_update(vehicle_interaction_state* state, int index) {
@@ -443,6 +445,17 @@ void skip_step(vehicle_interaction_state* state, int index) {
   vehicle_occupant_set_state(state, index, OCCUPANT_STATE_AT_WAYPOINT);
 }
 
+// Climbing into a seat: he counts as seated, so that the on-foot base-state choice lets go, and the
+// seat's state plays under the climb; the clip then ends in the sitting pose rather than standing
+// him up through the roof until the ride starts.
+void sit_down_under_climb(human* h, const vehicle_occupant& o) {
+  anim_controller* c = controller_of(h);
+  if (!c || o.ride_anim < 0) return;
+  human_set_action_state(h, HUMAN_ACTION_SEATED, 0, 0.0f);
+  if (!anim_controller_base_is(c, o.ride_anim))
+    anim_controller_set_base_state(c, SEAT_STATE_BLEND, o.ride_anim, -1, -1, -1);
+}
+
 void move_start(vehicle_interaction_state* state, int index) {
   vehicle_occupant& o = state->occupants[index];
   human* h = human_at(state, index);
@@ -481,6 +494,7 @@ void move_start(vehicle_interaction_state* state, int index) {
   // missing: the sideways blend of moves to the onside exits (the interaction clips have no
   // sideways form and the slot takes no blend input).
   if (play->anim_state >= 0) o.ride_anim = play->anim_state;
+  if (!leaving(state, index) && node_type(state, o.to_waypoint) == VEHICLE_NODE_SEAT) sit_down_under_climb(h, o);
 }
 
 // Step 5's release from the vehicle at the end of the last move.

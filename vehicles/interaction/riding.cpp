@@ -6,6 +6,8 @@
 #include "camera/camera_controller.h"
 #include "camera/camera_follow.h"
 #include "camera/camera_modes.h"
+#include "camera/camera_on_foot.h"
+#include "camera/camera_views.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_names.h"
 #include "characters/anim/anim_playback.h"
@@ -180,12 +182,24 @@ void seat_start(vehicle_interaction_state* state, int index) {
   seat_turret_take(state, index, h, seat);
   if (!(v->veh_flags & (VEH_F_FADING_IN | VEH_F_FADING_OUT))) h->visibility = 1.0f;
   const vehicle_interaction_waypoint* w = boarding_waypoint(v, waypoint);
-  if (boarding_seat_covered(w)) h->vehicle_seat_display[0] = h->vehicle_seat_display[1] = 0;
+  if (boarding_seat_covered(w)) {
+    // A covered seat keeps the rider's hands' items out of sight (item_render_shown).
+    h->vehicle_seat_display[0] = h->vehicle_seat_display[1] = 0;
+    object_mark_moved_recursive(h, false);
+  }
   seat_character_state(state, index, h, seat);
   if (!object_is_player(h)) vehicle_boarding_hooks_get().script_event(BOARDING_EVENT_NPC_SEATED, h->handle, v->handle);
   o.role = OCCUPANT_SEATED;
   o.action = OCCUPANT_ACTION_NONE;
   vehicle_occupant_set_state(state, index, OCCUPANT_STATE_RIDE);
+}
+
+// The base state a seated rider settles in: the driver's or a passenger's, looked up by name once
+// (the name search reads the whole state list, and every rider asks every frame).
+int seated_base_state(int seat) {
+  static const int driver = anim_state_from_name("drive ready");
+  static const int passenger = anim_state_from_name("ride ready");
+  return seat == 0 ? driver : passenger;
 }
 
 // State 5 start: the ride in the seat begins.
@@ -209,6 +223,8 @@ void ride_start(vehicle_interaction_state* state, int index) {
   if (o.ride_anim == -1) {
     const vehicle_interaction_transition* t = nullptr;
     o.ride_anim = seat_ride_anim(vehicle_interaction_info_of(v), waypoint, &t);
+    // A seat boarded at once (no way in leads to it) still sits its rider down.
+    if (o.ride_anim < 0) o.ride_anim = seated_base_state(o.seat);
     if (t && o.seat != 0 && seat_turret(v, o.seat) && vehicle_door_use_open(state, t, index, RIDE_HELD_DOOR_SECONDS) &&
         o.door_use >= 0 && o.door_use < VEHICLE_DOOR_USES_MAX)
       state->door_uses[o.door_use].state = DOOR_USE_HELD_OPEN;
@@ -247,14 +263,6 @@ void ride_door_check(vehicle_interaction_state* state, int index) {
   }
   if (part.door_hinge_value > RIDE_DOOR_OPEN_ENOUGH)
     vehicle_occupant_set_state(state, index, OCCUPANT_STATE_CLOSE_DOOR);
-}
-
-// The base state a seated rider settles in: the driver's or a passenger's, looked up by name once
-// (the name search reads the whole state list, and every rider asks every frame).
-int seated_base_state(int seat) {
-  static const int driver = anim_state_from_name("drive ready");
-  static const int passenger = anim_state_from_name("ride ready");
-  return seat == 0 ? driver : passenger;
 }
 
 // State 5 update.
@@ -474,6 +482,12 @@ void vehicle_camera_to_human(human* h) {
   camera_set_target_object(h);
   camera_record().follow.follow_kind = FOLLOW_KIND_TURN_WITH_TARGET;
   camera_record().follow.settings = camera_record().follow.settings_default;
+  // Boarding took the on-foot camera off the stack: without it the follow camera would stay with
+  // its vehicle record, at his head. It comes back at its full distance behind him (the probes
+  // pull it in where something stands between), not from his head outwards.
+  if (camera_mode_is_active(CAMERA_MODE_ON_FOOT)) return;
+  camera_enter_on_foot_mode(true);
+  camera_record().on_foot.camera_distance_smoothed = camera_view_distance();
 }
 
 void vehicle_clear_doorway_bodies(vehicle_interaction_state* state, int waypoint) {

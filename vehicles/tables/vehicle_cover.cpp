@@ -169,8 +169,9 @@ bool vehicle_cover_table_read(const xml_node* table, int package, vehicle_cover_
 }
 
 bool vehicle_cover_table_load(int package, vehicle_cover_pool* pool, string_pool* names, table_problems* problems) {
-  xml_node* table = package < 0 ? xtbl_open(VEHICLE_COVER_FILE) : xtbl_open_dlc(package, VEHICLE_COVER_FILE);
-  if (!table) return false;
+  xml_node* table = nullptr;
+  if (!xtbl_open_package_optional(package, VEHICLE_COVER_FILE, &table)) return false;
+  if (!table) return true;  // no vehicle cover
   bool ok = vehicle_cover_table_read(table, package, pool, names, problems);
   xtbl_close(table);
   return ok;

@@ -84,7 +84,7 @@ void defaults_camera(const vehicle_field_reader& reader, const xml_node* default
 
 void defaults_axle(const vehicle_field_reader& reader, const xml_node* axles, vehicle_axle_info* axle) {
   for (const vehicle_axle_field& field : VEHICLE_DEFAULT_AXLE_FIELDS)
-    vehicle_field_required_float(reader, axles, field.element, &(axle->*field.field));
+    vehicle_field_float_within(reader, axles, field.element, &(axle->*field.field), field.min, field.max, true);
   if (axle->wheel_spring_strength <= 0.0f) {
     msg_set("\"Spring_Strength\" %g is not above 0; %g is used.", static_cast<double>(axle->wheel_spring_strength),
             static_cast<double>(VEHICLE_SPRING_STRENGTH_MIN));

@@ -269,7 +269,7 @@ bool vehicle_info_read_engine(const record_parse& p) {
 
 void read_axle_values(const record_parse& p, const xml_node* element, vehicle_axle_info* axle) {
   for (const vehicle_axle_field& field : VEHICLE_AXLE_FIELDS)
-    vehicle_field_float(p.reader, element, field.element, &(axle->*field.field));
+    vehicle_field_float_within(p.reader, element, field.element, &(axle->*field.field), field.min, field.max, false);
   axle->ai_wheel_friction = axle->wheel_friction;
   vehicle_field_float(p.reader, element, "AI_Wheel_Friction", &axle->ai_wheel_friction);
   vehicle_field_float(p.reader, element, p.group ? "Wheel_Spring_Pow" : "Wheel_Spring_Power",

@@ -18,10 +18,18 @@ struct vehicle_id_field {
   bool optional;  // in the defaults: -1 when absent instead of a required element
 };
 
+// An axle value with the range the wheels can work with: a spring distance beyond a few metres
+// makes a wheel cast that walks the terrain for ever, so such a value is refused and the one
+// inherited kept.
 struct vehicle_axle_field {
   const char* element;
   float vehicle_axle_info::*field;
+  float min = -3.4e38f;
+  float max = 3.4e38f;
 };
+
+// The longest a suspension travels either way, in metres.
+inline constexpr float VEHICLE_SPRING_DISTANCE_MAX = 10.0f;
 
 // Top-level values every record inherits (the defaults' top level less its camera and hit points).
 inline constexpr vehicle_float_field VEHICLE_TOP_FIELDS[] = {
@@ -171,8 +179,8 @@ inline constexpr vehicle_axle_field VEHICLE_DEFAULT_AXLE_FIELDS[] = {
     {"Wheel_Friction", &vehicle_axle_info::wheel_friction},
     {"AI_Wheel_Friction", &vehicle_axle_info::ai_wheel_friction},
     {"Wheel_Braking_Torque", &vehicle_axle_info::wheel_braking_torque},
-    {"Spring_Extension_Distance", &vehicle_axle_info::spring_extension_distance},
-    {"Spring_Compression_Distance", &vehicle_axle_info::spring_compression_distance},
+    {"Spring_Extension_Distance", &vehicle_axle_info::spring_extension_distance, 0.0f, VEHICLE_SPRING_DISTANCE_MAX},
+    {"Spring_Compression_Distance", &vehicle_axle_info::spring_compression_distance, 0.0f, VEHICLE_SPRING_DISTANCE_MAX},
     {"Spring_Strength", &vehicle_axle_info::wheel_spring_strength},
     {"Spring_Damp_Comp", &vehicle_axle_info::wheel_damp_comp},
     {"Spring_Damp_Exp", &vehicle_axle_info::wheel_damp_exp},
@@ -185,8 +193,8 @@ inline constexpr vehicle_axle_field VEHICLE_AXLE_FIELDS[] = {
     {"Wheel_Mass", &vehicle_axle_info::wheel_mass},
     {"Wheel_Friction", &vehicle_axle_info::wheel_friction},
     {"Wheel_Braking_Torque", &vehicle_axle_info::wheel_braking_torque},
-    {"Spring_Compression_Distance", &vehicle_axle_info::spring_compression_distance},
-    {"Spring_Extension_Distance", &vehicle_axle_info::spring_extension_distance},
+    {"Spring_Compression_Distance", &vehicle_axle_info::spring_compression_distance, 0.0f, VEHICLE_SPRING_DISTANCE_MAX},
+    {"Spring_Extension_Distance", &vehicle_axle_info::spring_extension_distance, 0.0f, VEHICLE_SPRING_DISTANCE_MAX},
     {"Wheel_Spring_Strength", &vehicle_axle_info::wheel_spring_strength},
     {"Wheel_Damp_Comp", &vehicle_axle_info::wheel_damp_comp},
     {"Wheel_Damp_Exp", &vehicle_axle_info::wheel_damp_exp},

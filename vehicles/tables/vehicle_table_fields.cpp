@@ -28,6 +28,9 @@ struct own_notes {
   static void ignore_field(void*, const xml_node*, const xml_node*) {}
 };
 
+// Puts the field's name before the reader's reason ("Field \"Mass\": Could not convert ...").
+void name_field(const char* name) { msg_set("Field \"%s\": %s", name, thread_scratch_text()); }
+
 // Parses into a temporary first so that a bad text leaves `out` as it was.
 template <typename T>
 bool read_value(const vehicle_field_reader& reader, const xml_node* element, const char* name, T* out, parse_fn parse,
@@ -42,6 +45,7 @@ bool read_value(const vehicle_field_reader& reader, const xml_node* element, con
   }
   T value{};
   if (!parse(text, &value)) {
+    name_field(name);
     vehicle_field_note(reader, child);
     return false;
   }
@@ -59,6 +63,7 @@ bool read_vector(const vehicle_field_reader& reader, const xml_node* element, co
   float xyz[3] = {};
   own_notes quiet(reader);
   if (!xtbl_read_vector(xyz, child, nullptr)) {
+    name_field(name);
     vehicle_field_note(reader, child);
     return false;
   }
@@ -117,6 +122,19 @@ bool vehicle_field_vector(const vehicle_field_reader& reader, const xml_node* el
 bool vehicle_field_required_float(const vehicle_field_reader& reader, const xml_node* element, const char* name,
                                   float* out) {
   return read_value(reader, element, name, out, parse_float, true);
+}
+bool vehicle_field_float_within(const vehicle_field_reader& reader, const xml_node* element, const char* name,
+                                float* out, float min, float max, bool required) {
+  float value = *out;
+  if (!read_value(reader, element, name, &value, parse_float, required)) return false;
+  if (value >= min && value <= max) {
+    *out = value;
+    return true;
+  }
+  msg_set("Field \"%s\" is %g, outside %g to %g; %g is kept.", name, static_cast<double>(value),
+          static_cast<double>(min), static_cast<double>(max), static_cast<double>(*out));
+  vehicle_field_note(reader, xtbl_find(element, name));
+  return false;
 }
 bool vehicle_field_required_uint(const vehicle_field_reader& reader, const xml_node* element, const char* name,
                                  uint32_t* out) {

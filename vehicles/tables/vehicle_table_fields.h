@@ -47,6 +47,11 @@ bool vehicle_field_required_bool(const vehicle_field_reader& reader, const xml_n
 bool vehicle_field_required_vector(const vehicle_field_reader& reader, const xml_node* element, const char* name,
                                    vector3* out);
 
+// A float field that must lie within [min, max]: a value outside is noted, naming the field, its
+// value and its range, and `out` kept. `required` notes a missing child too.
+bool vehicle_field_float_within(const vehicle_field_reader& reader, const xml_node* element, const char* name,
+                                float* out, float min, float max, bool required);
+
 // A float list ("Element" children) of at most `capacity` entries into out[]; false, with a
 // refusal naming the record, when it holds more. `count` gets the number read.
 bool vehicle_field_float_list(const vehicle_field_reader& reader, const xml_node* list, const char* name, float* out,

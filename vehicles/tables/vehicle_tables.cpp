@@ -223,8 +223,11 @@ bool vehicle_tables_startup_step() {
   // The interaction records come first: the vehicle table finds them by name.
   if (!vehicle_interactions_load(&vehicle_interactions()))
     debug_printf("vehicle interactions: %s\n", thread_message_buffer());
-  // The game runs without vehicles when their tables are missing or refused.
-  if (!vehicle_tables_reload(nullptr, 0)) debug_printf("vehicle tables: %s\n", thread_message_buffer());
+  // The game runs without vehicles when their table is missing; tables that are there and cannot
+  // be read stop the start with their reason.
+  if (vehicle_tables_reload(nullptr, 0)) return true;
+  if (cf_file_exists(VEHICLES_FILE)) return false;
+  debug_printf("vehicle tables: %s\n", thread_message_buffer());
   return true;
 }
 
@@ -373,7 +376,7 @@ bool vehicle_tables_load_dlc(int package) {
   vehicle_containers_build(package);
   if (package < 0) vehicle_cover_pool_clear(&d.covers);
   table_problems cover_problems{"vehicle cover table", VEHICLE_COVER_FILE};
-  vehicle_cover_table_load(package, &d.covers, &d.set.names, &cover_problems);
+  if (!vehicle_cover_table_load(package, &d.covers, &d.set.names, &cover_problems)) return false;
   if (package < 0 && !chain_base_tables()) return false;
   if (!vehicles_table_load(package)) return false;
   vehicle_info_share_family_cover();

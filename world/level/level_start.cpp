@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "app/calendar.h"
+#include "app/console_on_play.h"
 #include "app/entry.h"
 #include "app/game_state.h"
 #include "app/gameflow.h"
+#include "app/gameplay_tables.h"
 #include "app/input_script.h"
 #include "app/level_flow.h"
 #include "app/match_state.h"
@@ -26,6 +28,7 @@
 #include "base/message.h"
 #include "base/path.h"
 #include "base/say_once.h"
+#include "base/step_times.h"
 #include "base/text.h"
 #include "base/whole_file.h"
 #include "services/script_services.h"
@@ -46,12 +49,27 @@
 #include "world/zone_grid.h"
 #include "world/zone_left_out.h"
 #include "world/zone_objects.h"
+#include "world/zone_placed.h"
 #include "world/zone_state.h"
 
 namespace {
 
 level_info g_level;
 level_release_observer g_release_observer = nullptr;
+step_times g_phases;
+
+// Adds the wall-clock time of its scope to the level start's phase of that name.
+class phase_timer {
+ public:
+  explicit phase_timer(const char* name) : name_(name), start_(step_clock_us()) {}
+  ~phase_timer() { step_times_add(&g_phases, name_, step_clock_us() - start_); }
+  phase_timer(const phase_timer&) = delete;
+  phase_timer& operator=(const phase_timer&) = delete;
+
+ private:
+  const char* name_;
+  int64_t start_;
+};
 void no_start(const vector3&, const matrix33&) {}
 void no_player() {}
 const level_player_hooks DEFAULT_HOOKS{no_start, no_player};
@@ -117,21 +135,56 @@ bool load_saved_game(const std::vector<uint8_t>& body, const save_slot_info& rec
   return world_request_level_load("", &world_main(), false, false, record.content_package_id);
 }
 
-void script_reply(const char* line, const char* answer) {
-  std::printf("zvk: script> %s\n%s%s", line, answer, answer[0] && answer[std::strlen(answer) - 1] != '\n' ? "\n" : "");
+// Each line of the "-script" script with its answer; a failed line again with its file and line.
+void script_reply(const console_script_line& line) {
+  console_print_answer("script", line.text, line.answer);
+  if (!line.failed) return;
+  char origin[CONSOLE_MAX_LINE];
+  std::snprintf(origin, sizeof origin, "%s:%d", line.file, line.number);
+  console_print_failed(origin, line.answer);
 }
 
-// The "-script NAME" switch: its console script runs once, after the first level start.
+// The "-script NAME" switch's script, or null when none was given.
+const char* start_script_name() {
+  const command_line_option* option = command_line_option_find("-script");
+  return option && option->found ? option->argument : nullptr;
+}
+
+// The "-script NAME" switch: its console script runs once, after the first level start. A line that
+// fails (an unknown command, refused arguments) ends the run with the failure code once every line
+// has run: the scene it was to set up would not be the one asked for.
 void run_start_script() {
   static bool ran = false;
-  const command_line_option* option = command_line_option_find("-script");
-  if (ran || !option || !option->found || !option->argument) return;
+  const char* name = start_script_name();
+  if (ran || !name) return;
   ran = true;
-  if (!path_is_safe_relative(option->argument))
-    std::printf("zvk: the script \"%s\" is not a name inside the data folder\n", option->argument);
-  else if (!console_run_script(option->argument, script_reply))
-    std::printf("zvk: the script \"%s\" could not be read: %s\n", option->argument, thread_scratch_text());
+  int failed = 0;
+  if (!console_run_script(name, script_reply, &failed)) {
+    std::printf("zvk: the script \"%s\" could not be read: %s\n", name, thread_scratch_text());
+    app_exit_request(APP_FATAL_EXIT_CODE);
+  } else if (failed > 0) {
+    std::printf("zvk: the script \"%s\" has %d failed line%s\n", name, failed, failed == 1 ? "" : "s");
+    app_exit_request(APP_FATAL_EXIT_CODE);
+  }
 }
+
+}  // namespace
+
+bool level_start_script_check() {
+  const char* name = start_script_name();
+  if (!name) return true;
+  if (!path_is_safe_relative(name)) {
+    msg_set("The script \"%s\" given to -script is not a name inside the data folder", name);
+    return false;
+  }
+  if (console_script_check(name)) return true;
+  char reason[THREAD_MESSAGE_SIZE];
+  str_ncopy(reason, thread_scratch_text(), sizeof reason);
+  msg_set("The script \"%s\" given to -script cannot be run: %s", name, reason);
+  return false;
+}
+
+namespace {
 
 // The territory's name for the player: the name its zones start with, else the level's.
 const char* territory_name() { return g_level.territory[0] ? g_level.territory : g_level.level_name; }
@@ -143,6 +196,12 @@ void print_level_started() {
               w.loaded_zone_count);
   for (int i = 0; i < w.loaded_zone_count; ++i) std::printf("%s%s", i > 0 ? ", " : "", w.loaded_zones[i]->name);
   std::printf("), %d objects\n", w.object_count);
+  if (app_verbose()) {
+    step_times_print(g_phases, "level start phase");
+    step_times_print(gameplay_hook_times(GAMEPLAY_HOOK_GAME_START), "game-start hook");
+    step_times_print(gameplay_hook_times(GAMEPLAY_HOOK_WORLD_LOAD), "world-load hook");
+    step_times_print(gameplay_hook_times(GAMEPLAY_HOOK_LEVEL_START), "level-start hook");
+  }
   // Written out at once: a launcher or harness reading the game's output through a pipe (fully
   // buffered) would otherwise only see the line when the game exits.
   std::fflush(stdout);
@@ -155,15 +214,25 @@ void hub_step(bool ran, const char* step) {
 
 void level_load_enter(int) {
   loading_abort_requested = 0;
-  // A bad "-leave_out" ends the run: the scene it was to stage would not be the one asked for.
-  if (!zone_left_out_from_command_line()) {
+  // A bad "-leave_out" or "-object_at" ends the run: the scene it was to stage would not be the one asked for.
+  if (!zone_left_out_from_command_line() || !zone_placed_from_command_line()) {
     std::printf("zvk: %s\n", thread_scratch_text());
     app_exit_request(APP_FATAL_EXIT_CODE);
   }
-  hub_step(game_start(), "game start");
+  step_times_clear(&g_phases);
+  {
+    phase_timer timer("game-start hooks");
+    hub_step(game_start(), "game start");
+  }
   if (level_start()) {
-    level_start_finish();
-    hub_step(level_play_start(), "level start");
+    {
+      phase_timer timer("first world update");
+      level_start_finish();
+    }
+    {
+      phase_timer timer("level-start hooks");
+      hub_step(level_play_start(), "level start");
+    }
     print_level_started();
     if (!sky_territory_load(g_level.level_name))
       debug_printf("level start: the time of day keeps its built-in values: %s\n", thread_scratch_text());
@@ -388,6 +457,11 @@ bool world_level_objects_load(world* w, world_zone* start_zone) {
   if (zone_here) start_zone = zone_here;
   world_update_until_settled(w);
   if (!pump()) return false;
+  // A start zone whose files were refused would start an empty level without a player.
+  if (from_zone && start_zone && start_zone->state != ZONE_STATE_OBJECTS_CREATED)
+    return msg_set("its start zone \"%s\" did not load: its zone or terrain file is damaged (see the warning above)",
+                   start_zone->name),
+           false;
   if (from_zone && start_zone) {
     object_handle starts[12];
     const int n = player_starts_in_box(w, start_zone->bounds_min, start_zone->bounds_max, starts, 12);
@@ -421,13 +495,23 @@ void start_failed(level_start_result result) {
 level_start_result level_start_steps(world* w) {
   w->stream_position = camera_world_position();
   say_once_summary(nullptr);  // the last level's repeats are counted out; a new level says its warnings afresh
-  level_reload();
-  hub_step(level_world_load(), "world load");
+  {
+    phase_timer timer("level reload");
+    level_reload();
+  }
+  {
+    phase_timer timer("world-load hooks");
+    hub_step(level_world_load(), "world load");
+  }
   w->streamed_object_count = 0;
   w->defer_stream = 0;
   const bool from_zone = (level_flags() & LEVEL_FLAG_FROM_ZONE_NAME) != 0;
   if (!pump()) return msg_set("level start: aborted"), LEVEL_START_ABORTED;
-  world_zone* start_zone = world_open_level(w, g_level.requested, from_zone);
+  world_zone* start_zone = nullptr;
+  {
+    phase_timer timer("open level");
+    start_zone = world_open_level(w, g_level.requested, from_zone);
+  }
   if (!start_zone) {
     std::printf("Could not find territory %s\n", g_level.requested);
     return LEVEL_START_DATA_FAULT;
@@ -439,6 +523,7 @@ level_start_result level_start_steps(world* w) {
     if (!saved_world_read_section(w->save_file, 19) || !saved_world_read_section(w->save_file, 20))
       return close_save(w), LEVEL_START_DATA_FAULT;
   }
+  phase_timer objects_timer("level objects");
   if (!world_level_objects_load(w, start_zone)) {
     // An abort stops the loading at a pump, which leaves no reason of its own.
     if (!loading_abort_requested) return LEVEL_START_DATA_FAULT;

@@ -62,6 +62,10 @@ bool last_level_parse(const char* text, size_t size, char* name64, bool* single)
 // Reads the last-level file into the level name (and level flag bit 5); false when it is absent
 // or refused.
 bool last_level_read();
+// The "-script NAME" switch's console script, checked at start-up (before any level starts): false
+// with a reason naming it when it is not a name inside the data folder, cannot be read or is not
+// text. True when none was given.
+bool level_start_script_check();
 
 bool world_request_level_load(const char* name, world* w, bool from_zone_name, bool without_scripts, int package_id);
 bool world_request_level_reload(world* w);

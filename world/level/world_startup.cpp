@@ -48,7 +48,7 @@ void game_end_step() {
 
 bool world_startup_step() {
   if (!(world_module_init() && zone_files_stream_register() && terrain_stream_register() && world_update_register() &&
-        saved_world_init() && level_start_register()))
+        saved_world_init() && level_start_register() && level_start_script_check()))
     return false;
   // Absent or refused: no level starts and the front end shows the demo scene.
   if (!cf_file_exists(LAST_LEVEL_FILE))

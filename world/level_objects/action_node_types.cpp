@@ -67,7 +67,23 @@ type_tables& tables() {
   return t;
 }
 
-int32_t seconds_to_ms(float seconds) { return static_cast<int32_t>(seconds * 1000.0f); }
+// Seconds into milliseconds; false for a time that is not finite or beyond the 24 days the
+// milliseconds can hold (the record is refused, never wrapped).
+bool seconds_to_ms(float seconds, int32_t* out) {
+  const double ms = static_cast<double>(seconds) * 1000.0;
+  if (!(ms >= -2147483647.0 && ms <= 2147483647.0)) return false;
+  *out = static_cast<int32_t>(ms);
+  return true;
+}
+
+// The same for a field of `element`: false, with the field told to the load's watch, when it
+// does not fit.
+bool field_ms(const xml_node* element, const char* field, float seconds, int32_t* out) {
+  if (seconds_to_ms(seconds, out)) return true;
+  msg_set("Field \"%s\": %g seconds is out of range", field, static_cast<double>(seconds));
+  xtbl_tell_watch(element, xml_find_child(element, field));
+  return false;
+}
 
 // Index of the text among names (any case), `fallback` when it is none of them.
 uint8_t kind_of(const char* text, const char* const* names, int count, uint8_t fallback) {
@@ -113,8 +129,11 @@ void read_state_actions(const xml_node* entry, action_node_anim_state* s) {
     float lo = 0.0f, hi = 0.0f;
     if (xtbl_try_read_float(&lo, info, "action_cooldown_min") &&
         xtbl_try_read_float(&hi, info, "action_cooldown_max")) {
-      a.cooldown_min = seconds_to_ms(lo);
-      a.cooldown_max = seconds_to_ms(hi);
+      int32_t ms_lo = 0, ms_hi = 0;
+      if (field_ms(info, "action_cooldown_min", lo, &ms_lo) && field_ms(info, "action_cooldown_max", hi, &ms_hi)) {
+        a.cooldown_min = ms_lo;
+        a.cooldown_max = ms_hi;
+      }
     }
   }
 }
@@ -129,8 +148,10 @@ bool parse_state(const xml_node* entry, action_node_anim_state* s) {
     return false;
   float min_time = 0.0f, max_time = 0.0f;
   if (!xtbl_read_float(&min_time, entry, "min_time") || !xtbl_read_float(&max_time, entry, "max_time")) return false;
-  s->min_time = std::max(seconds_to_ms(min_time), 0);
-  s->max_time = std::max(seconds_to_ms(max_time), s->min_time);
+  int32_t min_ms = 0, max_ms = 0;
+  if (!field_ms(entry, "min_time", min_time, &min_ms) || !field_ms(entry, "max_time", max_time, &max_ms)) return false;
+  s->min_time = std::max(min_ms, 0);
+  s->max_time = std::max(max_ms, s->min_time);
   if (const xml_node* info = xml_find_child(entry, "object_interaction_info")) {
     float v[3];
     if (xtbl_try_read_vector(v, info, "anim_offset")) s->anim_offset = {v[0], v[1], v[2]};
@@ -224,7 +245,9 @@ bool parse_type(const xml_node* record, action_node_type* type) {
   type->flags = xtbl_read_flags(flags, FLAG_NAMES, static_cast<int>(std::size(FLAG_NAMES)), true);
   float cooldown = 0.0f;
   if (!xtbl_read_float(&cooldown, record, "cooldown_period")) return false;
-  type->cooldown = std::max(seconds_to_ms(cooldown), 0);
+  int32_t cooldown_ms = 0;
+  if (!field_ms(record, "cooldown_period", cooldown, &cooldown_ms)) return false;
+  type->cooldown = std::max(cooldown_ms, 0);
   if (!parse_states(record, type)) return false;
   if (type->flags & ANT_ALLOW_PLAYER)
     if (const char* prompt = xtbl_get_text(record, "player_prompt")) type->player_prompt = t.strings.intern(prompt);
@@ -416,7 +439,9 @@ void action_node_types_clear() {
 
 bool action_node_types_reset_and_load() {
   action_node_types_clear();
-  if (xml_node* ambient = xtbl_open(AMBIENT_ACTION_TYPES_FILE)) {
+  xml_node* ambient = nullptr;
+  if (!xtbl_open_optional(AMBIENT_ACTION_TYPES_FILE, &ambient)) return false;
+  if (ambient) {
     ambient_action_types_load_from(ambient);
     xtbl_close(ambient);
   }
@@ -424,8 +449,9 @@ bool action_node_types_reset_and_load() {
 }
 
 bool action_node_types_load(int package) {
-  xml_node* table = package < 0 ? xtbl_open(ACTION_NODE_TYPES_FILE) : xtbl_open_dlc(package, ACTION_NODE_TYPES_FILE);
-  if (!table) return package >= 0;
+  xml_node* table = nullptr;
+  if (!xtbl_open_package_optional(package, ACTION_NODE_TYPES_FILE, &table)) return false;
+  if (!table) return true;
   action_node_types_load_from(table);
   xtbl_close(table);
   return true;

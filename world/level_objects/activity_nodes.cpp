@@ -487,9 +487,10 @@ uint32_t activity_nodes_block_check(const prop_block* block) {
     sum += name[0] ? 1u : 0u;
   }
   const delivery_fields d = read_delivery(block);
-  sum += static_cast<uint32_t>(d.pair_number + d.best_time) + d.flags + d.start_node;
+  // Folded as unsigned words: two large numbers from a damaged block must not overflow the sum.
+  sum += static_cast<uint32_t>(d.pair_number) + static_cast<uint32_t>(d.best_time) + d.flags + d.start_node;
   const dm_progress p = read_dm_progress(block);
-  sum += static_cast<uint32_t>(p.best_time + p.times_completed) + p.complete;
+  sum += static_cast<uint32_t>(p.best_time) + static_cast<uint32_t>(p.times_completed) + p.complete;
   return sum;
 }
 

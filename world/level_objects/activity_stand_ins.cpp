@@ -2,7 +2,10 @@
 
 #include <strings.h>
 
+#include <cstdio>
+
 #include "app/mission_flow.h"
+#include "app/table_check.h"
 #include "base/message.h"
 #include "base/string_pool.h"
 #include "base/xml.h"
@@ -102,4 +105,27 @@ const activity_record* activity_stand_in_record(int32_t table, const char* name)
   for (int i = 0; i < g_record_counts[table]; ++i)
     if (strcasecmp(g_records[table][i].name, name) == 0) return &g_records[table][i];
   return nullptr;
+}
+
+// The check reads the table as the game does and refuses a record the game would skip for its
+// missing name.
+bool activity_stand_ins_check_register() {
+  return table_check_register(ACTIVITY_STAND_INS_FILE, [](const xml_node* table, const char* label) {
+    bool ok = true;
+    {
+      table_problems problems{"activity stand-in table", label};
+      table_require_field(table, "Activity", "Name", &problems);
+      table_require_field(table, "Mission", "Name", &problems);
+      for (const char* element : TABLE_ELEMENTS) table_require_field(table, element, "Name", &problems);
+      activity_stand_ins_clear();
+      activity_stand_ins_load_from(table);
+      ok = problems.report();
+    }
+    char reason[THREAD_MESSAGE_SIZE];
+    snprintf(reason, sizeof reason, "%s", thread_scratch_text());
+    activity_stand_ins_clear();
+    missions_clear();
+    msg_set("%s", reason);
+    return ok;
+  });
 }

@@ -24,5 +24,7 @@ bool activity_stand_ins_load();
 // Reads an open table; the number of names and records kept.
 int activity_stand_ins_load_from(const xml_node* table);
 void activity_stand_ins_clear();
+// The table check's reader of the table (the data tool's "xtbl check").
+bool activity_stand_ins_check_register();
 int32_t activity_stand_in_find(const char* name);
 const activity_record* activity_stand_in_record(int32_t table, const char* name);

@@ -213,7 +213,7 @@ int ambush_region_block_check(const prop_block* block) {
   float box[6] = {}, night = 0.0f, day = 0.0f;
   int32_t low = 0, high = 0;
   bool enabled = true;
-  int sum = level_object_read_raw(block, pk_bb, box, sizeof box) + level_object_read_bool(block, pk_enabled, &enabled);
+  int sum = level_object_read_finite(block, pk_bb, box, 6) + level_object_read_bool(block, pk_enabled, &enabled);
   sum += level_object_read_float(block, pk_night_trigger_prob, &night) +
          level_object_read_float(block, pk_day_trigger_prob, &day);
   sum += level_object_read_i32(block, pk_min_ambush_squads, &low) +
@@ -230,7 +230,7 @@ bool vururedo_ambush_region::serialize_prop_block(prop_block* block, bool read) 
            level_object_write_i32(block, pk_min_ambush_squads, min_ambush_squads) &&
            level_object_write_i32(block, pk_max_ambush_squads, max_ambush_squads);
   float box[6] = {};
-  level_object_read_raw(block, pk_bb, box, sizeof box);
+  if (!level_object_read_finite(block, pk_bb, box, 6)) return false;  // an ambush with no region
   local_box = {{box[0], box[1], box[2]}, {box[3], box[4], box[5]}};
   world_box_update(this);
   reserved = 0.0f;

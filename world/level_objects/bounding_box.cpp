@@ -30,7 +30,7 @@ int32_t kind_from_block(const prop_block* block) {
 void read_local_box(bbox* out, const prop_block* block) {
   float v[6] = {};
   *out = bbox{};
-  if (!level_object_read_raw(block, pk_bb, v, sizeof v)) return;
+  if (!level_object_read_finite(block, pk_bb, v, 6)) return;
   out->min = {v[0], v[1], v[2]};
   out->max = {v[3], v[4], v[5]};
 }

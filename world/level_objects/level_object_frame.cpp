@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "world/object_classes.h"
+#include "world/object_load_source.h"
 
 namespace {
 
@@ -104,10 +105,25 @@ bool level_object_read_float(const prop_block* block, const prop_key& key, float
   float value = 0.0f;
   if (!level_object_read_raw(block, key, &value, sizeof value)) return false;
   if (!std::isfinite(value)) {
+    object_load_source_warn(key.name, "the value is not finite; the default is kept");
     msg_set("property \"%s\": the value is not finite", key.name);
     return false;
   }
   *out = value;
+  return true;
+}
+
+bool level_object_read_finite(const prop_block* block, const prop_key& key, float* out, int count) {
+  float values[16] = {};
+  if (count <= 0 || count > 16) return msg_set("property \"%s\": %d values asked for", key.name, count), false;
+  if (!level_object_read_raw(block, key, values, static_cast<uint16_t>(sizeof(float) * count))) return false;
+  for (int i = 0; i < count; ++i) {
+    if (std::isfinite(values[i])) continue;
+    object_load_source_warn(key.name, "a value is not finite");
+    msg_set("property \"%s\": a value is not finite", key.name);
+    return false;
+  }
+  for (int i = 0; i < count; ++i) out[i] = values[i];
   return true;
 }
 

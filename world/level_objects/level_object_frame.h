@@ -115,6 +115,10 @@ bool level_object_read_u32(const prop_block* block, const prop_key& key, uint32_
 bool level_object_read_float(const prop_block* block, const prop_key& key, float* out);  // finite only
 bool level_object_read_vector(const prop_block* block, const prop_key& key, vector3* out);
 bool level_object_read_raw(const prop_block* block, const prop_key& key, void* out, uint16_t size);
+// `count` floats of one property (a box's six corners, say); false, with the refusal said with
+// the zone file and the object while one is loading, when it is missing, of another size or not
+// finite everywhere. `out` is written only when every value is finite.
+bool level_object_read_finite(const prop_block* block, const prop_key& key, float* out, int count);
 // A text into `out` (at most size - 1 characters).
 bool level_object_read_string(const prop_block* block, const prop_key& key, char* out, size_t size);
 // A buffer record of exactly `size` bytes.

@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include "app/table_check.h"
 #include "base/hook_table.h"
 #include "base/message.h"
 #include "base/string_pool.h"
@@ -70,6 +71,18 @@ int spawn_vehicle_groups_load_from(const xml_node* table) {
     ++taken;
   }
   return taken;
+}
+
+bool spawn_vehicle_groups_check_register() {
+  return table_check_register("spawn_vehicle_groups.xtbl", [](const xml_node* table, const char* label) {
+    table_problems problems{"vehicle spawn group table", label};
+    table_require_field(table, "Vehicle_Spawn_Group", "Name", &problems);
+    table_require_field(table, "Vehicle_Spawn_Group", "Vehicle", &problems);
+    const int count = g_group_count;
+    const bool read = spawn_vehicle_groups_load_from(table) >= 0;
+    g_group_count = count;  // the check keeps nothing
+    return problems.report() && read;
+  });
 }
 
 bool squad_tables_load(const char* folder) {

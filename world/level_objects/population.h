@@ -38,6 +38,8 @@ struct spawn_vehicle_group {
 // (ending in '/') (a missing file loads none); false with a reason when one cannot be read.
 bool squad_tables_load(const char* folder = "");
 int spawn_vehicle_groups_load_from(const xml_node* table);
+// The table check's reader of "spawn_vehicle_groups.xtbl".
+bool spawn_vehicle_groups_check_register();
 void squad_tables_clear();
 const spawn_vehicle_group* spawn_vehicle_group_find(const char* name);
 // A group's index in the list (what "vehicle_ref" carries), -1 for none; and back.

@@ -8,8 +8,7 @@
 bool region_read_box(const prop_block* block, bbox* out, bool deepen) {
   float v[6] = {};
   *out = bbox{};
-  bool ok = level_object_read_raw(block, pk_bb, v, sizeof v);
-  for (int i = 0; ok && i < 6; ++i) ok = std::isfinite(v[i]);
+  const bool ok = level_object_read_finite(block, pk_bb, v, 6);
   if (ok) *out = bbox{{v[0], v[1], v[2]}, {v[3], v[4], v[5]}};
   if (deepen) {
     float* mins[3] = {&out->min.x, &out->min.y, &out->min.z};

@@ -1,5 +1,6 @@
 #include "world/level_objects/restricted_area.h"
 
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 
@@ -107,10 +108,12 @@ bool read_points(const object* o, const prop_block* block, const prop_key& key, 
 // Both polygons of a block into the record, placed by the object's transform.
 bool read_polygons(const object* a, const prop_block* block, restricted_area_polygons* p) {
   float box[6];
-  if (level_object_read_raw(block, pk_bb, box, sizeof box)) {
+  if (level_object_read_finite(block, pk_bb, box, 6)) {
     float radius = RESTRICTED_AREA_WARNING_RADIUS;
     level_object_read_float(block, pk_warning_radius, &radius);
     polygons_from_box(a, box, radius, p);
+  } else if (prop_block_find(block, pk_bb.hash)) {
+    return false;  // a box that is there and not finite: refused, the reason in the buffer
   } else {
     int32_t restricted = 0, warning = 0;
     level_object_read_i32(block, pk_yellow_num_points, &restricted);

@@ -55,8 +55,11 @@ TEST_F(ambient_behaviours_test, the_reader_keeps_names_that_fit_and_reads_every_
 
   xml_node* table = xtbl_open_text(LISTS);
   ASSERT_NE(table, nullptr);
+  // The check refuses the table for the unknown override (its first problem) and the long name.
   EXPECT_FALSE(ambient_behavior_check(table, "test"));
-  EXPECT_NE(strstr(thread_scratch_text(), "a_behaviour_list_name_too_long"), nullptr) << thread_scratch_text();
+  EXPECT_NE(strstr(thread_scratch_text(), "\"Animation_Override\": \"juggling\" names no animation override"), nullptr)
+      << thread_scratch_text();
+  EXPECT_NE(strstr(thread_scratch_text(), "3 problems in all"), nullptr) << thread_scratch_text();
   xtbl_close(table);
   table = xtbl_open_text(
       R"(<root><Table><Behaviors><Name>late</Name><Behavior_List><Behavior><Day_Start>22</Day_Start>

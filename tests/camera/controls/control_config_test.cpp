@@ -127,7 +127,7 @@ TEST_F(control_config, options_block_store_apply_and_defaults) {
   EXPECT_EQ(control_config_preset(), CONTROL_SCHEME_CUSTOM);
   const control_bindings* live = control_bindings_get(0);
   EXPECT_EQ(live->buttons[static_cast<int>(button::jump)].binding0, control_key(0x26));
-  EXPECT_EQ(live->buttons[static_cast<int>(button::cover)].binding0, control_key(0x1D));  // linked to sprint
+  EXPECT_EQ(live->buttons[static_cast<int>(button::cover)].binding0, control_key(0x2D));  // its own key, X
   EXPECT_EQ(live->axes[static_cast<int>(axis::cam_elevate)].invert0, 1);
   EXPECT_EQ(live->axes[static_cast<int>(axis::axis_7)].invert0, 1);
   // A damaged block in the options is refused; the bindings stay.

@@ -42,15 +42,19 @@ TEST_F(control_presets, schemes_apply_their_rows_and_leave_actions_without_rows_
 }
 
 TEST_F(control_presets, links_copy_the_leaders_bindings) {
-  buttons(button::sprint) = {control_key(0x2A), control_pad(PAD_LB), control_stick(CONTROL_FAMILY_PAD, 1, true)};
-  buttons(button::cover) = {control_key(0x10), CONTROL_UNBOUND, CONTROL_UNBOUND};
+  buttons(button::of_action) = {control_key(0x12), control_pad(PAD_Y), control_stick(CONTROL_FAMILY_PAD, 1, true)};
+  buttons(button::veh_action) = {control_key(0x10), CONTROL_UNBOUND, CONTROL_UNBOUND};
+  // Cover has a key of its own: sprint's bindings leave it as it is.
+  buttons(button::sprint) = {control_key(0x2A), control_pad(PAD_LB), CONTROL_UNBOUND};
+  buttons(button::cover) = {control_key(0x2D), CONTROL_UNBOUND, CONTROL_UNBOUND};
   axes(axis::axis_7).invert0 = 1;
   control_bindings_apply_links(control_bindings_get(0));
-  const control_button_record& cover = buttons(button::cover);
-  EXPECT_EQ(cover.binding0, control_key(0x2A));
-  EXPECT_EQ(cover.binding1, control_pad(PAD_LB));
-  EXPECT_EQ(cover.axis_binding, control_stick(CONTROL_FAMILY_PAD, 1, true));
-  EXPECT_EQ(buttons(button::veh_action).binding0, buttons(button::of_action).binding0);
+  const control_button_record& use = buttons(button::veh_action);
+  EXPECT_EQ(use.binding0, control_key(0x12));
+  EXPECT_EQ(use.binding1, control_pad(PAD_Y));
+  EXPECT_EQ(use.axis_binding, control_stick(CONTROL_FAMILY_PAD, 1, true));
+  EXPECT_EQ(buttons(button::cover).binding0, control_key(0x2D));
+  EXPECT_EQ(buttons(button::cover).binding1, CONTROL_UNBOUND);
   EXPECT_EQ(axes(axis::axis_7).binding0, axes(axis::veh_cam_elevate).binding0);
   EXPECT_EQ(axes(axis::axis_7).invert0, 1);  // the follower keeps its inversion
 }

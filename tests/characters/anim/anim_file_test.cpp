@@ -99,6 +99,15 @@ TEST_F(anim_file_test, the_loose_loader_reads_only_registered_unbound_names) {
       << message();
   EXPECT_FALSE(anim_is_loaded(gone));
 
+  // A name that would leave the data folder is refused before the file is looked for.
+  write("outside.anim_pc", clip_bytes(30));
+  for (std::string name : {dir_.path + "outside.anim", std::string("../outside.anim"), std::string("a/../../x.anim")}) {
+    const int outside = anim_add_name(name.c_str());
+    EXPECT_EQ(anim_file_load_loose(name.c_str()), nullptr) << name;
+    EXPECT_NE(message().find("is not a name inside the data folder"), std::string::npos) << message();
+    EXPECT_FALSE(anim_is_loaded(outside)) << name;
+  }
+
   std::vector<uint8_t> damaged = clip_bytes(30);
   damaged[0x0b] = 65;
   write("broken.anim_pc", damaged);

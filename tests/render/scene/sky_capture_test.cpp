@@ -143,6 +143,23 @@ TEST_F(sky_capture, noon_shows_a_brighter_sky_and_ground_than_night) {
   keep(night, "/tmp/zvk_sky_night.png");
 }
 
+// Toward the horizon the cloud deck's cells shrink below a pixel: drawn there as they are, they
+// glitter into hard white specks and streaks. Filtered, no pixel of the sky stands out of both
+// its neighbours in its row (a silhouette's edge stands out of one only).
+TEST_F(sky_capture, the_clouds_toward_the_horizon_are_soft_not_glittering) {
+  gfx_image noon = shot(12);
+  ASSERT_EQ(sky_draw_last_counts().layers, 2);
+  int specks = 0;
+  const uint32_t sky_rows = noon.height / 4;  // above the horizon and the mountains at the demo camera
+  for (uint32_t y = 0; y < sky_rows; ++y)
+    for (uint32_t x = 1; x + 1 < noon.width; ++x) {
+      const float l = luminance(noon, x, y);
+      if (l > luminance(noon, x - 1, y) + 12.0f && l > luminance(noon, x + 1, y) + 12.0f) ++specks;
+    }
+  EXPECT_EQ(specks, 0);
+  keep(noon, "/tmp/zvk_sky_horizon.png");
+}
+
 TEST_F(sky_capture, stars_show_above_the_horizon_at_night_strength_only) {
   auto stars_only = [](float strength) {
     return [strength] {

@@ -97,6 +97,29 @@ TEST_F(action_node_types, equal_states_are_shared_and_times_headings_and_names_a
   EXPECT_FALSE(action_node_type_find("a")->flags & ANT_NO_HEADINGS);
 }
 
+// A time the milliseconds cannot hold (1e30 s overflowed the conversion) refuses its type; a
+// cooldown that cannot is dropped and the action kept.
+TEST_F(action_node_types, times_beyond_the_milliseconds_range_are_refused_not_wrapped) {
+  auto state = [](const char* min, const char* max, const char* cooldown) {
+    return std::string("<anim_state_entry><anim_state>lean</anim_state><min_time>") + min + "</min_time><max_time>" +
+           max +
+           "</max_time><state_action_grid><state_action_info><state_action>wave</state_action>"
+           "<action_cooldown_min>0</action_cooldown_min><action_cooldown_max>" +
+           cooldown + "</action_cooldown_max></state_action_info></state_action_grid></anim_state_entry>";
+  };
+  ASSERT_EQ(node_types_load(node_type_record("huge", "allow_viz", state("1", "1e30", "2")) +
+                            node_type_record("low", "allow_viz", state("-1e30", "2", "2")) +
+                            node_type_record("cool", "allow_viz", state("1", "2", "3e9"))),
+            1);
+  EXPECT_EQ(action_node_type_find("huge"), nullptr);
+  EXPECT_EQ(action_node_type_find("low"), nullptr);
+  const action_node_anim_state* s = action_node_type_state(action_node_type_find("cool"), 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->max_time, 2000);
+  ASSERT_EQ(s->action_count, 1);
+  EXPECT_EQ(s->actions[0].cooldown_max, 0) << "the cooldown that does not fit is not taken";
+}
+
 TEST_F(action_node_types, a_cycle_loses_the_first_link_a_chain_of_five_its_head_and_four_stay_whole) {
   ASSERT_EQ(node_types_load(linked("a", "b") + linked("b", "a") + linked("c1", "c2") + linked("c2", "c3") +
                             linked("c3", "c4") + linked("c4", "c5") + linked("c5", nullptr) + linked("d1", "d2") +

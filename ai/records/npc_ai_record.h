@@ -256,6 +256,10 @@ struct ai_search_state {
   int32_t searched_group = -1;
   int32_t searched_count = 0;
   int32_t searched_points[AI_SEARCHED_POINTS_KEPT] = {};
+  // The belief he has searched out: whom it is about and when it was last written. Until it is
+  // written anew (he is seen or heard of again) he joins no search for him, in any group.
+  object_handle spent_target = OBJECT_HANDLE_NONE;
+  timestamp spent_belief;
 };
 
 // What the ambient army event actions keep for the character (ai/civilian/amb_viz_actions.h): a

@@ -46,6 +46,7 @@ namespace {
 
 constexpr float SPOT_REACHED = 1.0f;  // horizontal metres from a spot that count as there
 constexpr int SPOT_STILL_FRAMES = 30;
+constexpr float RUN_BEYOND = 10.0f;             // farther from where he looks next he hurries there; nearer he walks
 constexpr float LOOK_ABOUT_ANGLE = 1.2217305f;  // 70 degrees either side of the way he came
 constexpr int32_t LOOK_ABOUT_SIDE_MS = 1400;
 constexpr int32_t LOOK_ABOUT_BACK_MS = 700;
@@ -69,6 +70,7 @@ constexpr float WATCH_ABOVE_TERRAIN = 2.0f;
 constexpr float WATCH_BUILDING_RANGE = 1.0f;
 constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 constexpr int GAIT_WALK = 1;
+constexpr int GAIT_RUN = 2;
 constexpr int ACTION_STATE_TURRET = 9;
 constexpr uint8_t COVER_FLAG_OPEN_RIGHT = 0x1;
 constexpr uint8_t COVER_FLAG_OPEN_LEFT = 0x2;
@@ -128,6 +130,11 @@ void search_stance(npc* n) {
 float flat_distance(const vector3& a, const vector3& b) {
   const float dx = a.x - b.x, dz = a.z - b.z;
   return std::sqrt(dx * dx + dz * dz);
+}
+
+// A searcher runs to a place farther than 10 m off and walks the last of the way, looking about.
+int search_gait(const npc* n, const vector3& destination) {
+  return flat_distance(n->position, destination) > RUN_BEYOND ? GAIT_RUN : GAIT_WALK;
 }
 
 // The look round at a search point: he stands with his weapon raised and turns to one side of the
@@ -521,14 +528,17 @@ int search_external_area_action::update(npc* n) {
     timestamp_set(ai->search.last_arrival, 0);
     return AI_STATUS_DONE;
   }
-  // A searcher walks: a run kept from an earlier step is turned into a walk. Stood still on his
-  // way for a second, the path ended short of the spot: as near as he gets, he looks round there.
-  if (n->action_sub_state != HUMAN_SUB_RUN && ai_move_destination_near(ai, spot, PATH_NEAR_SQUARED, PATH_NEAR_HEIGHT)) {
+  // He runs or walks as far as the spot is (a gait kept from an earlier step is changed). Stood
+  // still on his way for a second, the path ended short of the spot: as near as he gets, he looks
+  // round there.
+  const int gait = search_gait(n, spot);
+  const int other = gait == GAIT_RUN ? HUMAN_SUB_WALK : HUMAN_SUB_RUN;
+  if (n->action_sub_state != other && ai_move_destination_near(ai, spot, PATH_NEAR_SQUARED, PATH_NEAR_HEIGHT)) {
     ai->search.retries = n->action_sub_state == HUMAN_SUB_STILL ? ai->search.retries + 1 : 0;
     if (ai->search.retries >= SPOT_STILL_FRAMES) look_about(n);
     return AI_STATUS_RUNNING;
   }
-  const int status = ai_move_result_to_status(ai_move_by_path(ai, spot, nullptr, GAIT_WALK, -1));
+  const int status = ai_move_result_to_status(ai_move_by_path(ai, spot, nullptr, gait, -1));
   if (status == AI_STATUS_FAILED) {
     search_trail_push(id, spot);
     search_drop_spot(id);
@@ -713,7 +723,8 @@ int search_building_action::update(npc* n) {
     status = AI_STATUS_FAILED;
   } else if (navpoint* p = choose_building_navpoint(n, building, ai->search.building_navpoint, point->id); !p) {
     status = AI_STATUS_DONE;
-  } else if (ai_move_result_to_status(ai_move_to(ai, p->position, GAIT_WALK, -1, 1, nullptr)) != AI_STATUS_FAILED) {
+  } else if (ai_move_result_to_status(ai_move_to(ai, p->position, search_gait(n, p->position), -1, 1, nullptr)) !=
+             AI_STATUS_FAILED) {
     ai->search.building_navpoint = p->handle;
   } else {
     ai->search.building_navpoint = OBJECT_HANDLE_NONE;
@@ -800,7 +811,7 @@ int search_from_cover_action::update(npc* n) {
   human_leave_cover(n);
   vector3 spot;
   if (!search_get_spot(id, &spot, nullptr, nullptr, nullptr)) return AI_STATUS_FAILED;
-  return ai_move_result_to_status(ai_move_by_path(n->ai_info, spot, nullptr, GAIT_WALK, -1));
+  return ai_move_result_to_status(ai_move_by_path(n->ai_info, spot, nullptr, search_gait(n, spot), -1));
 }
 
 // ---- the cover step-out ----

@@ -48,6 +48,7 @@ constexpr float RING_FAR = 18.0f;
 constexpr float RING_RADII[3] = {10.0f, 13.0f, 16.0f};  // ...tried at these reaches...
 constexpr int RING_WAYS = 12;                           // ...along so many ways
 constexpr int RING_TRAIL_DONE = 3;                      // his start and two places seen: the ground is searched
+constexpr float RING_SEEN = 10.0f;                      // a place he looked round at covers this much about it
 constexpr float STEP_NEAR = 15.0f;
 constexpr float STEP_COST_MAX = 30.0f;
 constexpr float HEURISTIC_CENTRE_FREE = 40.0f;
@@ -591,10 +592,17 @@ int32_t search_join(npc* searcher, human* target) {
   const vector3 believed = belief->position;
   search_store& s = store();
   search_group* g = search_group_of_target(target->handle);
+  ai_search_state& own = searcher->ai_info->search;
+  if (own.spent_target == target->handle && own.spent_belief.value == belief->time.value) return SEARCH_ID_NONE;
   if (g) {
     search_group_relocate(g, believed);
-    // Done with every point, he joins no more and does not hold the group up.
-    if (group_spent_for(searcher, g)) return SEARCH_ID_NONE;
+    // Done with every point, he gives up this belief: he joins no more and does not hold the
+    // group up, nor a group made for it later.
+    if (group_spent_for(searcher, g)) {
+      own.spent_target = target->handle;
+      own.spent_belief = belief->time;
+      return SEARCH_ID_NONE;
+    }
   } else {
     g = allocate(s.groups, s.group_lock);
     if (!g) return SEARCH_ID_NONE;
@@ -900,10 +908,18 @@ spot_result ring_candidate(const vector3& centre, const vector3& way, float reac
   return r;
 }
 
+// The spot lies within 10 m of a place on the searcher's own trail: he saw it when he looked round.
+bool seen_from_trail(const search_participant* own, const vector3& spot) {
+  for (int i = 0; own && i < own->trail_count; ++i)
+    if (horizontal_distance(own->trail[i], spot) < RING_SEEN) return true;
+  return false;
+}
+
 // A spot outward from where the target was last believed to be: along 12 ways from the centre at
 // 10, 13 and 16 m, the acceptable one nearest the searcher (the others' spots and every trail keep
-// it apart; the path to it is found when he walks). 1 found, 0 every one refused or two places
-// seen after his start (the ground round the centre is searched), -1 no mesh round the centre.
+// it apart, his own trail by 10 m so that his second place lies on another side; the path to it is
+// found when he walks). 1 found, 0 every one refused or two places seen after his start (the
+// ground round the centre is searched), -1 no mesh round the centre.
 int ring_spot(const spot_walk& w, spot_result* out) {
   const search_participant* own = search_participant_from_id(w.own);
   if (own && own->trail_count >= RING_TRAIL_DONE) return 0;
@@ -916,7 +932,7 @@ int ring_spot(const spot_walk& w, spot_result* out) {
       const spot_result c = ring_candidate(w.group->centre, way, reach);
       if (!c.cell) continue;
       result = std::max(result, 0);
-      if (!search_cell_acceptable(w.n, w.group, c.cell)) continue;
+      if (!search_cell_acceptable(w.n, w.group, c.cell) || seen_from_trail(own, c.spot)) continue;
       const float score = horizontal_distance(c.spot, w.n->position);
       if (result == 1 && score >= best) continue;
       *out = c;

@@ -229,7 +229,8 @@ struct ai_pedestrian_state {
   vector3 node_forward{0.0f, 0.0f, 1.0f};  // the node facing transform's forward direction
 };
 
-constexpr int AI_SEARCHED_POINTS_KEPT = 10;  // as many as a search group lists
+constexpr int AI_SEARCHED_POINTS_KEPT = 10;       // as many as a search group lists
+constexpr int AI_BUILDING_NAVPOINTS_TOURED = 16;  // a building's round ends after so many navpoints
 
 // What the search goals and actions keep for the character (ai/search/search_actions.h).
 struct ai_search_state {
@@ -246,11 +247,11 @@ struct ai_search_state {
   // arrival, flat.
   int32_t look_phase = 0;
   vector3 look_base{0.0f, 0.0f, 1.0f};
-  // The round of a building's path navpoints: the search point toured, the navpoints looked round
-  // at so far and the one begun at (their list index).
+  // The round of a building's path navpoints: the search point toured and the navpoints looked
+  // round at so far.
   int32_t building_point = -1;
   int32_t building_seen = 0;
-  int32_t building_first = 0;
+  object_handle building_seen_navpoints[AI_BUILDING_NAVPOINTS_TOURED] = {};
   // The points of his search group he has searched or finished (the group's id and theirs): he
   // is not given them again in that search, so that it runs out of points for him.
   int32_t searched_group = -1;

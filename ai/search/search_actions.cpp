@@ -373,24 +373,46 @@ bool building_navpoint_filter(object* o, int32_t, void*) {
   return static_cast<const navpoint*>(o)->navpoint_type == NAVPOINT_PATH;
 }
 
+// The navpoint was looked round at in this round of the building.
+bool navpoint_seen(const ai_search_state& s, object_handle handle) {
+  for (int i = 0; i < s.building_seen; ++i)
+    if (s.building_seen_navpoints[i] == handle) return true;
+  return false;
+}
+
 // The navpoint to walk to in the building: the current one while more than 1 m away, else the
-// next of the building's path navpoints in list order from one taken at random when the point's
-// round began; none once he has looked round at every one (the building is searched).
+// nearest of the building's path navpoints he has not looked round at since the point's round
+// began; none once he has seen every one (or 16), and the building is searched.
 navpoint* choose_building_navpoint(npc* n, object* building, object_handle current, int32_t point) {
   navpoint* kept = navpoint_from_handle(current);
   if (kept && vector3_distance_squared(n->position, kept->position) > NAVPOINT_KEEP_SQUARED) return kept;
   object* found[BUILDING_NAVPOINTS_MAX] = {};
   navpoint_list list{found, BUILDING_NAVPOINTS_MAX, 0};
   attached_navpoints_collect(building, &list, building_navpoint_filter, nullptr);
-  if (list.count == 0) return nullptr;
   ai_search_state& s = n->ai_info->search;
   if (s.building_point != point) {
     s.building_point = point;
     s.building_seen = 0;
-    s.building_first = random_int_range(0, list.count - 1);
   }
-  if (s.building_seen >= list.count) return nullptr;
-  return navpoint_from_object(found[(s.building_first + s.building_seen) % list.count]);
+  if (s.building_seen >= AI_BUILDING_NAVPOINTS_TOURED) return nullptr;
+  navpoint* nearest = nullptr;
+  float nearest_d2 = 0.0f;
+  for (int i = 0; i < list.count; ++i) {
+    navpoint* p = navpoint_from_object(found[i]);
+    if (!p || navpoint_seen(s, p->handle)) continue;
+    const float d2 = vector3_distance_squared(n->position, p->position);
+    if (!nearest || d2 < nearest_d2) {
+      nearest = p;
+      nearest_d2 = d2;
+    }
+  }
+  return nearest;
+}
+
+// The navpoint reached is looked round at: the round goes on to another.
+void note_navpoint_seen(ai_search_state& s) {
+  if (s.building_seen < AI_BUILDING_NAVPOINTS_TOURED && !navpoint_seen(s, s.building_navpoint))
+    s.building_seen_navpoints[s.building_seen++] = s.building_navpoint;
 }
 
 // The building navpoint he walks to is reached (within 1 m).
@@ -716,7 +738,7 @@ int search_building_action::update(npc* n) {
       return AI_STATUS_RUNNING;
     }
     search_note_visit(id);
-    ++ai->search.building_seen;
+    note_navpoint_seen(ai->search);
   }
   int status = AI_STATUS_RUNNING;
   if (!building || building->type != OBJECT_TYPE_MOVER) {

@@ -382,6 +382,16 @@ void note_searched(const search_participant* p, const search_point* point) {
   s.searched_points[s.searched_count++] = point->id;
 }
 
+// Everyone searching the point when it is reported searched or finished took part in that search:
+// each remembers it, so that none searches it over again when it opens once more.
+void note_searched_by_all(const search_point* point) {
+  if (!point) return;
+  search_store& s = store();
+  pool_guard guard(s.participant_lock);
+  for (search_participant* p = s.participants.first(); p; p = s.participants.next(p))
+    if (p->point == point->id) note_searched(p, point);
+}
+
 void trail_clear(search_participant* p) {
   p->trail_count = 0;
   p->trail_newest = 0;
@@ -650,7 +660,7 @@ bool search_report(int32_t participant, int outcome) {
   search_point* point = search_point_from_id(p->point);
   switch (outcome) {
     case SEARCH_REPORT_SEARCHED:
-      note_searched(p, point);
+      note_searched_by_all(point);
       if (point) {
         point->state = SEARCH_POINT_SEARCHED;
         timestamp_set(point->state_timer, SEARCH_POINT_SEARCHED_MS);
@@ -658,7 +668,7 @@ bool search_report(int32_t participant, int outcome) {
       leave_group(p);
       return true;
     case SEARCH_REPORT_FINISHED:
-      note_searched(p, point);
+      note_searched_by_all(point);
       if (point) {
         point->state = SEARCH_POINT_FINISHED;
         point->state_timer = timestamp{};

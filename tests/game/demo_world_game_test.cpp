@@ -102,8 +102,8 @@ const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"streets filled", 276}, {"first ambient car", 2}, {"guards posted", 57},   {"patrol at two nodes", 346},
     {"tower damaged", 393},  {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
     {"orange", 420},         {"wave sent", 420},       {"car squad out", 1016}, {"player unseen", 1396},
-    {"search group", 1111},  {"green", 1530},          {"wave released", 1410}, {"wave despawned", 1441},
-    {"site empty", 1693},    {"away filled", 1569},    {"site refilled", 2251},
+    {"search group", 1111},  {"green", 1530},          {"wave released", 1410}, {"wave despawned", 1428},
+    {"site empty", 1677},    {"away filled", 1551},    {"site refilled", 2251},
 };
 
 constexpr int KNOWN_MAX = 512;

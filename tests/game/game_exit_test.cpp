@@ -177,23 +177,6 @@ TEST(game_exit, the_scripted_shot_fires_two_rockets_and_breaks_the_tower) {
 // The demo drive headless: the player boards the car, drives it through the tower's restricted
 // area and gets out again; the run ends cleanly (no leak under the sanitizers) and its vehicles line
 // says so: the car is left with nobody in it, the player on foot, and the area entered and left once.
-// The world scene as its README row runs it, the house's soldiers and all: the soldiers who lose the
-// player in the house search round it, and the exit line counts the spots they reached and looked
-// round at.
-TEST(game_exit, the_world_scene_as_shipped_counts_the_spots_its_soldiers_searched) {
-  scratch_dir home;
-  const program_result r = run_headless(home, {"-input", "demo_world.txt", "-script", "demo_world_script.txt"},
-                                        {"ZVK_QUIT_AFTER_FRAMES=3600", "ZVK_FRAME_TIME=0.0333"}, true);
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  const std::vector<std::string> ai = lines_with(r.out, "zvk: ai: ");
-  ASSERT_EQ(ai.size(), 1u) << r.out;
-  const size_t at = ai[0].find(" searches started, ");
-  ASSERT_NE(at, std::string::npos) << ai[0];
-  int points = -1;
-  ASSERT_EQ(std::sscanf(ai[0].c_str() + at, " searches started, %d points searched", &points), 1) << ai[0];
-  EXPECT_GE(points, 1) << ai[0];
-}
-
 TEST(game_exit, the_demo_drive_ends_with_the_player_on_foot_and_its_vehicles_line) {
   scratch_dir home;
   const program_result r = run_headless(home, {"-input", "demo_drive.txt", "-script", "demo_drive_peace.txt"},

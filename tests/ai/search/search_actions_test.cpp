@@ -1,6 +1,6 @@
 // The search goals and actions: who rates the search and accompanying it, the enemy seen again,
 // the two location steps' costs with and without a spot, the look round at a spot before it
-// counts, the building walk giving up after six
+// counts, the building round nearest navpoint first, the building walk giving up after six
 // failed moves, the waiting searcher and its partner's head, and the watch from a building.
 #include "ai/search/search_actions.h"
 
@@ -188,6 +188,45 @@ TEST_F(search_actions_test, the_building_search_gives_up_on_a_navpoint_after_6_f
   EXPECT_EQ(n->ai_info->search.retries, SEARCH_BUILDING_RETRIES - 1);
   EXPECT_EQ(walk->update(n), AI_STATUS_FAILED);
   EXPECT_EQ(search_point_from_id(p->id)->state, SEARCH_POINT_SEARCHED) << "a failed walk counts as searched";
+}
+
+// In a building the searcher walks to the nearest path navpoint he has not looked round at, looks
+// round there and goes on to the next nearest; once he has seen each the building is finished.
+TEST_F(search_actions_test, the_building_search_looks_round_at_each_navpoint_nearest_first_then_finishes) {
+  ASSERT_NE(house({10.0f, 0.0f, 0.0f}, 3), nullptr);  // path navpoints 10, 11 and 12 m east
+  npc* first = searcher({6.0f, 0.0f, 0.0f}, {8.0f, 0.0f, 0.0f});
+  ASSERT_NE(joined(first).goal_data, -1);
+  npc* n = searcher({13.5f, 0.0f, 1.0f}, {8.0f, 0.0f, 0.0f});
+  const ai_goal_context c = joined(n);
+  const search_point* point = search_participant_point(c.goal_data);
+  ASSERT_TRUE(point && point->kind == SEARCH_POINT_BUILDING);
+  const int32_t point_id = point->id;
+  ai_action* walk = act("search_building_action");
+  ai_step_context step;
+  ai_world_state needed;
+  ASSERT_EQ(walk->enter(n, nullptr), AI_STATUS_DONE);
+  const int visits = search_stats_get().points_visited;
+  int status = AI_STATUS_RUNNING;
+  for (const float east : {12.0f, 11.0f, 10.0f}) {
+    // The step as each plan makes it (the house's mover keeps the path there from being found).
+    ASSERT_EQ(walk->plan_cost(step, needed, n, c, nullptr), SEARCH_BUILDING_COST) << east;
+    walk->on_plan_adopted(n, step);
+    const navpoint* p = navpoint_from_handle(n->ai_info->search.building_navpoint);
+    ASSERT_NE(p, nullptr) << east;
+    EXPECT_NEAR(p->position.x, origin_.x + east, 0.01f) << "the nearest one not yet seen";
+    n->set_transform(p->position, n->orientation, false);  // he is there
+    EXPECT_EQ(walk->update(n), AI_STATUS_RUNNING) << "he looks round";
+    EXPECT_GT(n->ai_info->search.look_phase, 0);
+    for (const int ms : {1500, 1500, 800}) {
+      advance_ms(ms);
+      status = walk->update(n);
+    }
+  }
+  EXPECT_EQ(status, AI_STATUS_DONE) << "every navpoint seen";
+  EXPECT_EQ(search_stats_get().points_visited, visits + 3);
+  const search_point* after = search_point_from_id(point_id);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->state, SEARCH_POINT_FINISHED);
 }
 
 TEST_F(search_actions_test, a_waiting_searcher_looks_at_its_partners_head_and_ends_when_it_is_near_and_still) {

@@ -240,13 +240,14 @@ struct ai_search_state {
   int32_t cover_side = -1;                               // 0 right, 1 left
   timestamp action_timer;
   timestamp arrival_timer;
-  int32_t retries = 0;  // failed moves to building navpoints; frames stood still on the way to a spot
+  int32_t retries = 0;  // failed moves to building navpoints; frames without getting on towards a spot
   timestamp last_arrival;
   int32_t stepout_play = 0;  // the step-out animation's play id (0 none)
   // The look round at a search point: 0 not begun, then each turn in order; the way he faced on
   // arrival, flat.
   int32_t look_phase = 0;
   vector3 look_base{0.0f, 0.0f, 1.0f};
+  vector3 stall_position{0.0f, 0.0f, 0.0f};  // where he stood when he last got on towards his spot
   // The round of a building's path navpoints: the search point toured and the navpoints looked
   // round at so far.
   int32_t building_point = -1;

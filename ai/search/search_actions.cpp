@@ -46,6 +46,7 @@ namespace {
 
 constexpr float SPOT_REACHED = 1.0f;  // horizontal metres from a spot that count as there
 constexpr int SPOT_STILL_FRAMES = 30;
+constexpr float SPOT_STALL_REACH = 0.3f;        // he has not got on while within this of where he stood
 constexpr float RUN_BEYOND = 10.0f;             // farther from where he looks next he hurries there; nearer he walks
 constexpr float LOOK_ABOUT_ANGLE = 1.2217305f;  // 70 degrees either side of the way he came
 constexpr int32_t LOOK_ABOUT_SIDE_MS = 1400;
@@ -519,6 +520,7 @@ int search_external_area_action::enter(npc* n, const ai_action* previous) {
     n->ai_info->search.arrival_timer = timestamp{};
     n->ai_info->search.look_phase = 0;
     n->ai_info->search.retries = 0;
+    n->ai_info->search.stall_position = n->position;
   }
   const int32_t id = participant_of(n);
   vector3 view, spot;
@@ -550,16 +552,20 @@ int search_external_area_action::update(npc* n) {
     timestamp_set(ai->search.last_arrival, 0);
     return AI_STATUS_DONE;
   }
-  // He runs or walks as far as the spot is (a gait kept from an earlier step is changed). Stood
-  // still on his way for a second, the path ended short of the spot: as near as he gets, he looks
-  // round there.
-  const int gait = search_gait(n, spot);
-  const int other = gait == GAIT_RUN ? HUMAN_SUB_WALK : HUMAN_SUB_RUN;
-  if (n->action_sub_state != other && ai_move_destination_near(ai, spot, PATH_NEAR_SQUARED, PATH_NEAR_HEIGHT)) {
-    ai->search.retries = n->action_sub_state == HUMAN_SUB_STILL ? ai->search.retries + 1 : 0;
-    if (ai->search.retries >= SPOT_STILL_FRAMES) look_about(n);
+  // He runs or walks as far as the spot is (a gait kept from an earlier step is changed).
+  // A second without getting on (the path ended short of the spot, or he cannot make his way
+  // there): as near as he gets, he looks round there.
+  if (flat_distance(n->position, ai->search.stall_position) > SPOT_STALL_REACH) {
+    ai->search.stall_position = n->position;
+    ai->search.retries = 0;
+  } else if (++ai->search.retries >= SPOT_STILL_FRAMES) {
+    look_about(n);
     return AI_STATUS_RUNNING;
   }
+  const int gait = search_gait(n, spot);
+  const int other = gait == GAIT_RUN ? HUMAN_SUB_WALK : HUMAN_SUB_RUN;
+  if (n->action_sub_state != other && ai_move_destination_near(ai, spot, PATH_NEAR_SQUARED, PATH_NEAR_HEIGHT))
+    return AI_STATUS_RUNNING;
   const int status = ai_move_result_to_status(ai_move_by_path(ai, spot, nullptr, gait, -1));
   if (status == AI_STATUS_FAILED) {
     search_trail_push(id, spot);

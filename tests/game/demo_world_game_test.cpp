@@ -103,7 +103,7 @@ const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"tower damaged", 393},  {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
     {"orange", 420},         {"wave sent", 420},       {"car squad out", 1016}, {"player unseen", 1396},
     {"search group", 1111},  {"green", 1530},          {"wave released", 1410}, {"wave despawned", 1428},
-    {"site empty", 1677},    {"away filled", 1551},    {"site refilled", 2251},
+    {"site empty", 1677},    {"away filled", 1551},    {"site refilled", 2281},
 };
 
 constexpr int KNOWN_MAX = 512;

@@ -77,7 +77,7 @@ void ai_exit_line() {
       c.goal_count ? plans : "none", static_cast<long long>(c.path_requests), static_cast<long long>(c.paths_found),
       static_cast<long long>(c.paths_failed), static_cast<long long>(c.facts_written),
       static_cast<long long>(ai_los_rays_cast()), NAV_OBSTACLES_MAX - nav_obstacles().free_count(),
-      nav_detour_groups_in_use(), search.searches_started, search.points_searched, search.most_participants,
+      nav_detour_groups_in_use(), search.searches_started, search.points_visited, search.most_participants,
       investigations_started(), investigations_finished());
 }
 

@@ -316,7 +316,7 @@ int acquire_target_evaluate(npc* n, const ai_world_state& current) {
   if (p && t && objects_are_allied(n, p) && segment_crosses_player_aim(t->position, n)) return -1;
   if (in_cover_step(n)) return -1;
   if (!t || !ai_npc_enemy_location(n, t) || ai_npc_truce_with(n, t) || ai_target_known(current) ||
-      !ai_npc_may_engage(n, t))
+      !ai_npc_may_engage(n, t) || ai_npc_target_searched_unseen(n, t))
     return -1;
   return AI_PRIORITY_ACQUIRE_TARGET;
 }
@@ -511,7 +511,7 @@ int advance_evaluate(npc* n, const ai_world_state& current) {
       !ai_npc_current_goal_is(n, "advance_goal"))
     return -1;
   int band = 0;
-  if (!t || !ai_combat_range_check(n, current, false, &band)) return -1;
+  if (!t || ai_npc_target_searched_unseen(n, t) || !ai_combat_range_check(n, current, false, &band)) return -1;
   if (!vehicle_target_allows(n, t, band, winfo_of(w))) return -1;
   if (ai_point_near_ally_turret_aim(info, t->position) && band != 3) return -1;
   if (!combat_target_info_update(&record, false)) return -1;

@@ -3,12 +3,16 @@
 #include <cstring>
 
 #include "ai/combat/combat_target.h"
+#include "ai/combat/lost_target_actions.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception/awareness.h"
+#include "ai/perception/awareness_checks.h"
 #include "ai/perception/look_state.h"
 #include "ai/planner/goal_table.h"
 #include "ai/planner/planner.h"
+#include "ai/search/search_groups.h"
 #include "app/match_state.h"
+#include "characters/human_cover_turrets.h"
 #include "characters/npc.h"
 #include "characters/teams.h"
 #include "characters/vehicle_services.h"
@@ -170,6 +174,15 @@ bool ai_npc_entering_seat(const npc* n) {
 ai_awareness_entry* ai_npc_enemy_location(const npc* n, const human* target) {
   const ai_awareness* a = ai_npc_awareness(n);
   return a && target ? ai_awareness_find_entry(a, target->handle, AI_AW_ENEMY_LOCATION) : nullptr;
+}
+
+bool ai_npc_target_searched_unseen(npc* n, const human* target) {
+  const ai_awareness* a = ai_npc_awareness(n);
+  // A gunner holds his gun on where the target was: he does not leave it to search.
+  if (!a || !target || human_get_operated_turret(n)) return false;
+  if (!search_group_exists(target->handle) || ai_awareness_has_target(a, target->handle)) return false;
+  // An ally within 40 m still sees him: the fight goes on.
+  return lost_target_find_ally(n, target) == nullptr;
 }
 
 bool ai_timer_running(const timestamp& t) { return timestamp_valid(t) && !timestamp_elapsed(t); }

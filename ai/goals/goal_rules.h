@@ -115,6 +115,9 @@ ai_awareness_entry* ai_npc_enemy_location(const npc* n, const human* target);
 // 9. Timers: set and not yet reached; set and reached.
 bool ai_timer_running(const timestamp& t);
 bool ai_timer_elapsed(const timestamp& t);
+// 10. A search for the human is on and neither the NPC nor an ally within 40 m sees him: he is
+// looked for, not closed on (a gunner on a turret excepted).
+bool ai_npc_target_searched_unseen(npc* n, const human* target);
 
 // The state is empty (all five words 0), or shares a bit with another.
 bool ai_world_state_empty(const ai_world_state& s);

@@ -229,6 +229,9 @@ struct ai_pedestrian_state {
   vector3 node_forward{0.0f, 0.0f, 1.0f};  // the node facing transform's forward direction
 };
 
+constexpr int AI_SEARCHED_POINTS_KEPT = 10;       // as many as a search group lists
+constexpr int AI_BUILDING_NAVPOINTS_TOURED = 16;  // a building's round ends after so many navpoints
+
 // What the search goals and actions keep for the character (ai/search/search_actions.h).
 struct ai_search_state {
   int32_t participant_id = -1;                           // its record in the search pools
@@ -237,9 +240,28 @@ struct ai_search_state {
   int32_t cover_side = -1;                               // 0 right, 1 left
   timestamp action_timer;
   timestamp arrival_timer;
-  int32_t retries = 0;  // failed moves to building navpoints
+  int32_t retries = 0;  // failed moves to building navpoints; frames without getting on towards a spot
   timestamp last_arrival;
   int32_t stepout_play = 0;  // the step-out animation's play id (0 none)
+  // The look round at a search point: 0 not begun, then each turn in order; the way he faced on
+  // arrival, flat.
+  int32_t look_phase = 0;
+  vector3 look_base{0.0f, 0.0f, 1.0f};
+  vector3 stall_position{0.0f, 0.0f, 0.0f};  // where he stood when he last got on towards his spot
+  // The round of a building's path navpoints: the search point toured and the navpoints looked
+  // round at so far.
+  int32_t building_point = -1;
+  int32_t building_seen = 0;
+  object_handle building_seen_navpoints[AI_BUILDING_NAVPOINTS_TOURED] = {};
+  // The points of his search group he has searched or finished (the group's id and theirs): he
+  // is not given them again in that search, so that it runs out of points for him.
+  int32_t searched_group = -1;
+  int32_t searched_count = 0;
+  int32_t searched_points[AI_SEARCHED_POINTS_KEPT] = {};
+  // The belief he has searched out: whom it is about and when it was last written. Until it is
+  // written anew (he is seen or heard of again) he joins no search for him, in any group.
+  object_handle spent_target = OBJECT_HANDLE_NONE;
+  timestamp spent_belief;
 };
 
 // What the ambient army event actions keep for the character (ai/civilian/amb_viz_actions.h): a

@@ -29,6 +29,7 @@
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_cover.h"
+#include "characters/human_movement.h"
 #include "characters/human_queries.h"
 #include "characters/human_voice.h"
 #include "characters/npc.h"
@@ -43,8 +44,15 @@
 
 namespace {
 
-constexpr int32_t ARRIVAL_WAIT_MS = 1500;
-constexpr float SPOT_ARRIVED_SQUARED = 0.16f;
+constexpr float SPOT_REACHED = 1.0f;  // horizontal metres from a spot that count as there
+constexpr int SPOT_STILL_FRAMES = 30;
+constexpr float SPOT_STALL_REACH = 0.3f;        // he has not got on while within this of where he stood
+constexpr float RUN_BEYOND = 10.0f;             // farther from where he looks next he hurries there; nearer he walks
+constexpr float LOOK_ABOUT_ANGLE = 1.2217305f;  // 70 degrees either side of the way he came
+constexpr int32_t LOOK_ABOUT_SIDE_MS = 1400;
+constexpr int32_t LOOK_ABOUT_BACK_MS = 700;
+constexpr float LOOK_ABOUT_REACH = 10.0f;
+constexpr float LOOK_ABOUT_EYE = 1.6f;
 constexpr float PATH_NEAR_SQUARED = 0.25f;
 constexpr float PATH_NEAR_HEIGHT = 1.0f;
 constexpr float PROBE_SIDE = 0.05f;
@@ -63,6 +71,7 @@ constexpr float WATCH_ABOVE_TERRAIN = 2.0f;
 constexpr float WATCH_BUILDING_RANGE = 1.0f;
 constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 constexpr int GAIT_WALK = 1;
+constexpr int GAIT_RUN = 2;
 constexpr int ACTION_STATE_TURRET = 9;
 constexpr uint8_t COVER_FLAG_OPEN_RIGHT = 0x1;
 constexpr uint8_t COVER_FLAG_OPEN_LEFT = 0x2;
@@ -117,6 +126,46 @@ void alert_guard(npc* n) { human_refresh_alert_timer(n, 0, true); }
 void search_stance(npc* n) {
   ai_awareness* a = &n->ai_info->awareness;
   ai_set_look_state(a, AI_LOOK_SWEEP_45, AI_AIM_WEAPON, -1);
+}
+
+float flat_distance(const vector3& a, const vector3& b) {
+  const float dx = a.x - b.x, dz = a.z - b.z;
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+// A searcher runs to a place farther than 10 m off and walks the last of the way, looking about.
+int search_gait(const npc* n, const vector3& destination) {
+  return flat_distance(n->position, destination) > RUN_BEYOND ? GAIT_RUN : GAIT_WALK;
+}
+
+// The look round at a search point: he stands with his weapon raised and turns to one side of the
+// way he faced on arrival, then to the other, then back (an aiming character's body follows his
+// look); true once done, with the walking stance back.
+bool look_about(npc* n) {
+  ai_search_state& s = n->ai_info->search;
+  if (s.look_phase == 0) {
+    ai_stop_moving(n->ai_info);
+    ai_set_look_state(&n->ai_info->awareness, AI_LOOK_READY, AI_AIM_WEAPON, -1);
+    vector3 base{n->orientation.forward.x, 0.0f, n->orientation.forward.z};
+    const float l = vector3_length(base);
+    s.look_base = l > 0.0f ? base * (1.0f / l) : vector3{0.0f, 0.0f, 1.0f};
+    s.look_phase = 1;
+    timestamp_set(s.arrival_timer, LOOK_ABOUT_SIDE_MS);
+  } else if (ai_timer_elapsed(s.arrival_timer)) {
+    if (++s.look_phase > 3) {
+      s.look_phase = 0;
+      s.arrival_timer = timestamp{};
+      search_stance(n);
+      return true;
+    }
+    timestamp_set(s.arrival_timer, s.look_phase == 3 ? LOOK_ABOUT_BACK_MS : LOOK_ABOUT_SIDE_MS);
+  }
+  const float angles[] = {0.0f, LOOK_ABOUT_ANGLE, -LOOK_ABOUT_ANGLE, 0.0f};
+  vector3 way = s.look_base;
+  vector3_rotate_y(way, angles[s.look_phase]);
+  const vector3 point = n->position + way * LOOK_ABOUT_REACH + vector3{0.0f, LOOK_ABOUT_EYE, 0.0f};
+  human_set_look_target(point, n, true, 0.0f);
+  return false;
 }
 
 human* focus_human(npc* n) {
@@ -325,16 +374,52 @@ bool building_navpoint_filter(object* o, int32_t, void*) {
   return static_cast<const navpoint*>(o)->navpoint_type == NAVPOINT_PATH;
 }
 
-// The navpoint to walk to in the building: the current one while more than 1 m away, else one of
-// the building's path navpoints at random.
-navpoint* choose_building_navpoint(npc* n, object* building, object_handle current) {
-  if (navpoint* kept = navpoint_from_handle(current))
-    if (vector3_distance_squared(n->position, kept->position) > NAVPOINT_KEEP_SQUARED) return kept;
+// The navpoint was looked round at in this round of the building.
+bool navpoint_seen(const ai_search_state& s, object_handle handle) {
+  for (int i = 0; i < s.building_seen; ++i)
+    if (s.building_seen_navpoints[i] == handle) return true;
+  return false;
+}
+
+// The navpoint to walk to in the building: the current one while more than 1 m away, else the
+// nearest of the building's path navpoints he has not looked round at since the point's round
+// began; none once he has seen every one (or 16), and the building is searched.
+navpoint* choose_building_navpoint(npc* n, object* building, object_handle current, int32_t point) {
+  navpoint* kept = navpoint_from_handle(current);
+  if (kept && vector3_distance_squared(n->position, kept->position) > NAVPOINT_KEEP_SQUARED) return kept;
   object* found[BUILDING_NAVPOINTS_MAX] = {};
   navpoint_list list{found, BUILDING_NAVPOINTS_MAX, 0};
   attached_navpoints_collect(building, &list, building_navpoint_filter, nullptr);
-  if (list.count == 0) return nullptr;
-  return navpoint_from_object(found[random_int_range(0, list.count - 1)]);
+  ai_search_state& s = n->ai_info->search;
+  if (s.building_point != point) {
+    s.building_point = point;
+    s.building_seen = 0;
+  }
+  if (s.building_seen >= AI_BUILDING_NAVPOINTS_TOURED) return nullptr;
+  navpoint* nearest = nullptr;
+  float nearest_d2 = 0.0f;
+  for (int i = 0; i < list.count; ++i) {
+    navpoint* p = navpoint_from_object(found[i]);
+    if (!p || navpoint_seen(s, p->handle)) continue;
+    const float d2 = vector3_distance_squared(n->position, p->position);
+    if (!nearest || d2 < nearest_d2) {
+      nearest = p;
+      nearest_d2 = d2;
+    }
+  }
+  return nearest;
+}
+
+// The navpoint reached is looked round at: the round goes on to another.
+void note_navpoint_seen(ai_search_state& s) {
+  if (s.building_seen < AI_BUILDING_NAVPOINTS_TOURED && !navpoint_seen(s, s.building_navpoint))
+    s.building_seen_navpoints[s.building_seen++] = s.building_navpoint;
+}
+
+// The building navpoint he walks to is reached (within 1 m).
+bool at_building_navpoint(const npc* n) {
+  const navpoint* p = navpoint_from_handle(n->ai_info->search.building_navpoint);
+  return p && vector3_distance_squared(n->position, p->position) <= NAVPOINT_KEEP_SQUARED;
 }
 
 }  // namespace
@@ -431,14 +516,19 @@ int search_external_area_action::enter(npc* n, const ai_action* previous) {
   if (!ai_of(n)) return AI_STATUS_FAILED;
   alert_guard(n);
   search_stance(n);
-  if (previous != this) n->ai_info->search.arrival_timer = timestamp{};
+  if (previous != this) {
+    n->ai_info->search.arrival_timer = timestamp{};
+    n->ai_info->search.look_phase = 0;
+    n->ai_info->search.retries = 0;
+    n->ai_info->search.stall_position = n->position;
+  }
   const int32_t id = participant_of(n);
   vector3 view, spot;
   // The spot walk places a corner's view point round the corner, out of the searcher's straight
   // line by its own rule; the spot on the corner's entry edge is in line. Either will do, or no
   // searcher would ever walk to a corner spot.
   if (location_point(id) && search_get_spot(id, &spot, &view, nullptr, nullptr) &&
-      (view_in_line(n, view) || view_in_line(n, spot)))
+      (search_spot_round_centre(id) || view_in_line(n, view) || view_in_line(n, spot)))
     return AI_STATUS_DONE;
   search_drop_spot(id);
   return AI_STATUS_FAILED;
@@ -448,25 +538,35 @@ int search_external_area_action::update(npc* n) {
   if (!ai_of(n)) return AI_STATUS_FAILED;
   const int32_t id = participant_of(n);
   vector3 spot;
-  nav_cell* cell = nullptr;
-  if (!location_point(id) || !focus_human(n) || !search_get_spot(id, &spot, nullptr, &cell, nullptr))
+  if (!location_point(id) || !focus_human(n) || !search_get_spot(id, &spot, nullptr, nullptr, nullptr))
     return AI_STATUS_FAILED;
   keep_alive(n);
   alert_guard(n);
   npc_ai_info* ai = n->ai_info;
-  const float d2 =
-      nav_cell_contains_point_xz(cell, n->position.x, n->position.z) ? 0.0f : nav_cell_edge_distance(n->position, cell);
-  if (d2 <= SPOT_ARRIVED_SQUARED) {
-    if (!timestamp_valid(ai->search.arrival_timer)) timestamp_set(ai->search.arrival_timer, ARRIVAL_WAIT_MS);
-    if (ai_object_on_navmesh_ground(n, AI_GROUND_TOLERANCE, nullptr) || timestamp_elapsed(ai->search.arrival_timer)) {
-      search_clear_spot(id, n->position);
-      timestamp_set(ai->search.last_arrival, 0);
-      return AI_STATUS_DONE;
-    }
+  // There: within 1 m of the spot (or where the path to it ended, below). He looks round before
+  // the spot goes on his trail and counts as searched.
+  if (ai->search.look_phase > 0 || flat_distance(n->position, spot) <= SPOT_REACHED) {
+    if (!look_about(n)) return AI_STATUS_RUNNING;
+    search_clear_spot(id, n->position);
+    search_note_visit(id);
+    timestamp_set(ai->search.last_arrival, 0);
+    return AI_STATUS_DONE;
+  }
+  // He runs or walks as far as the spot is (a gait kept from an earlier step is changed).
+  // A second without getting on (the path ended short of the spot, or he cannot make his way
+  // there): as near as he gets, he looks round there.
+  if (flat_distance(n->position, ai->search.stall_position) > SPOT_STALL_REACH) {
+    ai->search.stall_position = n->position;
+    ai->search.retries = 0;
+  } else if (++ai->search.retries >= SPOT_STILL_FRAMES) {
+    look_about(n);
     return AI_STATUS_RUNNING;
   }
-  if (ai_move_destination_near(ai, spot, PATH_NEAR_SQUARED, PATH_NEAR_HEIGHT)) return AI_STATUS_RUNNING;
-  const int status = ai_move_result_to_status(ai_move_by_path(ai, spot, nullptr, GAIT_WALK, -1));
+  const int gait = search_gait(n, spot);
+  const int other = gait == GAIT_RUN ? HUMAN_SUB_WALK : HUMAN_SUB_RUN;
+  if (n->action_sub_state != other && ai_move_destination_near(ai, spot, PATH_NEAR_SQUARED, PATH_NEAR_HEIGHT))
+    return AI_STATUS_RUNNING;
+  const int status = ai_move_result_to_status(ai_move_by_path(ai, spot, nullptr, gait, -1));
   if (status == AI_STATUS_FAILED) {
     search_trail_push(id, spot);
     search_drop_spot(id);
@@ -606,7 +706,7 @@ int search_building_action::plan_cost(ai_step_context& step, ai_world_state&, np
     search_report(goal.goal_data, SEARCH_REPORT_SEARCHED);
     return -1;
   }
-  navpoint* p = choose_building_navpoint(n, building, n->ai_info->search.building_navpoint);
+  navpoint* p = choose_building_navpoint(n, building, n->ai_info->search.building_navpoint, point->id);
   if (!p) return -1;
   step.objects[0] = building->handle;
   step.objects[1] = p->handle;
@@ -624,6 +724,7 @@ int search_building_action::enter(npc* n, const ai_action* previous) {
   if (previous != this) {
     search_stance(n);
     n->ai_info->search.retries = 0;
+    n->ai_info->search.look_phase = 0;
   }
   return AI_STATUS_DONE;
 }
@@ -636,12 +737,22 @@ int search_building_action::update(npc* n) {
   const search_point* point = point_of(id);
   if (!point) return AI_STATUS_FAILED;
   object* building = object_from_handle(point->building);
+  // At a navpoint he looks round before he goes on to the next.
+  if (building && building->type == OBJECT_TYPE_MOVER && (ai->search.look_phase > 0 || at_building_navpoint(n))) {
+    if (!look_about(n)) {
+      search_report(id, SEARCH_REPORT_ALIVE);
+      return AI_STATUS_RUNNING;
+    }
+    search_note_visit(id);
+    note_navpoint_seen(ai->search);
+  }
   int status = AI_STATUS_RUNNING;
   if (!building || building->type != OBJECT_TYPE_MOVER) {
     status = AI_STATUS_FAILED;
-  } else if (navpoint* p = choose_building_navpoint(n, building, ai->search.building_navpoint); !p) {
+  } else if (navpoint* p = choose_building_navpoint(n, building, ai->search.building_navpoint, point->id); !p) {
     status = AI_STATUS_DONE;
-  } else if (ai_move_result_to_status(ai_move_to(ai, p->position, GAIT_WALK, -1, 1, nullptr)) != AI_STATUS_FAILED) {
+  } else if (ai_move_result_to_status(ai_move_to(ai, p->position, search_gait(n, p->position), -1, 1, nullptr)) !=
+             AI_STATUS_FAILED) {
     ai->search.building_navpoint = p->handle;
   } else {
     ai->search.building_navpoint = OBJECT_HANDLE_NONE;
@@ -728,7 +839,7 @@ int search_from_cover_action::update(npc* n) {
   human_leave_cover(n);
   vector3 spot;
   if (!search_get_spot(id, &spot, nullptr, nullptr, nullptr)) return AI_STATUS_FAILED;
-  return ai_move_result_to_status(ai_move_by_path(n->ai_info, spot, nullptr, GAIT_WALK, -1));
+  return ai_move_result_to_status(ai_move_by_path(n->ai_info, spot, nullptr, search_gait(n, spot), -1));
 }
 
 // ---- the cover step-out ----

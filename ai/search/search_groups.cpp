@@ -43,6 +43,12 @@ constexpr float IN_LINE_SLACK = 0.5f;
 constexpr float SPOT_EDGE_SHORT = 1.0f;
 constexpr float SPOT_EDGE_INSET = 0.5f;
 constexpr float BLOCKED_EDGE_CLEARANCE = 0.5f;
+constexpr float RING_NEAR = 8.0f;  // the spots round the centre lie 8-18 m out...
+constexpr float RING_FAR = 18.0f;
+constexpr float RING_RADII[3] = {10.0f, 13.0f, 16.0f};  // ...tried at these reaches...
+constexpr int RING_WAYS = 12;                           // ...along so many ways
+constexpr int RING_TRAIL_DONE = 3;                      // his start and two places seen: the ground is searched
+constexpr float RING_SEEN = 10.0f;                      // a place he looked round at covers this much about it
 constexpr float STEP_NEAR = 15.0f;
 constexpr float STEP_COST_MAX = 30.0f;
 constexpr float HEURISTIC_CENTRE_FREE = 40.0f;
@@ -342,6 +348,50 @@ void join_group(search_participant* p, search_group* g) {
   if (p->point != SEARCH_ID_NONE && !group_lists(g, p->point)) point_release_searcher(p);
 }
 
+// The point is one the npc has searched or finished in the group.
+bool searched_by(const npc* n, int32_t group, int32_t point) {
+  const ai_search_state& s = n->ai_info->search;
+  if (s.searched_group != group) return false;
+  for (int i = 0; i < s.searched_count; ++i)
+    if (s.searched_points[i] == point) return true;
+  return false;
+}
+
+// The npc has searched every point the group lists: the search is spent for him.
+bool group_spent_for(const npc* n, const search_group* g) {
+  for (int i = 0; i < g->point_count; ++i)
+    if (!searched_by(n, g->id, g->points[i])) return false;
+  return g->point_count > 0;
+}
+
+// The participant's searcher remembers his point as searched in his group (the oldest forgotten
+// when the memory is full).
+void note_searched(const search_participant* p, const search_point* point) {
+  npc* n = npc_from_handle(p->npc);
+  if (!n || !n->ai_info || !point) return;
+  ai_search_state& s = n->ai_info->search;
+  if (s.searched_group != p->group) {
+    s.searched_group = p->group;
+    s.searched_count = 0;
+  }
+  if (searched_by(n, p->group, point->id)) return;
+  if (s.searched_count == AI_SEARCHED_POINTS_KEPT) {
+    std::copy(s.searched_points + 1, s.searched_points + AI_SEARCHED_POINTS_KEPT, s.searched_points);
+    --s.searched_count;
+  }
+  s.searched_points[s.searched_count++] = point->id;
+}
+
+// Everyone searching the point when it is reported searched or finished took part in that search:
+// each remembers it, so that none searches it over again when it opens once more.
+void note_searched_by_all(const search_point* point) {
+  if (!point) return;
+  search_store& s = store();
+  pool_guard guard(s.participant_lock);
+  for (search_participant* p = s.participants.first(); p; p = s.participants.next(p))
+    if (p->point == point->id) note_searched(p, point);
+}
+
 void trail_clear(search_participant* p) {
   p->trail_count = 0;
   p->trail_newest = 0;
@@ -374,6 +424,7 @@ bool choose_point(search_participant* p, search_group* g) {
   for (int i = 0; i < g->point_count; ++i) {
     search_point* point = search_point_from_id(g->points[i]);
     if (!point || point->state == SEARCH_POINT_SEARCHED || point->state == SEARCH_POINT_FINISHED) continue;
+    if (searched_by(n, g->id, point->id)) continue;  // his round of the group's points goes on
     if (point->kind == SEARCH_POINT_BUILDING && point->state == SEARCH_POINT_TAKEN) continue;
     float score = point->searchers;
     if (point->kind == SEARCH_POINT_BUILDING)
@@ -551,8 +602,17 @@ int32_t search_join(npc* searcher, human* target) {
   const vector3 believed = belief->position;
   search_store& s = store();
   search_group* g = search_group_of_target(target->handle);
+  ai_search_state& own = searcher->ai_info->search;
+  if (own.spent_target == target->handle && own.spent_belief.value == belief->time.value) return SEARCH_ID_NONE;
   if (g) {
     search_group_relocate(g, believed);
+    // Done with every point, he gives up this belief: he joins no more and does not hold the
+    // group up, nor a group made for it later.
+    if (group_spent_for(searcher, g)) {
+      own.spent_target = target->handle;
+      own.spent_belief = belief->time;
+      return SEARCH_ID_NONE;
+    }
   } else {
     g = allocate(s.groups, s.group_lock);
     if (!g) return SEARCH_ID_NONE;
@@ -600,24 +660,30 @@ bool search_report(int32_t participant, int outcome) {
   search_point* point = search_point_from_id(p->point);
   switch (outcome) {
     case SEARCH_REPORT_SEARCHED:
+      note_searched_by_all(point);
       if (point) {
         point->state = SEARCH_POINT_SEARCHED;
         timestamp_set(point->state_timer, SEARCH_POINT_SEARCHED_MS);
-        ++store().stats.points_searched;
       }
       leave_group(p);
       return true;
     case SEARCH_REPORT_FINISHED:
+      note_searched_by_all(point);
       if (point) {
         point->state = SEARCH_POINT_FINISHED;
         point->state_timer = timestamp{};
-        ++store().stats.points_searched;
       }
       leave_group(p);
       return true;
     case SEARCH_REPORT_ALIVE: timestamp_set(p->keep_alive, SEARCH_KEEP_ALIVE_MS); return true;
     default: return false;
   }
+}
+
+bool search_note_visit(int32_t participant) {
+  if (!search_participant_from_id(participant)) return false;
+  ++store().stats.points_visited;
+  return true;
 }
 
 void ai_search_hand_off(int32_t participant, human* h) {
@@ -836,7 +902,64 @@ bool walk(const spot_walk& w, spot_result* out) {
   return true;
 }
 
+// The foot mesh's point nearest the reach along a way out from the centre, with its cell; a null
+// cell when the mesh has none there or the point lies nearer the centre than 8 m or beyond 18 m.
+spot_result ring_candidate(const vector3& centre, const vector3& way, float reach) {
+  spot_result r;
+  vector3 inside;
+  nav_cell* cell =
+      nav_find_nearest_cell(centre + way * reach, NAV_MESH_FOOT, nullptr, false, NAV_AVOID_BLOCKED, &inside);
+  if (!cell) return r;
+  inside = nav_cell_move_inside(cell, inside);
+  const float d = horizontal_distance(inside, centre);
+  if (d < RING_NEAR || d > RING_FAR) return r;
+  r.cell = cell;
+  r.view = r.spot = inside;
+  return r;
+}
+
+// The spot lies within 10 m of a place on the searcher's own trail: he saw it when he looked round.
+bool seen_from_trail(const search_participant* own, const vector3& spot) {
+  for (int i = 0; own && i < own->trail_count; ++i)
+    if (horizontal_distance(own->trail[i], spot) < RING_SEEN) return true;
+  return false;
+}
+
+// A spot outward from where the target was last believed to be: along 12 ways from the centre at
+// 10, 13 and 16 m, the acceptable one nearest the searcher (the others' spots and every trail keep
+// it apart, his own trail by 10 m so that his second place lies on another side; the path to it is
+// found when he walks). 1 found, 0 every one refused or two places seen after his start (the
+// ground round the centre is searched), -1 no mesh round the centre.
+int ring_spot(const spot_walk& w, spot_result* out) {
+  const search_participant* own = search_participant_from_id(w.own);
+  if (own && own->trail_count >= RING_TRAIL_DONE) return 0;
+  int result = -1;
+  float best = 0.0f;
+  for (int i = 0; i < RING_WAYS; ++i) {
+    const float angle = 6.2831853f * static_cast<float>(i) / RING_WAYS;
+    const vector3 way{std::sin(angle), 0.0f, std::cos(angle)};
+    for (float reach : RING_RADII) {
+      const spot_result c = ring_candidate(w.group->centre, way, reach);
+      if (!c.cell) continue;
+      result = std::max(result, 0);
+      if (!search_cell_acceptable(w.n, w.group, c.cell) || seen_from_trail(own, c.spot)) continue;
+      const float score = horizontal_distance(c.spot, w.n->position);
+      if (result == 1 && score >= best) continue;
+      *out = c;
+      best = score;
+      result = 1;
+    }
+  }
+  return result;
+}
+
 }  // namespace
+
+bool search_spot_round_centre(int32_t participant) {
+  const search_participant* p = search_participant_from_id(participant);
+  const search_group* g = p ? search_group_from_id(p->group) : nullptr;
+  return g && p->has_spot && horizontal_distance(p->spot, g->centre) <= RING_FAR;
+}
 
 bool search_find_spot(npc* n, human* target, vector3* out_view, vector3* out_spot, nav_cell** out_cell) {
   if (!n || !n->ai_info || !target) return false;
@@ -847,10 +970,14 @@ bool search_find_spot(npc* n, human* target, vector3* out_view, vector3* out_spo
   if (!start && !nav_find_nearest_border_point(n->position, NAV_MESH_FOOT, &inside, &start)) start = nullptr;
   if (!start) return false;
   spot_walk w{n, g, n->ai_info->search.participant_id, start};
-  nav_search_begin();
   spot_result r;
-  const bool found = walk(w, &r);
-  nav_search_end();
+  const int ring = ring_spot(w, &r);
+  bool found = ring == 1;
+  if (ring < 0) {
+    nav_search_begin();
+    found = walk(w, &r);
+    nav_search_end();
+  }
   if (!found) return false;
   if (out_view) *out_view = r.view;
   if (out_spot) *out_spot = r.spot;

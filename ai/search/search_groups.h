@@ -96,7 +96,7 @@ struct search_participant {
 // What the search did since the last world load (the exit line's figures).
 struct search_stats {
   int32_t searches_started = 0;  // groups made
-  int32_t points_searched = 0;   // searched and finished reports
+  int32_t points_visited = 0;    // spots and building navpoints a searcher reached and looked round at
   int32_t most_participants = 0;
 };
 
@@ -139,7 +139,13 @@ bool search_leave(const npc* n, int32_t participant);
 // participant leaves its group and ends in the next frame; 2 keeps the participant alive 15 s.
 // False for a stale id.
 bool search_report(int32_t participant, int outcome);
+// The participant's searcher reached a spot or a building navpoint and looked round there (the
+// exit line's count); false for a stale id.
+bool search_note_visit(int32_t participant);
 bool search_group_exists(object_handle target);
+// The participant's spot lies within 18 m of its group's centre (a spot chosen outward from it,
+// walked to by path however far round a corner it lies).
+bool search_spot_round_centre(int32_t participant);
 // Offers a believed position to the group: it moves there (and rebuilds its points) when it lies
 // 15 m closer to the target's real position, at most once every 10 s. True when it moved.
 bool search_group_relocate(search_group* group, const vector3& believed);
@@ -152,7 +158,9 @@ npc* search_find_partner(npc* n);
 void ai_search_hand_off(int32_t search, human* h);
 
 // ---- spots and cover ----
-// The walk over the foot mesh from the npc towards unseen corners within 50 m of the group's centre.
+// A spot of the foot mesh 8-18 m out from the group's centre, clear of the trails and the others'
+// spots (false when all are refused); where the mesh has none round the centre, the walk from the
+// npc towards unseen corners within 50 m of it.
 bool search_find_spot(npc* n, human* target, vector3* out_view, vector3* out_spot, nav_cell** out_cell);
 // A cover node to search from on the way to the view point, or null (also under 5 m from it).
 cover_node* search_choose_cover(npc* n, const vector3& view, const vector3& spot, nav_cell* spot_cell);

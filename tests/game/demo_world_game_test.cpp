@@ -102,8 +102,8 @@ const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"streets filled", 276}, {"first ambient car", 2}, {"guards posted", 57},   {"patrol at two nodes", 346},
     {"tower damaged", 393},  {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
     {"orange", 420},         {"wave sent", 420},       {"car squad out", 1016}, {"player unseen", 1396},
-    {"search group", 1111},  {"green", 1530},          {"wave released", 1410}, {"wave despawned", 1531},
-    {"site empty", 1700},    {"away filled", 1567},    {"site refilled", 2347},
+    {"search group", 1111},  {"green", 1530},          {"wave released", 1410}, {"wave despawned", 1428},
+    {"site empty", 1677},    {"away filled", 1551},    {"site refilled", 2281},
 };
 
 constexpr int KNOWN_MAX = 512;
@@ -151,6 +151,12 @@ struct scene_record {
   searcher_spot searchers[SEARCHERS_MAX] = {};
   int32_t searcher_count = 0, search_groups_most = 0;
   float believed_x = 0.0f, believed_z = 0.0f;
+  // The look round at a spot: each searcher's way on coming within 1.5 m of his spot, and the most
+  // any turned from it there, in degrees; the farthest any spot lay from the group's centre before
+  // he came back.
+  object_handle turner[SEARCHERS_MAX] = {};
+  float turn_base[SEARCHERS_MAX] = {}, turn_most = 0.0f, spot_centre_most = 0.0f;
+  int32_t turn_spot_frame = 0;
   // (e)
   int32_t unseen_since = 0, released_most_per_update = 0, reservation_free_after = -1;
   int32_t released_last = 0;
@@ -459,6 +465,43 @@ bool soldier_on_him(const npc* n, const player* p) {
          vector3_distance(n->position, p->position) < SIGHT_REACH;
 }
 
+// The way a character faces, in degrees round the vertical.
+float yaw_degrees(const npc* n) { return std::atan2(n->orientation.forward.x, n->orientation.forward.z) * 57.29578f; }
+
+void watch_look_round(const search_group& g) {
+  scene_record& r = *g_record;
+  for (int i = 0; i < SEARCHERS_MAX; ++i) {
+    npc* n = npc_from_handle(r.turner[i]);
+    const search_participant* part = n ? search_participant_of_npc(n->handle) : nullptr;
+    if (!part || !part->has_spot || std::hypot(n->position.x - part->spot.x, n->position.z - part->spot.z) > 1.5f) {
+      r.turner[i] = OBJECT_HANDLE_NONE;
+      continue;
+    }
+    float turned = std::fabs(yaw_degrees(n) - r.turn_base[i]);
+    if (turned > 180.0f) turned = 360.0f - turned;
+    if (turned > r.turn_most) r.turn_spot_frame = static_cast<int32_t>(r.frame);
+    r.turn_most = std::max(r.turn_most, turned);
+  }
+  for (npc* n = npc_pool_next(nullptr); n; n = npc_pool_next(n)) {
+    const search_participant* part = search_participant_of_npc(n->handle);
+    if (!part || !part->has_spot || part->group != g.id) continue;
+    // Back at the site he is seen anew and the centre moves: spots taken before stay where they were.
+    if (r.frame < static_cast<uint32_t>(BACK_FRAME))
+      r.spot_centre_most =
+          std::max(r.spot_centre_most, std::hypot(part->spot.x - g.centre.x, part->spot.z - g.centre.z));
+    if (std::hypot(n->position.x - part->spot.x, n->position.z - part->spot.z) > 1.5f) continue;
+    int free = -1;
+    bool held = false;
+    for (int i = 0; i < SEARCHERS_MAX; ++i) {
+      held = held || r.turner[i] == n->handle;
+      if (free < 0 && r.turner[i] == OBJECT_HANDLE_NONE) free = i;
+    }
+    if (held || free < 0) continue;
+    r.turner[free] = n->handle;
+    r.turn_base[free] = yaw_degrees(n);
+  }
+}
+
 void watch_search(const player* p) {
   scene_record& r = *g_record;
   const int32_t frame = static_cast<int32_t>(r.frame);
@@ -476,6 +519,7 @@ void watch_search(const player* p) {
   r.search_groups_most = std::max(r.search_groups_most, search_groups_used());
   const search_group* g = search_group_of_target(p->handle);
   mark(CP_SEARCH_GROUP, g != nullptr);
+  if (g) watch_look_round(*g);
   if (!g || frame != r.frames[CP_SEARCH_GROUP] + 10 * FPS) return;
   r.believed_x = g->centre.x;
   r.believed_z = g->centre.z;
@@ -743,6 +787,10 @@ TEST_F(demo_world, the_soldiers_who_lose_him_search_in_one_group_round_the_house
   }
   EXPECT_EQ(house, 1) << "one searcher takes the house's search point";
   EXPECT_LE(r().search_groups_most, 1);
+  // Their spots lie round where he hid, and at one a searcher stood and looked round.
+  EXPECT_LE(r().spot_centre_most, 18.5f) << "spots within 18 m of the believed place";
+  EXPECT_GE(r().turn_most, 60.0f) << "a searcher within 1.5 m of his spot turned so far (frame " << r().turn_spot_frame
+                                  << ")";
 }
 
 // (e) While he stays unseen the alert decays to green within the tables' period: 20 s before the

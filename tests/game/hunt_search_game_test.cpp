@@ -8,8 +8,9 @@
 // organise one search group: the open location and the house (one searcher walks the house's
 // search navpoints), spots within 50 m of the believed position and at least 2.5 m apart along
 // each searcher's trail. Once they search he is taken far away east, out of every soldier's reach:
-// the search goes on without him until it is spent, the group is released, and the search pools
-// are back at their start counts before the world is left. Two runs give the same frames.
+// the search goes on without him until it is spent (each soldier looks round at the places he has
+// not searched, which takes them some 140 s), the group is released, and the search pools are back
+// at their start counts before the world is left. Two runs give the same frames.
 #include <cmath>
 #include <cstring>
 
@@ -37,7 +38,7 @@
 namespace hunt_search_game {
 namespace {
 
-constexpr uint32_t FRAMES = 2100;
+constexpr uint32_t FRAMES = 5700;      // 190 s: each of the five soldiers searches the ground and the house
 constexpr uint32_t AWAY_FRAME = 1100;  // the player is taken 170 m east, beyond the soldiers' sight
 constexpr object_handle HOUSE = 0x88000010;
 constexpr object_handle HOUSE_RING = 0x88000058;  // the patrol round the house
@@ -340,7 +341,7 @@ class hunt_search_game : public demo_game {
   }
 };
 
-TEST_F(hunt_search_game, the_nearest_squad_hunts_and_the_soldiers_who_lose_him_search_as_one_group) {
+TEST_F(hunt_search_game, the_nearest_squad_hunts_and_the_soldiers_who_lose_him_search_as_one_group_for_190_s) {
   const demo_result first = run("demo_hunt_search_setup.txt", FRAMES, observe);
   ASSERT_EQ(first.exit_code, 0);
   const int32_t* n = first.notes;

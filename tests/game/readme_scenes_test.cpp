@@ -83,7 +83,8 @@ const std::vector<scene_promise>& promises() {
       {"world",
        {{"highest level ", AFTER, ">=", 2, "the tower's fall raises the alert to orange"},
         {"orange ", AFTER, ">=", 1, "and a wave comes"},
-        {" searches started", BEFORE, ">=", 1, "the soldiers who lose him start a search"}}},
+        {" searches started", BEFORE, ">=", 1, "the soldiers who lose him start a search"},
+        {" points searched", BEFORE, ">=", 1, "and look round at the places he may be"}}},
       {"satellite", {{"camera mode ", AFTER, "==", 12, "the orbital view"}}},
   };
   return table;

@@ -11,6 +11,7 @@
 #include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception/awareness.h"
+#include "ai/perception/awareness_checks.h"
 #include "ai/planner/planner.h"
 #include "ai/search/search_groups.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
@@ -26,7 +27,7 @@
 namespace search_game {
 namespace {
 
-constexpr uint32_t FRAMES = 900;  // 30 s at 1/30 s
+constexpr uint32_t FRAMES = 2400;  // 80 s at 1/30 s: the search runs its course
 constexpr uint32_t TARGET_FRAME = 30;
 constexpr uint32_t HIDE_FRAME = 75;
 constexpr uint32_t FORGET_FRAME = 165;
@@ -52,6 +53,8 @@ enum note : int {
   NOTE_BUILDING_POINTS,  // the most building points a group listed
   NOTE_CENTRE_X,         // where the group was organised, in decimetres
   NOTE_CENTRE_Z,
+  NOTE_VISITS,      // spots and building navpoints searchers reached and looked round at
+  NOTE_SEEN_AGAIN,  // the first frame after the chase was given up that a soldier saw him (0: never)
 };
 
 uint32_t g_frame = 0;
@@ -126,8 +129,12 @@ void note_spot(const search_participant* p, const search_group* g) {
   }
 }
 
-void visit(npc* n, void*) {
+void visit(npc* n, void* user) {
   if (!n->ai_info || n->is_dead()) return;
+  const player* hidden = static_cast<const player*>(user);
+  if (g_demo.notes[NOTE_SEEN_AGAIN] == 0 && g_frame > FORGET_FRAME &&
+      ai_awareness_has_target(ai_npc_awareness(n), hidden->handle))
+    g_demo.notes[NOTE_SEEN_AGAIN] = static_cast<int32_t>(g_frame);
   if (g_demo.notes[NOTE_FIRST_SEARCH_FRAME] == 0 && g_frame > HIDE_FRAME && ai_npc_current_goal_is(n, "search_goal"))
     g_demo.notes[NOTE_FIRST_SEARCH_FRAME] = static_cast<int32_t>(g_frame);
   const search_participant* p = search_participant_of_npc(n->handle);
@@ -170,14 +177,15 @@ void observe(float) {
     notes[NOTE_RELEASED_FRAME] = static_cast<int32_t>(g_frame);
   mix(g_frame);
   mix(static_cast<uint32_t>(search_groups_used() * 1000 + search_participants_used() * 10 + search_points_used()));
-  npcs_for_each(visit, nullptr);
+  npcs_for_each(visit, p);
+  notes[NOTE_VISITS] = search_stats_get().points_visited;
   notes[NOTE_SEARCH_HASH] = static_cast<int32_t>(g_hash);
   notes[NOTE_GROUPS_AT_END] = search_groups_used();
   notes[NOTE_PARTICIPANTS_AT_END] = search_participants_used();
   notes[NOTE_POINTS_AT_END] = search_points_used();
 }
 
-TEST_F(demo_game, soldiers_that_lose_the_player_behind_the_house_search_for_him_and_two_runs_agree) {
+TEST_F(demo_game, soldiers_that_lose_the_player_behind_the_house_search_for_him_for_80_s_and_two_runs_agree) {
   frame_time_us_ = 33333;
   const demo_result first = run(nullptr, FRAMES, observe);
   ASSERT_EQ(first.exit_code, 0);
@@ -190,6 +198,8 @@ TEST_F(demo_game, soldiers_that_lose_the_player_behind_the_house_search_for_him_
   EXPECT_GT(n[NOTE_SPOTS], 0) << "a searcher walked to a spot";
   EXPECT_EQ(n[NOTE_SPOT_TOO_FAR], 0);
   EXPECT_EQ(n[NOTE_SPOTS_TOO_CLOSE], 0);
+  EXPECT_GE(n[NOTE_VISITS], 3) << "he looked round at two spots and at a navpoint of the house";
+  EXPECT_EQ(n[NOTE_SEEN_AGAIN], 0) << "nobody found him: the search was given up";
   EXPECT_GT(n[NOTE_RELEASED_FRAME], n[NOTE_FIRST_SEARCH_FRAME]) << "the spent search's group is released";
   EXPECT_EQ(n[NOTE_GROUPS_AT_END], 0);
   EXPECT_EQ(n[NOTE_PARTICIPANTS_AT_END], 0) << "the participants' pool back at its start";

@@ -1,9 +1,12 @@
 // The search goals and actions: who rates the search and accompanying it, the enemy seen again,
-// the two location steps' costs with and without a spot, the building walk giving up after six
+// the two location steps' costs with and without a spot, the look round at a spot before it
+// counts, the building round nearest navpoint first, the building walk giving up after six
 // failed moves, the waiting searcher and its partner's head, and the watch from a building.
 #include "ai/search/search_actions.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "ai/follow_groups.h"
 #include "ai/goals/goal_rules.h"
@@ -12,6 +15,7 @@
 #include "ai/perception/look_state.h"
 #include "ai/planner/goal_table.h"
 #include "ai/planner/movement_requests.h"
+#include "characters/human_look.h"
 #include "characters/human_voice.h"
 #include "characters/teams.h"
 #include "tests/ai/search/search_scene.h"
@@ -112,6 +116,55 @@ TEST_F(search_actions_test, the_location_search_plans_walks_to_its_spot_and_lays
   EXPECT_FALSE(phases_of(n, "search get ext location").empty());
 }
 
+// The side of the searcher's look from the way he faced on arrival, in degrees (left positive).
+float look_side_degrees(const npc* n, const vector3& base) {
+  const vector3 d{n->look_point.x - n->position.x, 0.0f, n->look_point.z - n->position.z};
+  const float cross = base.z * d.x - base.x * d.z;
+  return std::atan2(cross, vector3_dot(base, d)) * 57.29578f;
+}
+
+// A searcher far from his spot walks on and counts nothing; at it he stands with his weapon raised,
+// looks 70 degrees to one side and then the other and back, and only then is the spot on his trail
+// and counted as a point visited.
+TEST_F(search_actions_test, at_a_spot_the_searcher_looks_round_both_ways_before_it_counts) {
+  npc* n = searcher({-2.0f, 0.0f, 0.0f});
+  n->status.target = target_->handle;
+  ASSERT_NE(arm(n, "rifle"), nullptr);
+  const ai_goal_context c = joined(n);
+  ASSERT_NE(c.goal_data, -1);
+  ai_awareness_set_target(aw(n), target_->handle, AI_AW_ENEMY_EXISTS, AI_LOOK_SWEEP_45, AI_AIM_WEAPON, -1);
+  nav_cell* cell = nav_find_nearest_cell(n->position, NAV_MESH_FOOT, nullptr, false, NAV_AVOID_BLOCKED, nullptr);
+  ai_action* area = act("search_external_area_action");
+  const int visits = search_stats_get().points_visited;
+
+  const vector3 far = n->position + vector3{0.0f, 0.0f, 10.0f};
+  ASSERT_TRUE(search_set_spot(c.goal_data, far, far, cell, nullptr));
+  ASSERT_EQ(area->enter(n, nullptr), AI_STATUS_DONE);
+  area->update(n);
+  EXPECT_EQ(n->ai_info->search.look_phase, 0) << "10 m off he walks on";
+  EXPECT_EQ(search_stats_get().points_visited, visits);
+
+  const vector3 spot = n->position + vector3{0.5f, 0.0f, 0.0f};
+  ASSERT_TRUE(search_set_spot(c.goal_data, spot, spot, cell, nullptr));
+  ASSERT_EQ(area->enter(n, nullptr), AI_STATUS_DONE);
+  ASSERT_EQ(area->update(n), AI_STATUS_RUNNING);
+  const vector3 base = n->ai_info->search.look_base;
+  EXPECT_NE(n->human_flags[1] & HUMAN_F1_AIMING, 0u) << "weapon raised";
+  EXPECT_NEAR(look_side_degrees(n, base), 70.0f, 1.0f);
+  advance_ms(1500);
+  ASSERT_EQ(area->update(n), AI_STATUS_RUNNING);
+  EXPECT_NEAR(look_side_degrees(n, base), -70.0f, 1.0f);
+  EXPECT_EQ(search_stats_get().points_visited, visits) << "not before he has looked round";
+  advance_ms(1500);
+  ASSERT_EQ(area->update(n), AI_STATUS_RUNNING);
+  EXPECT_NEAR(look_side_degrees(n, base), 0.0f, 1.0f);
+  advance_ms(800);
+  EXPECT_EQ(area->update(n), AI_STATUS_DONE);
+  EXPECT_EQ(search_stats_get().points_visited, visits + 1);
+  EXPECT_FALSE(search_get_spot(c.goal_data, nullptr, nullptr, nullptr, nullptr)) << "the spot is on his trail";
+  EXPECT_EQ(n->ai_info->search.look_phase, 0);
+}
+
 TEST_F(search_actions_test, the_building_search_gives_up_on_a_navpoint_after_6_failed_moves) {
   // The house stands off the walkable square: no move reaches its navpoints.
   ASSERT_NE(house({68.0f, 0.0f, 0.0f}, 2), nullptr);
@@ -135,6 +188,45 @@ TEST_F(search_actions_test, the_building_search_gives_up_on_a_navpoint_after_6_f
   EXPECT_EQ(n->ai_info->search.retries, SEARCH_BUILDING_RETRIES - 1);
   EXPECT_EQ(walk->update(n), AI_STATUS_FAILED);
   EXPECT_EQ(search_point_from_id(p->id)->state, SEARCH_POINT_SEARCHED) << "a failed walk counts as searched";
+}
+
+// In a building the searcher walks to the nearest path navpoint he has not looked round at, looks
+// round there and goes on to the next nearest; once he has seen each the building is finished.
+TEST_F(search_actions_test, the_building_search_looks_round_at_each_navpoint_nearest_first_then_finishes) {
+  ASSERT_NE(house({10.0f, 0.0f, 0.0f}, 3), nullptr);  // path navpoints 10, 11 and 12 m east
+  npc* first = searcher({6.0f, 0.0f, 0.0f}, {8.0f, 0.0f, 0.0f});
+  ASSERT_NE(joined(first).goal_data, -1);
+  npc* n = searcher({13.5f, 0.0f, 1.0f}, {8.0f, 0.0f, 0.0f});
+  const ai_goal_context c = joined(n);
+  const search_point* point = search_participant_point(c.goal_data);
+  ASSERT_TRUE(point && point->kind == SEARCH_POINT_BUILDING);
+  const int32_t point_id = point->id;
+  ai_action* walk = act("search_building_action");
+  ai_step_context step;
+  ai_world_state needed;
+  ASSERT_EQ(walk->enter(n, nullptr), AI_STATUS_DONE);
+  const int visits = search_stats_get().points_visited;
+  int status = AI_STATUS_RUNNING;
+  for (const float east : {12.0f, 11.0f, 10.0f}) {
+    // The step as each plan makes it (the house's mover keeps the path there from being found).
+    ASSERT_EQ(walk->plan_cost(step, needed, n, c, nullptr), SEARCH_BUILDING_COST) << east;
+    walk->on_plan_adopted(n, step);
+    const navpoint* p = navpoint_from_handle(n->ai_info->search.building_navpoint);
+    ASSERT_NE(p, nullptr) << east;
+    EXPECT_NEAR(p->position.x, origin_.x + east, 0.01f) << "the nearest one not yet seen";
+    n->set_transform(p->position, n->orientation, false);  // he is there
+    EXPECT_EQ(walk->update(n), AI_STATUS_RUNNING) << "he looks round";
+    EXPECT_GT(n->ai_info->search.look_phase, 0);
+    for (const int ms : {1500, 1500, 800}) {
+      advance_ms(ms);
+      status = walk->update(n);
+    }
+  }
+  EXPECT_EQ(status, AI_STATUS_DONE) << "every navpoint seen";
+  EXPECT_EQ(search_stats_get().points_visited, visits + 3);
+  const search_point* after = search_point_from_id(point_id);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->state, SEARCH_POINT_FINISHED);
 }
 
 TEST_F(search_actions_test, a_waiting_searcher_looks_at_its_partners_head_and_ends_when_it_is_near_and_still) {

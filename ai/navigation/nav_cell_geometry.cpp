@@ -137,8 +137,13 @@ bool nav_cell_plane(const nav_cell* cell, plane* out) {
 }
 
 void nav_cell_plane_height(const nav_cell* cell, vector3* point) {
+  vector3 v[3];
+  if (nav_cell_vertices(cell, v)) nav_triangle_plane_height(v[0], v[1], v[2], point);
+}
+
+void nav_triangle_plane_height(const vector3& v0, const vector3& v1, const vector3& v2, vector3* point) {
   plane p;
-  if (!nav_cell_plane(cell, &p) || p.normal.y == 0.0f) return;
+  if (!plane_from_points(p, v0, v1, v2) || p.normal.y == 0.0f) return;
   point->y = -(p.normal.z * point->z + p.normal.x * point->x + p.d) / p.normal.y;
 }
 

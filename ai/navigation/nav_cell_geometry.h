@@ -40,6 +40,8 @@ float nav_cell_area_xz(const nav_cell* cell);
 bool nav_cell_plane(const nav_cell* cell, plane* out);
 // Sets the point's y onto the cell's plane (unchanged for a degenerate or vertical cell).
 void nav_cell_plane_height(const nav_cell* cell, vector3* point);
+// The same for the plane through three given vertices, in the cell's vertex order.
+void nav_triangle_plane_height(const vector3& v0, const vector3& v1, const vector3& v2, vector3* point);
 // The edge's unit direction in 3-D; a zero-length edge gives (0, 0, 1).
 vector3 nav_cell_edge_direction(const nav_cell* cell, int edge);
 

@@ -54,28 +54,87 @@ float farthest_midpoints_squared(const nav_cell* a, const nav_cell* b) {
 
 bool cell_closed_or_blocked(const nav_cell* cell) { return (cell->flags & (NAV_CELL_CLOSED | NAV_CELL_BLOCKED)) != 0; }
 
-vector3 on_plane(const nav_cell* cell, vector3 p) {
-  nav_cell_plane_height(cell, &p);
+// The vertex array of the cells of one mesh, looked up once for the run of cells that lie in it:
+// the inner loop reads every cell's vertices without asking the loaded zones again. A cell counts
+// as in the remembered mesh when it lies in its cell array with the same zone index and mesh bit,
+// which is exactly when the zones' lookup would answer that mesh.
+class mesh_vertices {
+ public:
+  const vector3* of(const nav_cell* cell) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(cell);
+    const uint8_t kind = cell->flags & NAV_CELL_VEHICLE_MESH;
+    if (vertices_ && at >= first_ && at < last_ && cell->zone_index == zone_index_ && kind == kind_) return vertices_;
+    const nav_mesh* mesh = nav_cell_mesh(cell, nullptr);
+    if (!mesh) return nullptr;
+    first_ = reinterpret_cast<uintptr_t>(mesh->cells.data());
+    last_ = reinterpret_cast<uintptr_t>(mesh->cells.data() + mesh->cells.size());
+    zone_index_ = cell->zone_index;
+    kind_ = kind;
+    vertices_ = mesh->vertices.data();
+    return vertices_;
+  }
+
+ private:
+  uintptr_t first_ = 0, last_ = 0;
+  uint8_t zone_index_ = 0, kind_ = 0;
+  const vector3* vertices_ = nullptr;
+};
+
+// The point with its height put on the cell's plane (unchanged for a cell no zone holds).
+vector3 on_plane(const nav_cell* cell, vector3 p, mesh_vertices* meshes) {
+  const vector3* v = meshes->of(cell);
+  if (v) nav_triangle_plane_height(v[cell->vertices[0]], v[cell->vertices[1]], v[cell->vertices[2]], &p);
   return p;
 }
 
+// The relaxation of `nav_cell_search_relax` with the entry edge known.
+bool relax(nav_cell* cell, int entry, const vector3& point, const vector3& goal, float cost, mesh_vertices* meshes) {
+  nav_search_node* node = nav_search_node_of(cell);
+  if (node) {
+    if (node->open && node->cost > cost) {
+      node->cost = cost;
+      node->entry_point = on_plane(cell, point, meshes);
+      node->heuristic = distance(node->entry_point, goal);
+      node->entry_edge = static_cast<int8_t>(entry);
+      nav_search_sift_up(node->heap_index);
+    }
+    return true;
+  }
+  const vector3 entry_point = on_plane(cell, point, meshes);
+  return nav_search_push(cell, entry_point, cost, distance(entry_point, goal), entry);
+}
+
+// The index of `previous` among the cell's neighbours (the last that matches), else the root's.
+int entry_edge_from(const nav_cell* cell, const nav_cell* previous) {
+  int entry = NAV_ENTRY_ROOT;
+  if (previous)
+    for (int i = 0; i < 3; ++i)
+      if (cell->neighbours[i] == previous) entry = i;
+  return entry;
+}
+
 // Step 4 of the A*: the neighbours across the edges other than the entry edge.
-void expand_edges(nav_cell* c, const nav_search_node& node, float budget, const nav_cell_search_options& options) {
+void expand_edges(nav_cell* c, const nav_search_node& node, float budget, const nav_cell_search_options& options,
+                  mesh_vertices* meshes) {
+  const nav_search_scratch& scratch = nav_search_scratch_get();
+  const vector3* v = meshes->of(c);
+  if (!v) return;
   const vector3 p = node.entry_point;
   for (int i = 0; i < 3; ++i) {
     if (i == node.entry_edge) continue;
     nav_cell* n = c->neighbours[i];
     if (!n || cell_closed_or_blocked(n)) continue;
-    const nav_search_node* seen = nav_search_node_of(n);
+    const nav_search_node* seen = nav_search_node_in(scratch, n);
     if (seen && !seen->open) continue;
-    vector3 m;
-    if (!nav_cell_edge_midpoint(c, i, &m)) continue;
+    const vector3& a = v[c->vertices[i]];
+    const vector3& b = v[c->vertices[(i + 1) % 3]];
+    const vector3 m{0.5f * (a.x + b.x), 0.5f * (a.y + b.y), 0.5f * (a.z + b.z)};
     float step = distance(p, m);
     if (n == g_ends.start_cell) step += distance(m, g_ends.start);
     if (options.crowd_cost && n != g_ends.start_cell) step += nav_cell_crowd_cost(n);
     const float cost = node.cost + step;
     if (cost + NAV_SEARCH_HEURISTIC_WEIGHT * node.heuristic <= budget)
-      nav_cell_search_relax(n, c, m, g_ends.start, cost, false, 0);
+      relax(n, entry_edge_from(n, c), m, g_ends.start, cost, meshes);
   }
 }
 
@@ -214,26 +273,9 @@ float nav_cell_crowd_cost(const nav_cell* cell) {
 
 bool nav_cell_search_relax(nav_cell* cell, const nav_cell* previous, const vector3& point, const vector3& goal,
                            float cost, bool navpoint_entry, int navpoint_index) {
-  int entry = NAV_ENTRY_ROOT;
-  if (navpoint_entry) {
-    entry = NAV_ENTRY_NAVPOINT + navpoint_index;
-  } else if (previous) {
-    for (int i = 0; i < 3; ++i)
-      if (cell->neighbours[i] == previous) entry = i;
-  }
-  nav_search_node* node = nav_search_node_of(cell);
-  if (node) {
-    if (node->open && node->cost > cost) {
-      node->cost = cost;
-      node->entry_point = on_plane(cell, point);
-      node->heuristic = distance(node->entry_point, goal);
-      node->entry_edge = static_cast<int8_t>(entry);
-      nav_search_sift_up(node->heap_index);
-    }
-    return true;
-  }
-  const vector3 entry_point = on_plane(cell, point);
-  return nav_search_push(cell, entry_point, cost, distance(entry_point, goal), entry);
+  const int entry = navpoint_entry ? NAV_ENTRY_NAVPOINT + navpoint_index : entry_edge_from(cell, previous);
+  mesh_vertices meshes;
+  return relax(cell, entry, point, goal, cost, &meshes);
 }
 
 void nav_cell_search_navpoint_shortcut(navpoint* v, nav_cell* cell, float cost, const vector3& goal,
@@ -254,7 +296,8 @@ void nav_cell_search_navpoint_shortcut(navpoint* v, nav_cell* cell, float cost, 
 
 bool nav_cell_astar(nav_cell_search_record* record, float budget, const nav_cell_search_options& options) {
   g_ends = search_ends{record->start_cell, record->start, record->end};
-  if (!nav_cell_search_relax(record->end_cell, nullptr, record->end, record->start, 0.0f, false, 0)) return false;
+  mesh_vertices meshes;
+  if (!relax(record->end_cell, NAV_ENTRY_ROOT, record->end, record->start, 0.0f, &meshes)) return false;
   for (;;) {
     nav_cell* c = nav_search_pop();
     if (!c) return false;
@@ -263,8 +306,8 @@ bool nav_cell_astar(nav_cell_search_record* record, float budget, const nav_cell
     const nav_search_node* node = nav_search_node_of(c);
     if (!node) continue;
     const nav_search_node copy = *node;  // the store stays put, but relaxations may reorder the heap
-    expand_edges(c, copy, budget, options);
-    expand_navpoints(c, copy, options);
+    expand_edges(c, copy, budget, options, &meshes);
+    if (static_cast<object_handle>(c->navpoint) != OBJECT_HANDLE_NONE) expand_navpoints(c, copy, options);
   }
 }
 

@@ -122,21 +122,29 @@ void release_to(size_t mark) {
   if (virtual_mempool* pool = common_mempool()) pool->release_to_mark_keeping_pages(mark);
 }
 
-float cell_key(nav_cell* c) {
-  const nav_search_node& n = g_cells.nodes[c->node];
-  return n.cost + n.heuristic;
+// The keys and places of the three heaps, as function objects so the sifts inline them.
+const auto cell_key = [](const nav_search_heap_entry& e) { return e.key; };
+const auto cell_place = [](const nav_search_heap_entry& e, int i) {
+  g_cells.nodes[e.node].heap_index = static_cast<uint16_t>(i);
+};
+// The entry's key taken afresh from its node (after a search changed the node's cost).
+void cell_rekey(int i) {
+  nav_search_heap_entry& e = g_cells.heap[i];
+  const nav_search_node& n = g_cells.nodes[e.node];
+  e.key = n.cost + n.heuristic;
 }
-void cell_place(nav_cell* c, int i) { g_cells.nodes[c->node].heap_index = static_cast<uint16_t>(i); }
 
-float navpoint_key(navpoint* n) { return n->search_cost + n->search_heuristic; }
-void navpoint_place(navpoint* n, int i) { n->heap_index = static_cast<uint16_t>(i); }
+const auto navpoint_key = [](const navpoint* n) { return n->search_cost + n->search_heuristic; };
+const auto navpoint_place = [](navpoint* n, int i) { n->heap_index = static_cast<uint16_t>(i); };
 
 road_search_item& road_item(const road_search_entry& e) { return g_roads.items[e.road->search_slots[e.node].item]; }
-float road_key(const road_search_entry& e) {
+const auto road_key = [](const road_search_entry& e) {
   const road_search_item& item = road_item(e);
   return item.cost + item.heuristic;
-}
-void road_place(const road_search_entry& e, int i) { road_item(e).heap_position = static_cast<uint16_t>(i); }
+};
+const auto road_place = [](const road_search_entry& e, int i) {
+  road_item(e).heap_position = static_cast<uint16_t>(i);
+};
 
 }  // namespace
 
@@ -150,8 +158,8 @@ int32_t nav_search_begin() {
   nav_search_end();
   g_cells.node_count = 0;
   g_cells.open_count = 0;
-  take_arrays<nav_search_node, nav_cell*>(NAV_SEARCH_NODES_MAX, &g_cells.pool_mark, &g_cells.nodes, &g_cells.heap,
-                                          &g_cells.capacity);
+  take_arrays<nav_search_node, nav_search_heap_entry>(NAV_SEARCH_NODES_MAX, &g_cells.pool_mark, &g_cells.nodes,
+                                                      &g_cells.heap, &g_cells.capacity);
   next_id(&g_cells.search_id, clear_cell_stamps);
   g_cells.active = 1;
   return g_cells.search_id;
@@ -170,46 +178,49 @@ bool nav_search_push(nav_cell* cell, const vector3& entry_point, float cost, flo
   if (!cell || !g_cells.active || g_cells.node_count >= g_cells.capacity) return false;
   cell->node = static_cast<uint16_t>(g_cells.node_count);
   cell->stamp = static_cast<uint32_t>(g_cells.search_id);
-  nav_search_node& n = g_cells.nodes[g_cells.node_count++];
+  const int32_t index = g_cells.node_count++;
+  nav_search_node& n = g_cells.nodes[index];
   n.cost = cost;
   n.heuristic = heuristic;
   n.entry_point = entry_point;
   n.entry_edge = static_cast<int8_t>(entry_edge);
   n.open = 1;
   n.heap_index = static_cast<uint16_t>(g_cells.open_count);
-  g_cells.heap[g_cells.open_count++] = cell;
-  nav_search_sift_up(g_cells.open_count - 1);
+  n.cell = cell;
+  g_cells.heap[g_cells.open_count++] = {cost + heuristic, index};
+  heap_sift_up(g_cells.heap, g_cells.open_count, g_cells.open_count - 1, cell_key, cell_place);
   return true;
 }
 
 nav_cell* nav_search_pop() {
   if (!g_cells.active || g_cells.open_count <= 0) return nullptr;
-  nav_cell* top = g_cells.heap[0];
+  nav_search_node& top = g_cells.nodes[g_cells.heap[0].node];
   if (g_cells.open_count > 1) {
     g_cells.heap[0] = g_cells.heap[--g_cells.open_count];
     cell_place(g_cells.heap[0], 0);
-    nav_search_sift_down(0);
+    heap_sift_down(g_cells.heap, g_cells.open_count, 0, cell_key, cell_place);
   } else {
     g_cells.open_count = 0;
   }
-  g_cells.nodes[top->node].open = 0;
-  return top;
+  top.open = 0;
+  return top.cell;
 }
 
 void nav_search_sift_up(int index) {
-  if (g_cells.active) heap_sift_up(g_cells.heap, g_cells.open_count, index, cell_key, cell_place);
+  if (!g_cells.active || index < 0 || index >= g_cells.open_count) return;
+  cell_rekey(index);
+  heap_sift_up(g_cells.heap, g_cells.open_count, index, cell_key, cell_place);
 }
 
 void nav_search_sift_down(int index) {
-  if (g_cells.active && index < g_cells.open_count)
-    heap_sift_down(g_cells.heap, g_cells.open_count, index, cell_key, cell_place);
+  if (!g_cells.active || index < 0 || index >= g_cells.open_count) return;
+  cell_rekey(index);
+  heap_sift_down(g_cells.heap, g_cells.open_count, index, cell_key, cell_place);
 }
 
 nav_search_node* nav_search_node_of(const nav_cell* cell) {
-  if (!cell || !g_cells.active || cell->stamp != static_cast<uint32_t>(g_cells.search_id) ||
-      cell->node >= g_cells.node_count)
-    return nullptr;
-  return &g_cells.nodes[cell->node];
+  if (!cell || !g_cells.active) return nullptr;
+  return nav_search_node_in(g_cells, cell);
 }
 
 // ---- navpoints ----

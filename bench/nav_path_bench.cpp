@@ -10,6 +10,7 @@
 //
 // Figures: see docs/ai.md ("Path search speed").
 #include <DetourNavMeshQuery.h>
+#include <DetourNode.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include "ai/navigation/nav_cell_search.h"
 #include "ai/navigation/nav_waypoints.h"
+#include "ai/navigation/nav_search_scratch.h"
 #include "bench/bench_side_by_side.h"
 #include "bench/nav_bench_scene.h"
 #include "bench/nav_grid_scene.h"
@@ -181,9 +183,12 @@ void compare(benchmark::State& state, bool route) {
   int ours_found = 0, peer_found = 0, differ = 0;
   double ours_length = 0.0, peer_length = 0.0;
   uint32_t hash = 0;
+  double our_nodes = 0, peer_nodes = 0;
   for (const pair_index& p : pairs) {
     const answer o = ours_or_peer(s, p, route, false, true);
+    our_nodes += nav_search_scratch_get().node_count;
     const answer q = ours_or_peer(s, p, route, true, true);
+    peer_nodes += s.query->getNodePool()->getNodeCount();
     ours_found += o.found;
     peer_found += q.found;
     differ += o.found != q.found;
@@ -202,6 +207,8 @@ void compare(benchmark::State& state, bool route) {
         state, [&] { run_side(false); }, [&] { run_side(true); });
   sides.report(state);
   const double ours_s = bench_side_by_side::median(sides.ours), peer_s = bench_side_by_side::median(sides.peer);
+  state.counters["our_nodes"] = our_nodes / pairs.size();
+  state.counters["peer_nodes"] = peer_nodes / pairs.size();
   state.counters["pairs"] = static_cast<double>(pairs.size());
   state.counters["ours_found"] = ours_found;
   state.counters["peer_found"] = peer_found;

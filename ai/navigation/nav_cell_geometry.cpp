@@ -142,9 +142,15 @@ void nav_cell_plane_height(const nav_cell* cell, vector3* point) {
 }
 
 void nav_triangle_plane_height(const vector3& v0, const vector3& v1, const vector3& v2, vector3* point) {
+  nav_plane_height(nav_triangle_plane(v0, v1, v2), point);
+}
+
+nav_kept_plane nav_triangle_plane(const vector3& v0, const vector3& v1, const vector3& v2) {
   plane p;
-  if (!plane_from_points(p, v0, v1, v2) || p.normal.y == 0.0f) return;
-  point->y = -(p.normal.z * point->z + p.normal.x * point->x + p.d) / p.normal.y;
+  nav_kept_plane out;
+  out.state = 2;
+  if (!plane_from_points(p, v0, v1, v2) || p.normal.y == 0.0f) return out;
+  return {p.normal.x, p.normal.y, p.normal.z, p.d, 1};
 }
 
 vector3 nav_cell_edge_direction(const nav_cell* cell, int edge) {

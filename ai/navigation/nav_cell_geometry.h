@@ -42,6 +42,12 @@ bool nav_cell_plane(const nav_cell* cell, plane* out);
 void nav_cell_plane_height(const nav_cell* cell, vector3* point);
 // The same for the plane through three given vertices, in the cell's vertex order.
 void nav_triangle_plane_height(const vector3& v0, const vector3& v1, const vector3& v2, vector3* point);
+// That plane as the searches keep it (state 1), or state 2 for a degenerate or vertical triangle.
+nav_kept_plane nav_triangle_plane(const vector3& v0, const vector3& v1, const vector3& v2);
+// Sets the point's y onto a kept plane (unchanged for state 2).
+inline void nav_plane_height(const nav_kept_plane& p, vector3* point) {
+  if (p.state == 1) point->y = -(p.nz * point->z + p.nx * point->x + p.d) / p.ny;
+}
 // The edge's unit direction in 3-D; a zero-length edge gives (0, 0, 1).
 vector3 nav_cell_edge_direction(const nav_cell* cell, int edge);
 

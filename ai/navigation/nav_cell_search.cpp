@@ -54,41 +54,61 @@ float farthest_midpoints_squared(const nav_cell* a, const nav_cell* b) {
 
 bool cell_closed_or_blocked(const nav_cell* cell) { return (cell->flags & (NAV_CELL_CLOSED | NAV_CELL_BLOCKED)) != 0; }
 
-// The vertex array of the cells of one mesh, looked up once for the run of cells that lie in it:
-// the inner loop reads every cell's vertices without asking the loaded zones again. A cell counts
-// as in the remembered mesh when it lies in its cell array with the same zone index and mesh bit,
-// which is exactly when the zones' lookup would answer that mesh.
-class mesh_vertices {
+// The vertices and kept planes of the cells of one mesh, looked up once for the run of cells that
+// lie in it: the inner loop reads every cell's vertices without asking the loaded zones again. A
+// cell counts as in the remembered mesh when it lies in its cell array with the same zone index and
+// mesh bit, which is exactly when the zones' lookup would answer that mesh.
+class mesh_view {
  public:
-  const vector3* of(const nav_cell* cell) {
+  // The cell's mesh made current; false for a cell no loaded zone holds.
+  bool take(const nav_cell* cell) {
     const uintptr_t at = reinterpret_cast<uintptr_t>(cell);
     const uint8_t kind = cell->flags & NAV_CELL_VEHICLE_MESH;
-    if (vertices_ && at >= first_ && at < last_ && cell->zone_index == zone_index_ && kind == kind_) return vertices_;
-    const nav_mesh* mesh = nav_cell_mesh(cell, nullptr);
-    if (!mesh) return nullptr;
-    first_ = reinterpret_cast<uintptr_t>(mesh->cells.data());
-    last_ = reinterpret_cast<uintptr_t>(mesh->cells.data() + mesh->cells.size());
+    if (mesh_ && at >= first_ && at < last_ && cell->zone_index == zone_index_ && kind == kind_) return true;
+    const nav_mesh* found = nav_cell_mesh(cell, nullptr);
+    if (!found) return false;
+    mesh_ = const_cast<nav_mesh*>(found);
+    if (mesh_->planes.size() != mesh_->cells.size()) mesh_->planes.assign(mesh_->cells.size(), nav_kept_plane{});
+    first_ = reinterpret_cast<uintptr_t>(mesh_->cells.data());
+    last_ = reinterpret_cast<uintptr_t>(mesh_->cells.data() + mesh_->cells.size());
     zone_index_ = cell->zone_index;
     kind_ = kind;
-    vertices_ = mesh->vertices.data();
-    return vertices_;
+    return true;
+  }
+  const vector3* vertices() const { return mesh_->vertices.data(); }
+  // Asks the memory for what expanding the cell will read (its neighbours and vertices) while the
+  // search works on other cells: most of a search's time is spent waiting for cells far apart in
+  // memory.
+  void prefetch_around(const nav_cell* cell) const {
+    for (int i = 0; i < 3; ++i) {
+      if (cell->neighbours[i]) __builtin_prefetch(cell->neighbours[i]);
+      if (mesh_) __builtin_prefetch(&mesh_->vertices[cell->vertices[i]]);
+    }
+  }
+  // The point with its height put on the current mesh's cell's plane, worked out at the first ask.
+  vector3 on_plane(const nav_cell* cell, vector3 p) {
+    nav_kept_plane& kept = mesh_->planes[cell - mesh_->cells.data()];
+    if (kept.state == 0) {
+      const vector3* v = vertices();
+      kept = nav_triangle_plane(v[cell->vertices[0]], v[cell->vertices[1]], v[cell->vertices[2]]);
+    }
+    nav_plane_height(kept, &p);
+    return p;
   }
 
  private:
+  nav_mesh* mesh_ = nullptr;
   uintptr_t first_ = 0, last_ = 0;
   uint8_t zone_index_ = 0, kind_ = 0;
-  const vector3* vertices_ = nullptr;
 };
 
 // The point with its height put on the cell's plane (unchanged for a cell no zone holds).
-vector3 on_plane(const nav_cell* cell, vector3 p, mesh_vertices* meshes) {
-  const vector3* v = meshes->of(cell);
-  if (v) nav_triangle_plane_height(v[cell->vertices[0]], v[cell->vertices[1]], v[cell->vertices[2]], &p);
-  return p;
+vector3 on_plane(const nav_cell* cell, const vector3& p, mesh_view* meshes) {
+  return meshes->take(cell) ? meshes->on_plane(cell, p) : p;
 }
 
 // The relaxation of `nav_cell_search_relax` with the entry edge known.
-bool relax(nav_cell* cell, int entry, const vector3& point, const vector3& goal, float cost, mesh_vertices* meshes) {
+bool relax(nav_cell* cell, int entry, const vector3& point, const vector3& goal, float cost, mesh_view* meshes) {
   nav_search_node* node = nav_search_node_of(cell);
   if (node) {
     if (node->open && node->cost > cost) {
@@ -101,6 +121,7 @@ bool relax(nav_cell* cell, int entry, const vector3& point, const vector3& goal,
     return true;
   }
   const vector3 entry_point = on_plane(cell, point, meshes);
+  meshes->prefetch_around(cell);
   return nav_search_push(cell, entry_point, cost, distance(entry_point, goal), entry);
 }
 
@@ -115,10 +136,10 @@ int entry_edge_from(const nav_cell* cell, const nav_cell* previous) {
 
 // Step 4 of the A*: the neighbours across the edges other than the entry edge.
 void expand_edges(nav_cell* c, const nav_search_node& node, float budget, const nav_cell_search_options& options,
-                  mesh_vertices* meshes) {
+                  mesh_view* meshes) {
   const nav_search_scratch& scratch = nav_search_scratch_get();
-  const vector3* v = meshes->of(c);
-  if (!v) return;
+  if (!meshes->take(c)) return;
+  const vector3* v = meshes->vertices();
   const vector3 p = node.entry_point;
   for (int i = 0; i < 3; ++i) {
     if (i == node.entry_edge) continue;
@@ -274,7 +295,7 @@ float nav_cell_crowd_cost(const nav_cell* cell) {
 bool nav_cell_search_relax(nav_cell* cell, const nav_cell* previous, const vector3& point, const vector3& goal,
                            float cost, bool navpoint_entry, int navpoint_index) {
   const int entry = navpoint_entry ? NAV_ENTRY_NAVPOINT + navpoint_index : entry_edge_from(cell, previous);
-  mesh_vertices meshes;
+  mesh_view meshes;
   return relax(cell, entry, point, goal, cost, &meshes);
 }
 
@@ -296,7 +317,7 @@ void nav_cell_search_navpoint_shortcut(navpoint* v, nav_cell* cell, float cost, 
 
 bool nav_cell_astar(nav_cell_search_record* record, float budget, const nav_cell_search_options& options) {
   g_ends = search_ends{record->start_cell, record->start, record->end};
-  mesh_vertices meshes;
+  mesh_view meshes;
   if (!relax(record->end_cell, NAV_ENTRY_ROOT, record->end, record->start, 0.0f, &meshes)) return false;
   for (;;) {
     nav_cell* c = nav_search_pop();

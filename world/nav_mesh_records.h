@@ -50,9 +50,10 @@ struct nav_border_edge {
   object_handle linked = OBJECT_HANDLE_NONE;  // the zone object it is stitched to
 };
 
-// A cell's plane as the searches keep it: normal . x + d = 0; `state` 0 not yet worked out, 1 the
-// plane, 2 none (a degenerate or vertical cell, whose heights stay as given).
-struct nav_kept_plane {
+// What the cell searches keep of a cell once they reached it: its plane (normal . x + d = 0) and
+// its edges' midpoints. `state` 0 not yet worked out, 1 kept, 2 kept without a plane (a degenerate
+// or vertical cell, whose heights stay as given).
+struct nav_cell_kept {
   float nx = 0.0f, ny = 0.0f, nz = 0.0f, d = 0.0f;
   uint8_t state = 0;
 };
@@ -65,9 +66,9 @@ struct nav_mesh {
   vector3 bounds_min;
   vector3 bounds_max;
   std::vector<uint8_t> mopp;  // the mesh's stored tree-code block, checked by the physics layer
-  // The cells' planes, worked out by the cell searches as they reach the cells (one per cell once
-  // the first search sized it); emptied whenever the vertices move (the rim welding).
-  std::vector<nav_kept_plane> planes;
+  // The cells' planes and midpoints, worked out by the cell searches as they reach the cells (one
+  // per cell once the first search sized it); emptied whenever the vertices move (the rim welding).
+  std::vector<nav_cell_kept> kept;
 };
 
 // The navigation part of a zone object: its meshes (owned by the terrain), their shapes and

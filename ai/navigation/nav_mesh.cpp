@@ -334,7 +334,7 @@ void nav_mesh_stitch(nav_zone* zone, const vector3 (*boxes)[2], nav_mesh_kind ki
       e->linked = zone->handle;
       mesh->vertices[c.vertices[(r.edge + 1) % 3]] = m2->vertices[c2.vertices[e->edge]];
       mesh->vertices[c.vertices[r.edge]] = m2->vertices[c2.vertices[(e->edge + 1) % 3]];
-      mesh->planes.clear();
+      mesh->kept.clear();
       break;
     }
   }

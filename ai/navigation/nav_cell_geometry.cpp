@@ -137,22 +137,17 @@ bool nav_cell_plane(const nav_cell* cell, plane* out) {
 }
 
 void nav_cell_plane_height(const nav_cell* cell, vector3* point) {
-  const vector3* verts = mesh_vertices(cell);
-  if (verts) nav_plane_height(nav_cell_kept_of(cell, verts), point);
+  vector3 v[3];
+  if (!nav_cell_vertices(cell, v)) return;
+  nav_kept_plane p;
+  nav_plane_height(nav_triangle_kept_plane(v[0], v[1], v[2], &p), p, point);
 }
 
-nav_cell_kept nav_cell_kept_of(const nav_cell* cell, const vector3* vertices) {
-  nav_cell_kept out;
-  const vector3 v[3] = {vertices[cell->vertices[0]], vertices[cell->vertices[1]], vertices[cell->vertices[2]]};
+uint8_t nav_triangle_kept_plane(const vector3& v0, const vector3& v1, const vector3& v2, nav_kept_plane* out) {
   plane p;
-  out.state = 2;
-  if (!plane_from_points(p, v[0], v[1], v[2]) || p.normal.y == 0.0f) return out;
-  out.nx = p.normal.x;
-  out.ny = p.normal.y;
-  out.nz = p.normal.z;
-  out.d = p.d;
-  out.state = 1;
-  return out;
+  if (!plane_from_points(p, v0, v1, v2) || p.normal.y == 0.0f) return NAV_PLANE_NONE;
+  *out = {p.normal.x, p.normal.y, p.normal.z, p.d};
+  return NAV_PLANE_KEPT;
 }
 
 vector3 nav_cell_edge_direction(const nav_cell* cell, int edge) {

@@ -40,12 +40,13 @@ float nav_cell_area_xz(const nav_cell* cell);
 bool nav_cell_plane(const nav_cell* cell, plane* out);
 // Sets the point's y onto the cell's plane (unchanged for a degenerate or vertical cell).
 void nav_cell_plane_height(const nav_cell* cell, vector3* point);
-// What the searches keep of the cell (its plane and edge midpoints, as `nav_cell_plane_height` and
-// `nav_cell_edge_midpoint` work them out) from its mesh's vertices.
-nav_cell_kept nav_cell_kept_of(const nav_cell* cell, const vector3* vertices);
-// Sets the point's y onto the kept plane (unchanged without one).
-inline void nav_plane_height(const nav_cell_kept& k, vector3* point) {
-  if (k.state == 1) point->y = -(k.nz * point->z + k.nx * point->x + k.d) / k.ny;
+// The plane through the three vertices (in the cell's vertex order) as the searches keep it:
+// NAV_PLANE_KEPT and the plane, or NAV_PLANE_NONE (nothing written) for a degenerate or vertical
+// triangle.
+uint8_t nav_triangle_kept_plane(const vector3& v0, const vector3& v1, const vector3& v2, nav_kept_plane* out);
+// Sets the point's y onto a kept plane (unchanged without one).
+inline void nav_plane_height(uint8_t state, const nav_kept_plane& p, vector3* point) {
+  if (state == NAV_PLANE_KEPT) point->y = -(p.nz * point->z + p.nx * point->x + p.d) / p.ny;
 }
 // The edge's unit direction in 3-D; a zero-length edge gives (0, 0, 1).
 vector3 nav_cell_edge_direction(const nav_cell* cell, int edge);

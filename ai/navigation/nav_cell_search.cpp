@@ -54,61 +54,55 @@ float farthest_midpoints_squared(const nav_cell* a, const nav_cell* b) {
 
 bool cell_closed_or_blocked(const nav_cell* cell) { return (cell->flags & (NAV_CELL_CLOSED | NAV_CELL_BLOCKED)) != 0; }
 
-// The mesh of a run of cells, looked up once for the cells that lie in it, with what the searches
-// keep of its cells (planes and edge midpoints, worked out at the first ask): the inner loop reads
-// them without asking the loaded zones again. A cell counts as in the remembered mesh when it lies
-// in its cell array with the same zone index and mesh bit, which is exactly when the zones' lookup
-// would answer that mesh.
+// The vertices of the mesh of a run of cells, looked up once for the cells that lie in it: the
+// inner loop reads every cell's vertices without asking the loaded zones again. A cell counts as in
+// the remembered mesh when it lies in its cell array with the same zone index and mesh bit, which
+// is exactly when the zones' lookup would answer that mesh.
 class mesh_view {
  public:
   // The cell's mesh made current; false for a cell no loaded zone holds.
   bool take(const nav_cell* cell) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(cell);
     const uint8_t kind = cell->flags & NAV_CELL_VEHICLE_MESH;
-    if (mesh_ && holds(cell) && cell->zone_index == zone_index_ && kind == kind_) return true;
-    const nav_mesh* found = nav_cell_mesh(cell, nullptr);
-    if (!found) return false;
-    mesh_ = const_cast<nav_mesh*>(found);
-    if (mesh_->kept.size() != mesh_->cells.size()) mesh_->kept.assign(mesh_->cells.size(), nav_cell_kept{});
-    first_ = reinterpret_cast<uintptr_t>(mesh_->cells.data());
-    last_ = reinterpret_cast<uintptr_t>(mesh_->cells.data() + mesh_->cells.size());
+    if (vertices_ && at >= first_ && at < last_ && cell->zone_index == zone_index_ && kind == kind_) return true;
+    const nav_mesh* mesh = nav_cell_mesh(cell, nullptr);
+    if (!mesh) return false;
+    first_ = reinterpret_cast<uintptr_t>(mesh->cells.data());
+    last_ = reinterpret_cast<uintptr_t>(mesh->cells.data() + mesh->cells.size());
     zone_index_ = cell->zone_index;
     kind_ = kind;
+    vertices_ = mesh->vertices.data();
     return true;
   }
-  const vector3* vertices() const { return mesh_->vertices.data(); }
-  // What is kept of a cell of the current mesh.
-  const nav_cell_kept& kept(const nav_cell* cell) {
-    nav_cell_kept& k = mesh_->kept[cell - mesh_->cells.data()];
-    if (k.state == 0) k = nav_cell_kept_of(cell, mesh_->vertices.data());
-    return k;
+  const vector3* vertices() const { return vertices_; }
+  // The cell's plane, worked out (and kept in the cell) the first time a search reaches it.
+  void keep_plane(nav_cell* cell) const {
+    if (cell->plane_state != NAV_PLANE_UNKNOWN) return;
+    const vector3* v = vertices_;
+    cell->plane_state =
+        nav_triangle_kept_plane(v[cell->vertices[0]], v[cell->vertices[1]], v[cell->vertices[2]], &cell->plane);
   }
-  // Asks the memory for what expanding a pushed cell will read (its neighbours and what is kept of
-  // them) while the search works on other cells: a search spends most of its time waiting for
-  // cells far apart in memory.
+  // Asks the memory for what expanding a pushed cell will read (its neighbours and vertices) while
+  // the search works on other cells: a search spends most of its time waiting for cells far apart
+  // in memory.
   void prefetch_around(const nav_cell* cell) const {
     for (int i = 0; i < 3; ++i) {
-      __builtin_prefetch(&mesh_->vertices[cell->vertices[i]]);
-      const nav_cell* n = cell->neighbours[i];
-      if (!n) continue;
-      __builtin_prefetch(n);
-      if (holds(n)) __builtin_prefetch(&mesh_->kept[n - mesh_->cells.data()]);
+      __builtin_prefetch(&vertices_[cell->vertices[i]]);
+      if (cell->neighbours[i]) __builtin_prefetch(cell->neighbours[i]);
     }
   }
 
  private:
-  bool holds(const nav_cell* cell) const {
-    const uintptr_t at = reinterpret_cast<uintptr_t>(cell);
-    return at >= first_ && at < last_;
-  }
-
-  nav_mesh* mesh_ = nullptr;
   uintptr_t first_ = 0, last_ = 0;
   uint8_t zone_index_ = 0, kind_ = 0;
+  const vector3* vertices_ = nullptr;
 };
 
 // The point with its height put on the cell's plane (unchanged for a cell no zone holds).
-vector3 on_plane(const nav_cell* cell, vector3 p, mesh_view* meshes) {
-  if (meshes->take(cell)) nav_plane_height(meshes->kept(cell), &p);
+vector3 on_plane(nav_cell* cell, vector3 p, mesh_view* meshes) {
+  if (!meshes->take(cell)) return p;
+  meshes->keep_plane(cell);
+  nav_plane_height(cell->plane_state, cell->plane, &p);
   return p;
 }
 
@@ -126,7 +120,7 @@ bool relax(nav_cell* cell, int entry, const vector3& point, const vector3& goal,
     return true;
   }
   const vector3 entry_point = on_plane(cell, point, meshes);
-  meshes->prefetch_around(cell);
+  if (meshes->take(cell)) meshes->prefetch_around(cell);
   return nav_search_push(cell, entry_point, cost, distance(entry_point, goal), entry);
 }
 

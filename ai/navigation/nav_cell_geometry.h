@@ -40,6 +40,10 @@ float nav_cell_area_xz(const nav_cell* cell);
 bool nav_cell_plane(const nav_cell* cell, plane* out);
 // Sets the point's y onto the cell's plane (unchanged for a degenerate or vertical cell).
 void nav_cell_plane_height(const nav_cell* cell, vector3* point);
+// Each coordinate 0.5 x (a + b): an edge's midpoint as the searches measure it.
+inline vector3 nav_midpoint(const vector3& a, const vector3& b) {
+  return {0.5f * (a.x + b.x), 0.5f * (a.y + b.y), 0.5f * (a.z + b.z)};
+}
 // The plane through the three vertices (in the cell's vertex order) as the searches keep it:
 // NAV_PLANE_KEPT and the plane, or NAV_PLANE_NONE (nothing written) for a degenerate or vertical
 // triangle.

@@ -27,28 +27,34 @@ search_ends g_ends;
 
 float distance(const vector3& a, const vector3& b) { return vector3_distance(a, b); }
 
-// The largest squared distance from the point to a midpoint of an edge that has a neighbour.
-float farthest_midpoint_squared(const nav_cell* cell, const vector3& point) {
-  float best = 0.0f;
+// The midpoints of the cell's edges that have a neighbour (read from one lookup of its vertices);
+// how many.
+struct edge_midpoints {
+  vector3 points[3];
+  int count = 0;
+};
+edge_midpoints open_edge_midpoints(const nav_cell* cell) {
+  edge_midpoints out;
+  vector3 v[3];
+  if (!nav_cell_vertices(cell, v)) return out;
   for (int e = 0; e < 3; ++e) {
-    vector3 m;
-    if (!cell->neighbours[e] || !nav_cell_edge_midpoint(cell, e, &m)) continue;
-    best = std::max(best, vector3_distance_squared(point, m));
+    if (!cell->neighbours[e]) continue;
+    out.points[out.count++] = nav_midpoint(v[e], v[(e + 1) % 3]);
   }
+  return out;
+}
+
+// The largest squared distance from the point to a midpoint of an edge that has a neighbour.
+float farthest_midpoint_squared(const edge_midpoints& m, const vector3& point) {
+  float best = 0.0f;
+  for (int i = 0; i < m.count; ++i) best = std::max(best, vector3_distance_squared(point, m.points[i]));
   return best;
 }
 
-float farthest_midpoints_squared(const nav_cell* a, const nav_cell* b) {
+float farthest_midpoints_squared(const edge_midpoints& a, const edge_midpoints& b) {
   float best = 0.0f;
-  for (int i = 0; i < 3; ++i) {
-    vector3 ma;
-    if (!a->neighbours[i] || !nav_cell_edge_midpoint(a, i, &ma)) continue;
-    for (int j = 0; j < 3; ++j) {
-      vector3 mb;
-      if (!b->neighbours[j] || !nav_cell_edge_midpoint(b, j, &mb)) continue;
-      best = std::max(best, vector3_distance_squared(ma, mb));
-    }
-  }
+  for (int i = 0; i < a.count; ++i)
+    for (int j = 0; j < b.count; ++j) best = std::max(best, vector3_distance_squared(a.points[i], b.points[j]));
   return best;
 }
 
@@ -146,9 +152,7 @@ void expand_edges(nav_cell* c, const nav_search_node& node, float budget, const 
     if (!n || cell_closed_or_blocked(n)) continue;
     const nav_search_node* seen = nav_search_node_in(scratch, n);
     if (seen && !seen->open) continue;
-    const vector3& a = v[c->vertices[i]];
-    const vector3& b = v[c->vertices[(i + 1) % 3]];
-    const vector3 m{0.5f * (a.x + b.x), 0.5f * (a.y + b.y), 0.5f * (a.z + b.z)};
+    const vector3 m = nav_midpoint(v[c->vertices[i]], v[c->vertices[(i + 1) % 3]]);
     float step = distance(p, m);
     if (n == g_ends.start_cell) step += distance(m, g_ends.start);
     if (options.crowd_cost && n != g_ends.start_cell) step += nav_cell_crowd_cost(n);
@@ -237,7 +241,7 @@ nav_cell* place_start(vector3* start, nav_handle hint) {
 bool nav_cell_edge_midpoint(const nav_cell* cell, int edge, vector3* out) {
   vector3 a, b;
   if (!out || edge < 0 || edge > 2 || !nav_cell_edge_points(cell, edge, &a, &b)) return false;
-  *out = vector3{0.5f * (a.x + b.x), 0.5f * (a.y + b.y), 0.5f * (a.z + b.z)};
+  *out = nav_midpoint(a, b);
   return true;
 }
 
@@ -274,9 +278,10 @@ int nav_cell_chain_repairs() { return g_chain_repairs; }
 float nav_cell_search_budget(const nav_cell* start_cell, const vector3& start, const nav_cell* end_cell,
                              const vector3& end, bool vehicle, bool fixed) {
   if (fixed && !vehicle) return NAV_SEARCH_BUDGET_MAX;
-  const float d1 = farthest_midpoint_squared(start_cell, start);
-  const float d2 = farthest_midpoint_squared(end_cell, end);
-  const float d3 = farthest_midpoints_squared(start_cell, end_cell);
+  const edge_midpoints at_start = open_edge_midpoints(start_cell), at_end = open_edge_midpoints(end_cell);
+  const float d1 = farthest_midpoint_squared(at_start, start);
+  const float d2 = farthest_midpoint_squared(at_end, end);
+  const float d3 = farthest_midpoints_squared(at_start, at_end);
   const float budget =
       (std::sqrt(d3) + (std::sqrt(d1) + std::sqrt(d2))) * NAV_SEARCH_BUDGET_SPAN + NAV_SEARCH_BUDGET_BASE;
   return std::min(budget, vehicle ? NAV_SEARCH_BUDGET_VEHICLE_MAX : NAV_SEARCH_BUDGET_MAX);

@@ -18,29 +18,34 @@ road_search_scratch g_roads;
 
 // ---- the min-heap over an array: children of i at 2i + 1 and 2i + 2 ----
 
+// The entry at i sinks below every child whose key is strictly less, the left child first on a
+// tie; the entries it passes move up one level (the one moving entry is written once, at its end).
 template <typename entry, typename key_fn, typename place_fn>
 void heap_sift_down(entry* heap, int count, int i, key_fn key, place_fn place) {
-  if (i < 0) return;
+  if (i < 0 || i >= count) return;
+  const entry held = heap[i];
+  const float k = key(held);
   for (;;) {
-    int smallest = i;
-    float k = i < count ? key(heap[i]) : 0.0f;
+    int smallest = -1;
+    float best = k;
     const int left = 2 * i + 1, right = left + 1;
-    if (left < count && key(heap[left]) < k) {
+    if (left < count && key(heap[left]) < best) {
       smallest = left;
-      k = key(heap[left]);
+      best = key(heap[left]);
     }
-    if (right < count && key(heap[right]) < k) smallest = right;
-    if (smallest == i) return;
-    std::swap(heap[i], heap[smallest]);
+    if (right < count && key(heap[right]) < best) smallest = right;
+    if (smallest < 0) break;
+    heap[i] = heap[smallest];
     place(heap[i], i);
-    place(heap[smallest], smallest);
     i = smallest;
   }
+  heap[i] = held;
+  place(heap[i], i);
 }
 
+// The entry at i rises above every parent whose key is strictly greater; its index, where it rests.
 template <typename entry, typename key_fn, typename place_fn>
-void heap_sift_up(entry* heap, int count, int i, key_fn key, place_fn place) {
-  if (i < 0 || i >= count) return;
+int heap_rise(entry* heap, int i, key_fn key, place_fn place) {
   const entry held = heap[i];
   const float k = key(held);
   while (i > 0) {
@@ -52,7 +57,14 @@ void heap_sift_up(entry* heap, int count, int i, key_fn key, place_fn place) {
   }
   heap[i] = held;
   place(heap[i], i);
-  heap_sift_down(heap, count, i, key, place);
+  return i;
+}
+
+// Sift up, then down from where the entry came to rest (for a key that may have grown).
+template <typename entry, typename key_fn, typename place_fn>
+void heap_sift_up(entry* heap, int count, int i, key_fn key, place_fn place) {
+  if (i < 0 || i >= count) return;
+  heap_sift_down(heap, count, heap_rise(heap, i, key, place), key, place);
 }
 
 // The next id of a counter, never 0; at the wrap the stamps are cleared.
@@ -188,7 +200,8 @@ bool nav_search_push(nav_cell* cell, const vector3& entry_point, float cost, flo
   n.heap_index = static_cast<uint16_t>(g_cells.open_count);
   n.cell = cell;
   g_cells.heap[g_cells.open_count++] = {cost + heuristic, index};
-  heap_sift_up(g_cells.heap, g_cells.open_count, g_cells.open_count - 1, cell_key, cell_place);
+  // A new last entry has no children: rising is the whole of its sift.
+  heap_rise(g_cells.heap, g_cells.open_count - 1, cell_key, cell_place);
   return true;
 }
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "ai/navigation/nav_cell_search.h"
-#include "ai/navigation/nav_waypoints.h"
 #include "ai/navigation/nav_search_scratch.h"
+#include "ai/navigation/nav_waypoints.h"
 #include "bench/bench_side_by_side.h"
 #include "bench/nav_bench_scene.h"
 #include "bench/nav_grid_scene.h"

@@ -178,8 +178,7 @@ int nav_point_line_side(const vector3& a, const vector3& b, const vector3& point
 }
 
 bool nav_cell_contains_point_xz(const nav_cell* cell, float x, float z) {
-  const vector3* verts = mesh_vertices(cell);
-  return verts && contains_in(cell, verts, x, z);
+  return nav_cell_contains_point_xz_in(cell, mesh_vertices(cell), x, z);
 }
 
 bool nav_cell_contains_point(const nav_cell* cell, const vector3& point) {
@@ -222,7 +221,16 @@ float nav_cell_nearest_edge_distance_3d(const nav_cell* cell, const vector3& poi
 }
 
 vector3 nav_cell_move_inside(const nav_cell* cell, const vector3& point) {
-  const vector3* verts = mesh_vertices(cell);
+  return nav_cell_move_inside_in(cell, mesh_vertices(cell), point);
+}
+
+const vector3* nav_cell_mesh_vertices(const nav_cell* cell) { return mesh_vertices(cell); }
+
+bool nav_cell_contains_point_xz_in(const nav_cell* cell, const vector3* verts, float x, float z) {
+  return verts && contains_in(cell, verts, x, z);
+}
+
+vector3 nav_cell_move_inside_in(const nav_cell* cell, const vector3* verts, const vector3& point) {
   if (!verts) return point;
   const vector3 v[3] = {verts[cell->vertices[0]], verts[cell->vertices[1]], verts[cell->vertices[2]]};
   int best_edge = -1;

@@ -77,6 +77,13 @@ float nav_cell_nearest_edge_distance_3d(const nav_cell* cell, const vector3& poi
 vector3 nav_cell_clamp_point(const nav_cell* cell, const vector3& point);
 // The point's x and z moved into the cell as above, its y kept.
 vector3 nav_cell_move_inside(const nav_cell* cell, const vector3& point);
+// The cell's mesh's vertex array (one look-up), or null for a cell no loaded zone holds; the two
+// below take it so a walk that asks several things of one cell looks its mesh up once.
+const vector3* nav_cell_mesh_vertices(const nav_cell* cell);
+// `nav_cell_contains_point_xz` and `nav_cell_move_inside` over the cell's mesh's vertex array
+// (false and the point unchanged for null).
+bool nav_cell_contains_point_xz_in(const nav_cell* cell, const vector3* verts, float x, float z);
+vector3 nav_cell_move_inside_in(const nav_cell* cell, const vector3* verts, const vector3& point);
 // The same with y set to 0.
 vector3 nav_cell_clamp_point_xz(const nav_cell* cell, const vector3& point);
 // Through the handle; the zero vector when it names no cell.

@@ -135,9 +135,13 @@ void release_to(size_t mark) {
 }
 
 // The keys and places of the three heaps, as function objects so the sifts inline them.
-const auto cell_key = [](const nav_search_heap_entry& e) { return e.key; };
-const auto cell_place = [](const nav_search_heap_entry& e, int i) {
-  g_cells.nodes[e.node].heap_index = static_cast<uint16_t>(i);
+struct cell_key {
+  float operator()(const nav_search_heap_entry& e) const { return e.key; }
+};
+struct cell_place {
+  void operator()(const nav_search_heap_entry& e, int i) const {
+    g_cells.nodes[e.node].heap_index = static_cast<uint16_t>(i);
+  }
 };
 // The entry's key taken afresh from its node (after a search changed the node's cost).
 void cell_rekey(int i) {
@@ -146,16 +150,22 @@ void cell_rekey(int i) {
   e.key = n.cost + n.heuristic;
 }
 
-const auto navpoint_key = [](const navpoint* n) { return n->search_cost + n->search_heuristic; };
-const auto navpoint_place = [](navpoint* n, int i) { n->heap_index = static_cast<uint16_t>(i); };
+struct navpoint_key {
+  float operator()(const navpoint* n) const { return n->search_cost + n->search_heuristic; }
+};
+struct navpoint_place {
+  void operator()(navpoint* n, int i) const { n->heap_index = static_cast<uint16_t>(i); }
+};
 
 road_search_item& road_item(const road_search_entry& e) { return g_roads.items[e.road->search_slots[e.node].item]; }
-const auto road_key = [](const road_search_entry& e) {
-  const road_search_item& item = road_item(e);
-  return item.cost + item.heuristic;
+struct road_key {
+  float operator()(const road_search_entry& e) const {
+    const road_search_item& item = road_item(e);
+    return item.cost + item.heuristic;
+  }
 };
-const auto road_place = [](const road_search_entry& e, int i) {
-  road_item(e).heap_position = static_cast<uint16_t>(i);
+struct road_place {
+  void operator()(const road_search_entry& e, int i) const { road_item(e).heap_position = static_cast<uint16_t>(i); }
 };
 
 }  // namespace
@@ -201,7 +211,7 @@ bool nav_search_push(nav_cell* cell, const vector3& entry_point, float cost, flo
   n.cell = cell;
   g_cells.heap[g_cells.open_count++] = {cost + heuristic, index};
   // A new last entry has no children: rising is the whole of its sift.
-  heap_rise(g_cells.heap, g_cells.open_count - 1, cell_key, cell_place);
+  heap_rise(g_cells.heap, g_cells.open_count - 1, cell_key{}, cell_place{});
   return true;
 }
 
@@ -210,8 +220,8 @@ nav_cell* nav_search_pop() {
   nav_search_node& top = g_cells.nodes[g_cells.heap[0].node];
   if (g_cells.open_count > 1) {
     g_cells.heap[0] = g_cells.heap[--g_cells.open_count];
-    cell_place(g_cells.heap[0], 0);
-    heap_sift_down(g_cells.heap, g_cells.open_count, 0, cell_key, cell_place);
+    cell_place{}(g_cells.heap[0], 0);
+    heap_sift_down(g_cells.heap, g_cells.open_count, 0, cell_key{}, cell_place{});
   } else {
     g_cells.open_count = 0;
   }
@@ -222,13 +232,13 @@ nav_cell* nav_search_pop() {
 void nav_search_sift_up(int index) {
   if (!g_cells.active || index < 0 || index >= g_cells.open_count) return;
   cell_rekey(index);
-  heap_sift_up(g_cells.heap, g_cells.open_count, index, cell_key, cell_place);
+  heap_sift_up(g_cells.heap, g_cells.open_count, index, cell_key{}, cell_place{});
 }
 
 void nav_search_sift_down(int index) {
   if (!g_cells.active || index < 0 || index >= g_cells.open_count) return;
   cell_rekey(index);
-  heap_sift_down(g_cells.heap, g_cells.open_count, index, cell_key, cell_place);
+  heap_sift_down(g_cells.heap, g_cells.open_count, index, cell_key{}, cell_place{});
 }
 
 nav_search_node* nav_search_node_of(const nav_cell* cell) {
@@ -258,19 +268,19 @@ navpoint* node_heap_pop() {
   if (g_navpoints.count <= 0) return nullptr;
   navpoint* top = g_navpoints.entries[0];
   g_navpoints.entries[0] = g_navpoints.entries[--g_navpoints.count];
-  navpoint_place(g_navpoints.entries[0], 0);
+  navpoint_place{}(g_navpoints.entries[0], 0);
   node_heap_sift_down(0);
   top->search_flags &= static_cast<uint8_t>(~NODE_HEAP_OPEN);
   return top;
 }
 
 void node_heap_sift_up(int index) {
-  heap_sift_up(g_navpoints.entries, g_navpoints.count, index, navpoint_key, navpoint_place);
+  heap_sift_up(g_navpoints.entries, g_navpoints.count, index, navpoint_key{}, navpoint_place{});
 }
 
 void node_heap_sift_down(int index) {
   if (index < g_navpoints.count)
-    heap_sift_down(g_navpoints.entries, g_navpoints.count, index, navpoint_key, navpoint_place);
+    heap_sift_down(g_navpoints.entries, g_navpoints.count, index, navpoint_key{}, navpoint_place{});
 }
 
 bool node_heap_claim(const char* who) {
@@ -331,7 +341,7 @@ road_search_entry road_search_pop() {
   const road_search_entry top = g_roads.heap[0];
   if (g_roads.open_count > 1) {
     g_roads.heap[0] = g_roads.heap[--g_roads.open_count];
-    road_place(g_roads.heap[0], 0);
+    road_place{}(g_roads.heap[0], 0);
     road_search_sift_down(0);
   } else {
     g_roads.open_count = 0;
@@ -341,12 +351,12 @@ road_search_entry road_search_pop() {
 }
 
 void road_search_sift_up(int index) {
-  if (g_roads.active) heap_sift_up(g_roads.heap, g_roads.open_count, index, road_key, road_place);
+  if (g_roads.active) heap_sift_up(g_roads.heap, g_roads.open_count, index, road_key{}, road_place{});
 }
 
 void road_search_sift_down(int index) {
   if (g_roads.active && index < g_roads.open_count)
-    heap_sift_down(g_roads.heap, g_roads.open_count, index, road_key, road_place);
+    heap_sift_down(g_roads.heap, g_roads.open_count, index, road_key{}, road_place{});
 }
 
 road_search_item* road_search_item_of(const object_path_road* road, int node) {

@@ -7,8 +7,31 @@
 // the pairs where one finds a route and the other does not; "length_ratio" is the sum of our route
 // lengths over Detour's straight paths' (pairs both found); "ring_hash" sums the bits of every
 // waypoint of ours, so a change that moves any waypoint shows (compare it in --benchmark_format=json).
+// "ours_nodes" and "peer_nodes" are the nodes a search makes, on average.
 //
-// Figures: see docs/ai.md ("Path search speed").
+// Figures (default preset, the shared 15-core machine; ratio = Detour's time / ours, min and median
+// of 5 rounds, load average at the end; same pairs and paths before and after, ring_hash unchanged):
+//
+//   row                 before (load 22-25)   after (load 58-60)   after (load 72-88)
+//   route demo 5-25 m   0.43 / 0.43           0.63 / 0.63          0.65 / 0.59
+//   route demo 25-100   0.55 / 0.57           0.83 / 0.86          0.86 / 0.83
+//   route demo 100-250  0.64 / 0.66           1.20 / 1.13          1.12 / 1.08
+//   route grid 5-25 m   0.51 / 0.51           0.71 / 0.77          0.68 / 0.69
+//   route grid 25-100   0.60 / 0.62           0.87 / 0.79          0.85 / 0.88
+//   route grid 100-250  0.73 / 0.79           1.14 / 1.08          1.13 / 1.12
+//   raw demo 5-25 m     0.46 / 0.47           0.60 / 0.59          0.63 / 0.66
+//   raw demo 25-100     0.60 / 0.61           0.84 / 0.91          0.91 / 0.92
+//   raw demo 100-250    0.71 / 0.71           1.38 / 1.23          1.11 / 1.19
+//   raw grid 5-25 m     0.54 / 0.57           0.91 / 0.87          0.88 / 0.86
+//   raw grid 25-100     0.76 / 0.70           1.19 / 1.15          1.20 / 1.17
+//   raw grid 100-250    0.79 / 0.82           1.27 / 1.26          1.16 / 1.29
+//
+// Route lengths are 0.974-0.993 of Detour's; "differ" is 0 up to 100 m (14 and 21 pairs past it,
+// where one side's node store or our budget runs out). Nodes per search, ours / Detour's: demo 43 /
+// 36, 309 / 280, 1575 / 1492; grid 104 / 89, 996 / 940, 3268 / 3178. At 5-25 m the A* itself runs
+// at Detour's findPath speed (perf: 25.5% against 25.9% of the samples); the rest of ours is the
+// raw ring (a terrain height for every waypoint: 17% of our time on the demo), placing the ends
+// (8%), the budget (4%) and, for the route, the smoothing's move probes.
 #include <DetourNavMeshQuery.h>
 #include <DetourNode.h>
 #include <benchmark/benchmark.h>
@@ -183,10 +206,10 @@ void compare(benchmark::State& state, bool route) {
   int ours_found = 0, peer_found = 0, differ = 0;
   double ours_length = 0.0, peer_length = 0.0;
   uint32_t hash = 0;
-  double our_nodes = 0, peer_nodes = 0;
+  double ours_nodes = 0, peer_nodes = 0;
   for (const pair_index& p : pairs) {
     const answer o = ours_or_peer(s, p, route, false, true);
-    our_nodes += nav_search_scratch_get().node_count;
+    ours_nodes += nav_search_scratch_get().node_count;
     const answer q = ours_or_peer(s, p, route, true, true);
     peer_nodes += s.query->getNodePool()->getNodeCount();
     ours_found += o.found;
@@ -207,7 +230,7 @@ void compare(benchmark::State& state, bool route) {
         state, [&] { run_side(false); }, [&] { run_side(true); });
   sides.report(state);
   const double ours_s = bench_side_by_side::median(sides.ours), peer_s = bench_side_by_side::median(sides.peer);
-  state.counters["our_nodes"] = our_nodes / pairs.size();
+  state.counters["ours_nodes"] = ours_nodes / pairs.size();
   state.counters["peer_nodes"] = peer_nodes / pairs.size();
   state.counters["pairs"] = static_cast<double>(pairs.size());
   state.counters["ours_found"] = ours_found;

@@ -31,7 +31,16 @@ constexpr uint8_t NAV_CELL_VEHICLE_MESH = 0x20;
 // Two rim coordinates this close count as the same.
 constexpr float NAV_RIM_TOLERANCE = 0.05f;
 
-struct nav_cell {
+// A cell's plane as the cell searches keep it: normal . x + d = 0.
+struct nav_kept_plane {
+  float nx = 0.0f, ny = 0.0f, nz = 0.0f, d = 0.0f;
+};
+constexpr uint8_t NAV_PLANE_UNKNOWN = 0;  // not yet worked out
+constexpr uint8_t NAV_PLANE_KEPT = 1;
+constexpr uint8_t NAV_PLANE_NONE = 2;  // a degenerate or vertical cell: heights stay as given
+
+// One cache line a cell: a search reads everything it needs of a cell it reaches in one fetch.
+struct alignas(64) nav_cell {
   // Across edge i (vertex i to vertex (i + 1) mod 3); null on the border of the walkable space.
   nav_cell* neighbours[3] = {};
   int32_t navpoint = -1;  // object handle of the first navpoint in the cell
@@ -41,6 +50,10 @@ struct nav_cell {
   uint16_t node = 0;       // search node index
   uint8_t zone_index = 0;  // the zone's grid cell
   uint8_t flags = 0;
+  // The plane the searches worked out the first time they reached the cell; unknown again whenever
+  // the mesh's vertices move (the rim welding).
+  uint8_t plane_state = NAV_PLANE_UNKNOWN;
+  nav_kept_plane plane;
 };
 
 // A cell edge on the zone's rim.

@@ -137,9 +137,17 @@ bool nav_cell_plane(const nav_cell* cell, plane* out) {
 }
 
 void nav_cell_plane_height(const nav_cell* cell, vector3* point) {
+  vector3 v[3];
+  if (!nav_cell_vertices(cell, v)) return;
+  nav_kept_plane p;
+  nav_plane_height(nav_triangle_kept_plane(v[0], v[1], v[2], &p), p, point);
+}
+
+uint8_t nav_triangle_kept_plane(const vector3& v0, const vector3& v1, const vector3& v2, nav_kept_plane* out) {
   plane p;
-  if (!nav_cell_plane(cell, &p) || p.normal.y == 0.0f) return;
-  point->y = -(p.normal.z * point->z + p.normal.x * point->x + p.d) / p.normal.y;
+  if (!plane_from_points(p, v0, v1, v2) || p.normal.y == 0.0f) return NAV_PLANE_NONE;
+  *out = {p.normal.x, p.normal.y, p.normal.z, p.d};
+  return NAV_PLANE_KEPT;
 }
 
 vector3 nav_cell_edge_direction(const nav_cell* cell, int edge) {
@@ -170,8 +178,7 @@ int nav_point_line_side(const vector3& a, const vector3& b, const vector3& point
 }
 
 bool nav_cell_contains_point_xz(const nav_cell* cell, float x, float z) {
-  const vector3* verts = mesh_vertices(cell);
-  return verts && contains_in(cell, verts, x, z);
+  return nav_cell_contains_point_xz_in(cell, mesh_vertices(cell), x, z);
 }
 
 bool nav_cell_contains_point(const nav_cell* cell, const vector3& point) {
@@ -214,7 +221,16 @@ float nav_cell_nearest_edge_distance_3d(const nav_cell* cell, const vector3& poi
 }
 
 vector3 nav_cell_move_inside(const nav_cell* cell, const vector3& point) {
-  const vector3* verts = mesh_vertices(cell);
+  return nav_cell_move_inside_in(cell, mesh_vertices(cell), point);
+}
+
+const vector3* nav_cell_mesh_vertices(const nav_cell* cell) { return mesh_vertices(cell); }
+
+bool nav_cell_contains_point_xz_in(const nav_cell* cell, const vector3* verts, float x, float z) {
+  return verts && contains_in(cell, verts, x, z);
+}
+
+vector3 nav_cell_move_inside_in(const nav_cell* cell, const vector3* verts, const vector3& point) {
   if (!verts) return point;
   const vector3 v[3] = {verts[cell->vertices[0]], verts[cell->vertices[1]], verts[cell->vertices[2]]};
   int best_edge = -1;

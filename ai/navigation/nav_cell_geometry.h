@@ -40,6 +40,18 @@ float nav_cell_area_xz(const nav_cell* cell);
 bool nav_cell_plane(const nav_cell* cell, plane* out);
 // Sets the point's y onto the cell's plane (unchanged for a degenerate or vertical cell).
 void nav_cell_plane_height(const nav_cell* cell, vector3* point);
+// Each coordinate 0.5 x (a + b): an edge's midpoint as the searches measure it.
+inline vector3 nav_midpoint(const vector3& a, const vector3& b) {
+  return {0.5f * (a.x + b.x), 0.5f * (a.y + b.y), 0.5f * (a.z + b.z)};
+}
+// The plane through the three vertices (in the cell's vertex order) as the searches keep it:
+// NAV_PLANE_KEPT and the plane, or NAV_PLANE_NONE (nothing written) for a degenerate or vertical
+// triangle.
+uint8_t nav_triangle_kept_plane(const vector3& v0, const vector3& v1, const vector3& v2, nav_kept_plane* out);
+// Sets the point's y onto a kept plane (unchanged without one).
+inline void nav_plane_height(uint8_t state, const nav_kept_plane& p, vector3* point) {
+  if (state == NAV_PLANE_KEPT) point->y = -(p.nz * point->z + p.nx * point->x + p.d) / p.ny;
+}
 // The edge's unit direction in 3-D; a zero-length edge gives (0, 0, 1).
 vector3 nav_cell_edge_direction(const nav_cell* cell, int edge);
 
@@ -65,6 +77,13 @@ float nav_cell_nearest_edge_distance_3d(const nav_cell* cell, const vector3& poi
 vector3 nav_cell_clamp_point(const nav_cell* cell, const vector3& point);
 // The point's x and z moved into the cell as above, its y kept.
 vector3 nav_cell_move_inside(const nav_cell* cell, const vector3& point);
+// The cell's mesh's vertex array (one look-up), or null for a cell no loaded zone holds; the two
+// below take it so a walk that asks several things of one cell looks its mesh up once.
+const vector3* nav_cell_mesh_vertices(const nav_cell* cell);
+// `nav_cell_contains_point_xz` and `nav_cell_move_inside` over the cell's mesh's vertex array
+// (false and the point unchanged for null).
+bool nav_cell_contains_point_xz_in(const nav_cell* cell, const vector3* verts, float x, float z);
+vector3 nav_cell_move_inside_in(const nav_cell* cell, const vector3* verts, const vector3& point);
 // The same with y set to 0.
 vector3 nav_cell_clamp_point_xz(const nav_cell* cell, const vector3& point);
 // Through the handle; the zero vector when it names no cell.

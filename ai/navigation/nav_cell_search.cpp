@@ -27,55 +27,138 @@ search_ends g_ends;
 
 float distance(const vector3& a, const vector3& b) { return vector3_distance(a, b); }
 
-// The largest squared distance from the point to a midpoint of an edge that has a neighbour.
-float farthest_midpoint_squared(const nav_cell* cell, const vector3& point) {
-  float best = 0.0f;
+// The midpoints of the cell's edges that have a neighbour (read from one lookup of its vertices);
+// how many.
+struct edge_midpoints {
+  vector3 points[3];
+  int count = 0;
+};
+edge_midpoints open_edge_midpoints(const nav_cell* cell) {
+  edge_midpoints out;
+  vector3 v[3];
+  if (!nav_cell_vertices(cell, v)) return out;
   for (int e = 0; e < 3; ++e) {
-    vector3 m;
-    if (!cell->neighbours[e] || !nav_cell_edge_midpoint(cell, e, &m)) continue;
-    best = std::max(best, vector3_distance_squared(point, m));
+    if (!cell->neighbours[e]) continue;
+    out.points[out.count++] = nav_midpoint(v[e], v[(e + 1) % 3]);
   }
+  return out;
+}
+
+// The largest squared distance from the point to a midpoint of an edge that has a neighbour.
+float farthest_midpoint_squared(const edge_midpoints& m, const vector3& point) {
+  float best = 0.0f;
+  for (int i = 0; i < m.count; ++i) best = std::max(best, vector3_distance_squared(point, m.points[i]));
   return best;
 }
 
-float farthest_midpoints_squared(const nav_cell* a, const nav_cell* b) {
+float farthest_midpoints_squared(const edge_midpoints& a, const edge_midpoints& b) {
   float best = 0.0f;
-  for (int i = 0; i < 3; ++i) {
-    vector3 ma;
-    if (!a->neighbours[i] || !nav_cell_edge_midpoint(a, i, &ma)) continue;
-    for (int j = 0; j < 3; ++j) {
-      vector3 mb;
-      if (!b->neighbours[j] || !nav_cell_edge_midpoint(b, j, &mb)) continue;
-      best = std::max(best, vector3_distance_squared(ma, mb));
-    }
-  }
+  for (int i = 0; i < a.count; ++i)
+    for (int j = 0; j < b.count; ++j) best = std::max(best, vector3_distance_squared(a.points[i], b.points[j]));
   return best;
 }
 
 bool cell_closed_or_blocked(const nav_cell* cell) { return (cell->flags & (NAV_CELL_CLOSED | NAV_CELL_BLOCKED)) != 0; }
 
-vector3 on_plane(const nav_cell* cell, vector3 p) {
-  nav_cell_plane_height(cell, &p);
+// The vertices of the mesh of a run of cells, looked up once for the cells that lie in it: the
+// inner loop reads every cell's vertices without asking the loaded zones again. A cell counts as in
+// the remembered mesh when it lies in its cell array with the same zone index and mesh bit, which
+// is exactly when the zones' lookup would answer that mesh.
+class mesh_view {
+ public:
+  // The cell's mesh made current; false for a cell no loaded zone holds.
+  bool take(const nav_cell* cell) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(cell);
+    const uint8_t kind = cell->flags & NAV_CELL_VEHICLE_MESH;
+    if (vertices_ && at >= first_ && at < last_ && cell->zone_index == zone_index_ && kind == kind_) return true;
+    const nav_mesh* mesh = nav_cell_mesh(cell, nullptr);
+    if (!mesh) return false;
+    first_ = reinterpret_cast<uintptr_t>(mesh->cells.data());
+    last_ = reinterpret_cast<uintptr_t>(mesh->cells.data() + mesh->cells.size());
+    zone_index_ = cell->zone_index;
+    kind_ = kind;
+    vertices_ = mesh->vertices.data();
+    return true;
+  }
+  const vector3* vertices() const { return vertices_; }
+  // The cell's plane, worked out (and kept in the cell) the first time a search reaches it.
+  void keep_plane(nav_cell* cell) const {
+    if (cell->plane_state != NAV_PLANE_UNKNOWN) return;
+    const vector3* v = vertices_;
+    cell->plane_state =
+        nav_triangle_kept_plane(v[cell->vertices[0]], v[cell->vertices[1]], v[cell->vertices[2]], &cell->plane);
+  }
+  // Asks the memory for what expanding a pushed cell will read (its neighbours and vertices) while
+  // the search works on other cells: a search spends most of its time waiting for cells far apart
+  // in memory.
+  void prefetch_around(const nav_cell* cell) const {
+    for (int i = 0; i < 3; ++i) {
+      __builtin_prefetch(&vertices_[cell->vertices[i]]);
+      if (cell->neighbours[i]) __builtin_prefetch(cell->neighbours[i]);
+    }
+  }
+
+ private:
+  uintptr_t first_ = 0, last_ = 0;
+  uint8_t zone_index_ = 0, kind_ = 0;
+  const vector3* vertices_ = nullptr;
+};
+
+// The point with its height put on the cell's plane (unchanged for a cell no zone holds).
+vector3 on_plane(nav_cell* cell, vector3 p, mesh_view* meshes) {
+  if (!meshes->take(cell)) return p;
+  meshes->keep_plane(cell);
+  nav_plane_height(cell->plane_state, cell->plane, &p);
   return p;
 }
 
+// The relaxation of `nav_cell_search_relax` with the entry edge known.
+bool relax(nav_cell* cell, int entry, const vector3& point, const vector3& goal, float cost, mesh_view* meshes) {
+  nav_search_node* node = nav_search_node_of(cell);
+  if (node) {
+    if (node->open && node->cost > cost) {
+      node->cost = cost;
+      node->entry_point = on_plane(cell, point, meshes);
+      node->heuristic = distance(node->entry_point, goal);
+      node->entry_edge = static_cast<int8_t>(entry);
+      nav_search_sift_up(node->heap_index);
+    }
+    return true;
+  }
+  const vector3 entry_point = on_plane(cell, point, meshes);
+  if (meshes->take(cell)) meshes->prefetch_around(cell);
+  return nav_search_push(cell, entry_point, cost, distance(entry_point, goal), entry);
+}
+
+// The index of `previous` among the cell's neighbours (the last that matches), else the root's.
+int entry_edge_from(const nav_cell* cell, const nav_cell* previous) {
+  int entry = NAV_ENTRY_ROOT;
+  if (previous)
+    for (int i = 0; i < 3; ++i)
+      if (cell->neighbours[i] == previous) entry = i;
+  return entry;
+}
+
 // Step 4 of the A*: the neighbours across the edges other than the entry edge.
-void expand_edges(nav_cell* c, const nav_search_node& node, float budget, const nav_cell_search_options& options) {
+void expand_edges(nav_cell* c, const nav_search_node& node, float budget, const nav_cell_search_options& options,
+                  mesh_view* meshes) {
+  const nav_search_scratch& scratch = nav_search_scratch_get();
+  if (!meshes->take(c)) return;
+  const vector3* v = meshes->vertices();
   const vector3 p = node.entry_point;
   for (int i = 0; i < 3; ++i) {
     if (i == node.entry_edge) continue;
     nav_cell* n = c->neighbours[i];
     if (!n || cell_closed_or_blocked(n)) continue;
-    const nav_search_node* seen = nav_search_node_of(n);
+    const nav_search_node* seen = nav_search_node_in(scratch, n);
     if (seen && !seen->open) continue;
-    vector3 m;
-    if (!nav_cell_edge_midpoint(c, i, &m)) continue;
+    const vector3 m = nav_midpoint(v[c->vertices[i]], v[c->vertices[(i + 1) % 3]]);
     float step = distance(p, m);
     if (n == g_ends.start_cell) step += distance(m, g_ends.start);
     if (options.crowd_cost && n != g_ends.start_cell) step += nav_cell_crowd_cost(n);
     const float cost = node.cost + step;
     if (cost + NAV_SEARCH_HEURISTIC_WEIGHT * node.heuristic <= budget)
-      nav_cell_search_relax(n, c, m, g_ends.start, cost, false, 0);
+      relax(n, entry_edge_from(n, c), m, g_ends.start, cost, meshes);
   }
 }
 
@@ -158,7 +241,7 @@ nav_cell* place_start(vector3* start, nav_handle hint) {
 bool nav_cell_edge_midpoint(const nav_cell* cell, int edge, vector3* out) {
   vector3 a, b;
   if (!out || edge < 0 || edge > 2 || !nav_cell_edge_points(cell, edge, &a, &b)) return false;
-  *out = vector3{0.5f * (a.x + b.x), 0.5f * (a.y + b.y), 0.5f * (a.z + b.z)};
+  *out = nav_midpoint(a, b);
   return true;
 }
 
@@ -195,9 +278,10 @@ int nav_cell_chain_repairs() { return g_chain_repairs; }
 float nav_cell_search_budget(const nav_cell* start_cell, const vector3& start, const nav_cell* end_cell,
                              const vector3& end, bool vehicle, bool fixed) {
   if (fixed && !vehicle) return NAV_SEARCH_BUDGET_MAX;
-  const float d1 = farthest_midpoint_squared(start_cell, start);
-  const float d2 = farthest_midpoint_squared(end_cell, end);
-  const float d3 = farthest_midpoints_squared(start_cell, end_cell);
+  const edge_midpoints at_start = open_edge_midpoints(start_cell), at_end = open_edge_midpoints(end_cell);
+  const float d1 = farthest_midpoint_squared(at_start, start);
+  const float d2 = farthest_midpoint_squared(at_end, end);
+  const float d3 = farthest_midpoints_squared(at_start, at_end);
   const float budget =
       (std::sqrt(d3) + (std::sqrt(d1) + std::sqrt(d2))) * NAV_SEARCH_BUDGET_SPAN + NAV_SEARCH_BUDGET_BASE;
   return std::min(budget, vehicle ? NAV_SEARCH_BUDGET_VEHICLE_MAX : NAV_SEARCH_BUDGET_MAX);
@@ -214,26 +298,9 @@ float nav_cell_crowd_cost(const nav_cell* cell) {
 
 bool nav_cell_search_relax(nav_cell* cell, const nav_cell* previous, const vector3& point, const vector3& goal,
                            float cost, bool navpoint_entry, int navpoint_index) {
-  int entry = NAV_ENTRY_ROOT;
-  if (navpoint_entry) {
-    entry = NAV_ENTRY_NAVPOINT + navpoint_index;
-  } else if (previous) {
-    for (int i = 0; i < 3; ++i)
-      if (cell->neighbours[i] == previous) entry = i;
-  }
-  nav_search_node* node = nav_search_node_of(cell);
-  if (node) {
-    if (node->open && node->cost > cost) {
-      node->cost = cost;
-      node->entry_point = on_plane(cell, point);
-      node->heuristic = distance(node->entry_point, goal);
-      node->entry_edge = static_cast<int8_t>(entry);
-      nav_search_sift_up(node->heap_index);
-    }
-    return true;
-  }
-  const vector3 entry_point = on_plane(cell, point);
-  return nav_search_push(cell, entry_point, cost, distance(entry_point, goal), entry);
+  const int entry = navpoint_entry ? NAV_ENTRY_NAVPOINT + navpoint_index : entry_edge_from(cell, previous);
+  mesh_view meshes;
+  return relax(cell, entry, point, goal, cost, &meshes);
 }
 
 void nav_cell_search_navpoint_shortcut(navpoint* v, nav_cell* cell, float cost, const vector3& goal,
@@ -254,7 +321,8 @@ void nav_cell_search_navpoint_shortcut(navpoint* v, nav_cell* cell, float cost, 
 
 bool nav_cell_astar(nav_cell_search_record* record, float budget, const nav_cell_search_options& options) {
   g_ends = search_ends{record->start_cell, record->start, record->end};
-  if (!nav_cell_search_relax(record->end_cell, nullptr, record->end, record->start, 0.0f, false, 0)) return false;
+  mesh_view meshes;
+  if (!relax(record->end_cell, NAV_ENTRY_ROOT, record->end, record->start, 0.0f, &meshes)) return false;
   for (;;) {
     nav_cell* c = nav_search_pop();
     if (!c) return false;
@@ -263,8 +331,8 @@ bool nav_cell_astar(nav_cell_search_record* record, float budget, const nav_cell
     const nav_search_node* node = nav_search_node_of(c);
     if (!node) continue;
     const nav_search_node copy = *node;  // the store stays put, but relaxations may reorder the heap
-    expand_edges(c, copy, budget, options);
-    expand_navpoints(c, copy, options);
+    expand_edges(c, copy, budget, options, &meshes);
+    if (static_cast<object_handle>(c->navpoint) != OBJECT_HANDLE_NONE) expand_navpoints(c, copy, options);
   }
 }
 

@@ -317,6 +317,7 @@ void nav_zone_stitch(nav_zone* zone) {
 void nav_mesh_stitch(nav_zone* zone, const vector3 (*boxes)[2], nav_mesh_kind kind) {
   nav_mesh* mesh = zone ? zone->meshes[kind] : nullptr;
   if (!mesh) return;
+  bool welded = false;
   for (nav_border_edge& r : mesh->rim) {
     nav_cell& c = mesh->cells[r.cell];
     const vector3 a = edge_start(*mesh, r);
@@ -334,9 +335,13 @@ void nav_mesh_stitch(nav_zone* zone, const vector3 (*boxes)[2], nav_mesh_kind ki
       e->linked = zone->handle;
       mesh->vertices[c.vertices[(r.edge + 1) % 3]] = m2->vertices[c2.vertices[e->edge]];
       mesh->vertices[c.vertices[r.edge]] = m2->vertices[c2.vertices[(e->edge + 1) % 3]];
+      welded = true;
       break;
     }
   }
+  // The welded vertices may move the planes of every cell that shares them.
+  if (welded)
+    for (nav_cell& c : mesh->cells) c.plane_state = NAV_PLANE_UNKNOWN;
 }
 
 void nav_mesh_unlink_zone(nav_mesh* mesh, object_handle zone) {

@@ -18,29 +18,34 @@ road_search_scratch g_roads;
 
 // ---- the min-heap over an array: children of i at 2i + 1 and 2i + 2 ----
 
+// The entry at i sinks below every child whose key is strictly less, the left child first on a
+// tie; the entries it passes move up one level (the one moving entry is written once, at its end).
 template <typename entry, typename key_fn, typename place_fn>
 void heap_sift_down(entry* heap, int count, int i, key_fn key, place_fn place) {
-  if (i < 0) return;
+  if (i < 0 || i >= count) return;
+  const entry held = heap[i];
+  const float k = key(held);
   for (;;) {
-    int smallest = i;
-    float k = i < count ? key(heap[i]) : 0.0f;
+    int smallest = -1;
+    float best = k;
     const int left = 2 * i + 1, right = left + 1;
-    if (left < count && key(heap[left]) < k) {
+    if (left < count && key(heap[left]) < best) {
       smallest = left;
-      k = key(heap[left]);
+      best = key(heap[left]);
     }
-    if (right < count && key(heap[right]) < k) smallest = right;
-    if (smallest == i) return;
-    std::swap(heap[i], heap[smallest]);
+    if (right < count && key(heap[right]) < best) smallest = right;
+    if (smallest < 0) break;
+    heap[i] = heap[smallest];
     place(heap[i], i);
-    place(heap[smallest], smallest);
     i = smallest;
   }
+  heap[i] = held;
+  place(heap[i], i);
 }
 
+// The entry at i rises above every parent whose key is strictly greater; its index, where it rests.
 template <typename entry, typename key_fn, typename place_fn>
-void heap_sift_up(entry* heap, int count, int i, key_fn key, place_fn place) {
-  if (i < 0 || i >= count) return;
+int heap_rise(entry* heap, int i, key_fn key, place_fn place) {
   const entry held = heap[i];
   const float k = key(held);
   while (i > 0) {
@@ -52,7 +57,14 @@ void heap_sift_up(entry* heap, int count, int i, key_fn key, place_fn place) {
   }
   heap[i] = held;
   place(heap[i], i);
-  heap_sift_down(heap, count, i, key, place);
+  return i;
+}
+
+// Sift up, then down from where the entry came to rest (for a key that may have grown).
+template <typename entry, typename key_fn, typename place_fn>
+void heap_sift_up(entry* heap, int count, int i, key_fn key, place_fn place) {
+  if (i < 0 || i >= count) return;
+  heap_sift_down(heap, count, heap_rise(heap, i, key, place), key, place);
 }
 
 // The next id of a counter, never 0; at the wrap the stamps are cleared.
@@ -122,21 +134,39 @@ void release_to(size_t mark) {
   if (virtual_mempool* pool = common_mempool()) pool->release_to_mark_keeping_pages(mark);
 }
 
-float cell_key(nav_cell* c) {
-  const nav_search_node& n = g_cells.nodes[c->node];
-  return n.cost + n.heuristic;
+// The keys and places of the three heaps, as function objects so the sifts inline them.
+struct cell_key {
+  float operator()(const nav_search_heap_entry& e) const { return e.key; }
+};
+struct cell_place {
+  void operator()(const nav_search_heap_entry& e, int i) const {
+    g_cells.nodes[e.node].heap_index = static_cast<uint16_t>(i);
+  }
+};
+// The entry's key taken afresh from its node (after a search changed the node's cost).
+void cell_rekey(int i) {
+  nav_search_heap_entry& e = g_cells.heap[i];
+  const nav_search_node& n = g_cells.nodes[e.node];
+  e.key = n.cost + n.heuristic;
 }
-void cell_place(nav_cell* c, int i) { g_cells.nodes[c->node].heap_index = static_cast<uint16_t>(i); }
 
-float navpoint_key(navpoint* n) { return n->search_cost + n->search_heuristic; }
-void navpoint_place(navpoint* n, int i) { n->heap_index = static_cast<uint16_t>(i); }
+struct navpoint_key {
+  float operator()(const navpoint* n) const { return n->search_cost + n->search_heuristic; }
+};
+struct navpoint_place {
+  void operator()(navpoint* n, int i) const { n->heap_index = static_cast<uint16_t>(i); }
+};
 
 road_search_item& road_item(const road_search_entry& e) { return g_roads.items[e.road->search_slots[e.node].item]; }
-float road_key(const road_search_entry& e) {
-  const road_search_item& item = road_item(e);
-  return item.cost + item.heuristic;
-}
-void road_place(const road_search_entry& e, int i) { road_item(e).heap_position = static_cast<uint16_t>(i); }
+struct road_key {
+  float operator()(const road_search_entry& e) const {
+    const road_search_item& item = road_item(e);
+    return item.cost + item.heuristic;
+  }
+};
+struct road_place {
+  void operator()(const road_search_entry& e, int i) const { road_item(e).heap_position = static_cast<uint16_t>(i); }
+};
 
 }  // namespace
 
@@ -150,8 +180,8 @@ int32_t nav_search_begin() {
   nav_search_end();
   g_cells.node_count = 0;
   g_cells.open_count = 0;
-  take_arrays<nav_search_node, nav_cell*>(NAV_SEARCH_NODES_MAX, &g_cells.pool_mark, &g_cells.nodes, &g_cells.heap,
-                                          &g_cells.capacity);
+  take_arrays<nav_search_node, nav_search_heap_entry>(NAV_SEARCH_NODES_MAX, &g_cells.pool_mark, &g_cells.nodes,
+                                                      &g_cells.heap, &g_cells.capacity);
   next_id(&g_cells.search_id, clear_cell_stamps);
   g_cells.active = 1;
   return g_cells.search_id;
@@ -170,46 +200,50 @@ bool nav_search_push(nav_cell* cell, const vector3& entry_point, float cost, flo
   if (!cell || !g_cells.active || g_cells.node_count >= g_cells.capacity) return false;
   cell->node = static_cast<uint16_t>(g_cells.node_count);
   cell->stamp = static_cast<uint32_t>(g_cells.search_id);
-  nav_search_node& n = g_cells.nodes[g_cells.node_count++];
+  const int32_t index = g_cells.node_count++;
+  nav_search_node& n = g_cells.nodes[index];
   n.cost = cost;
   n.heuristic = heuristic;
   n.entry_point = entry_point;
   n.entry_edge = static_cast<int8_t>(entry_edge);
   n.open = 1;
   n.heap_index = static_cast<uint16_t>(g_cells.open_count);
-  g_cells.heap[g_cells.open_count++] = cell;
-  nav_search_sift_up(g_cells.open_count - 1);
+  n.cell = cell;
+  g_cells.heap[g_cells.open_count++] = {cost + heuristic, index};
+  // A new last entry has no children: rising is the whole of its sift.
+  heap_rise(g_cells.heap, g_cells.open_count - 1, cell_key{}, cell_place{});
   return true;
 }
 
 nav_cell* nav_search_pop() {
   if (!g_cells.active || g_cells.open_count <= 0) return nullptr;
-  nav_cell* top = g_cells.heap[0];
+  nav_search_node& top = g_cells.nodes[g_cells.heap[0].node];
   if (g_cells.open_count > 1) {
     g_cells.heap[0] = g_cells.heap[--g_cells.open_count];
-    cell_place(g_cells.heap[0], 0);
-    nav_search_sift_down(0);
+    cell_place{}(g_cells.heap[0], 0);
+    heap_sift_down(g_cells.heap, g_cells.open_count, 0, cell_key{}, cell_place{});
   } else {
     g_cells.open_count = 0;
   }
-  g_cells.nodes[top->node].open = 0;
-  return top;
+  top.open = 0;
+  return top.cell;
 }
 
 void nav_search_sift_up(int index) {
-  if (g_cells.active) heap_sift_up(g_cells.heap, g_cells.open_count, index, cell_key, cell_place);
+  if (!g_cells.active || index < 0 || index >= g_cells.open_count) return;
+  cell_rekey(index);
+  heap_sift_up(g_cells.heap, g_cells.open_count, index, cell_key{}, cell_place{});
 }
 
 void nav_search_sift_down(int index) {
-  if (g_cells.active && index < g_cells.open_count)
-    heap_sift_down(g_cells.heap, g_cells.open_count, index, cell_key, cell_place);
+  if (!g_cells.active || index < 0 || index >= g_cells.open_count) return;
+  cell_rekey(index);
+  heap_sift_down(g_cells.heap, g_cells.open_count, index, cell_key{}, cell_place{});
 }
 
 nav_search_node* nav_search_node_of(const nav_cell* cell) {
-  if (!cell || !g_cells.active || cell->stamp != static_cast<uint32_t>(g_cells.search_id) ||
-      cell->node >= g_cells.node_count)
-    return nullptr;
-  return &g_cells.nodes[cell->node];
+  if (!cell || !g_cells.active) return nullptr;
+  return nav_search_node_in(g_cells, cell);
 }
 
 // ---- navpoints ----
@@ -234,19 +268,19 @@ navpoint* node_heap_pop() {
   if (g_navpoints.count <= 0) return nullptr;
   navpoint* top = g_navpoints.entries[0];
   g_navpoints.entries[0] = g_navpoints.entries[--g_navpoints.count];
-  navpoint_place(g_navpoints.entries[0], 0);
+  navpoint_place{}(g_navpoints.entries[0], 0);
   node_heap_sift_down(0);
   top->search_flags &= static_cast<uint8_t>(~NODE_HEAP_OPEN);
   return top;
 }
 
 void node_heap_sift_up(int index) {
-  heap_sift_up(g_navpoints.entries, g_navpoints.count, index, navpoint_key, navpoint_place);
+  heap_sift_up(g_navpoints.entries, g_navpoints.count, index, navpoint_key{}, navpoint_place{});
 }
 
 void node_heap_sift_down(int index) {
   if (index < g_navpoints.count)
-    heap_sift_down(g_navpoints.entries, g_navpoints.count, index, navpoint_key, navpoint_place);
+    heap_sift_down(g_navpoints.entries, g_navpoints.count, index, navpoint_key{}, navpoint_place{});
 }
 
 bool node_heap_claim(const char* who) {
@@ -307,7 +341,7 @@ road_search_entry road_search_pop() {
   const road_search_entry top = g_roads.heap[0];
   if (g_roads.open_count > 1) {
     g_roads.heap[0] = g_roads.heap[--g_roads.open_count];
-    road_place(g_roads.heap[0], 0);
+    road_place{}(g_roads.heap[0], 0);
     road_search_sift_down(0);
   } else {
     g_roads.open_count = 0;
@@ -317,12 +351,12 @@ road_search_entry road_search_pop() {
 }
 
 void road_search_sift_up(int index) {
-  if (g_roads.active) heap_sift_up(g_roads.heap, g_roads.open_count, index, road_key, road_place);
+  if (g_roads.active) heap_sift_up(g_roads.heap, g_roads.open_count, index, road_key{}, road_place{});
 }
 
 void road_search_sift_down(int index) {
   if (g_roads.active && index < g_roads.open_count)
-    heap_sift_down(g_roads.heap, g_roads.open_count, index, road_key, road_place);
+    heap_sift_down(g_roads.heap, g_roads.open_count, index, road_key{}, road_place{});
 }
 
 road_search_item* road_search_item_of(const object_path_road* road, int node) {

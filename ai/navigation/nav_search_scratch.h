@@ -34,6 +34,14 @@ struct nav_search_node {
   int8_t entry_edge = -1;
   uint8_t open = 0;
   uint16_t heap_index = 0;
+  nav_cell* cell = nullptr;
+};
+
+// A heap entry: the node's key (cost + heuristic) held beside its index, so the sifts compare
+// keys in one array and touch a node only to write its new heap index.
+struct nav_search_heap_entry {
+  float key = 0.0f;
+  int32_t node = 0;
 };
 
 struct nav_search_scratch {
@@ -42,7 +50,7 @@ struct nav_search_scratch {
   int32_t node_count = 0;
   nav_search_node* nodes = nullptr;
   int32_t open_count = 0;
-  nav_cell** heap = nullptr;
+  nav_search_heap_entry* heap = nullptr;
   int32_t capacity = 0;
   size_t pool_mark = 0;
 };
@@ -88,6 +96,11 @@ void nav_search_sift_up(int index);
 void nav_search_sift_down(int index);
 // The cell's state in the current search, or null when the search has not reached it.
 nav_search_node* nav_search_node_of(const nav_cell* cell);
+// The same inside a search that holds the scratch (the searches' inner loops).
+inline nav_search_node* nav_search_node_in(const nav_search_scratch& s, const nav_cell* cell) {
+  return cell->stamp == static_cast<uint32_t>(s.search_id) && cell->node < s.node_count ? &s.nodes[cell->node]
+                                                                                        : nullptr;
+}
 
 // ---- navpoints ----
 int32_t node_heap_begin();

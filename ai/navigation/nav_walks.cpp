@@ -42,8 +42,6 @@ void finish_inside(probe_state& s, nav_cell* cell, const vector3& end, int kind,
 
 void reached(probe_state& s, nav_cell* cell) { finish_inside(s, cell, s.target, NAV_MOVE_REACHED, 0); }
 
-vector3 xz_in(nav_cell* cell, const vector3& p) { return nav_cell_move_inside(cell, p); }
-
 // The vertex at which two edge lines meet.
 int vertex_of_edges(int a, int b) {
   if (a == 0 && b == 1) return 1;
@@ -78,7 +76,8 @@ void probe(probe_state& s) {
     return;
   }
   for (int steps = nav_walk_step_limit(); steps > 0; --steps) {
-    p = xz_in(cur, p);
+    const vector3* verts = nav_cell_mesh_vertices(cur);
+    p = nav_cell_move_inside_in(cur, verts, p);
     if (r.visited_cells && r.visited_count < s.capacity) r.visited_cells[r.visited_count] = cur;
     ++r.visited_count;
     if (!(rq.flags & NAV_MOVE_IGNORE_DETOURS)) {
@@ -93,9 +92,10 @@ void probe(probe_state& s) {
         return;
       }
     }
-    if (nav_cell_contains_point_xz(cur, s.target.x, s.target.z)) return reached(s, cur);
+    if (nav_cell_contains_point_xz_in(cur, verts, s.target.x, s.target.z)) return reached(s, cur);
     vector3 v[3];
-    nav_cell_vertices(cur, v);
+    if (verts)
+      for (int i = 0; i < 3; ++i) v[i] = verts[cur->vertices[i]];
     int on_edge = -1, at_vertex = -1;
     bool kept = false;
     vector3 crossings[3];

@@ -136,6 +136,32 @@ TEST_F(nav_cell_search_test, a_start_within_2_of_the_mesh_is_placed_on_its_borde
   EXPECT_EQ(r.status, NAV_SEARCH_NOTHING);
 }
 
+// A search keeps the planes of the cells it reaches; welding a zone's rim to its neighbour moves
+// vertices, and the next search must put its heights on the moved planes, not the kept ones.
+TEST_F(nav_cell_search_test, heights_follow_the_planes_the_rim_welding_moves_after_a_search) {
+  nav_test_zone a(nav_grid_mesh({0, 0, 10, 10, 2.5f, 0.0f}), 0x01ff0001, 1);
+  nav_test_zone b(nav_grid_mesh({10, 0, 20, 10, 2.5f, 0.04f}), 0x02ff0002, 2);
+  const vector3 start{19.0f, 0.04f, 5.0f}, end{10.4f, 0.04f, 4.0f};
+  auto end_height = [&](nav_cell** end_cell) {
+    nav_cell_search_record r;
+    nav_cell_search(&r, start, end, NAV_HANDLE_NONE, NAV_HANDLE_NONE, nav_cell_search_options{});
+    EXPECT_EQ(r.status, NAV_SEARCH_FOUND);
+    const float y = r.ring ? r.ring->previous->position.y : -1.0f;
+    *end_cell = r.end_cell;
+    nav_path_clear(&r.ring);
+    return y;
+  };
+  nav_cell* cell = nullptr;
+  EXPECT_FLOAT_EQ(end_height(&cell), 0.04f);  // b alone is flat
+  nav_zone_stitch(&b.zone);                   // b's rim takes a's heights
+  const float welded = end_height(&cell);
+  ASSERT_TRUE(cell);
+  vector3 fresh = end;
+  nav_cell_plane_height(cell, &fresh);
+  EXPECT_FLOAT_EQ(welded, fresh.y);
+  EXPECT_LT(welded, 0.03f);
+}
+
 TEST_F(nav_cell_search_test, a_straight_corridor_of_ten_cells_collapses_to_its_ends) {
   nav_test_zone z(nav_grid{0, 0, 5, 1, 1, 0});  // ten triangles in a row
   nav_cell_search_record r;

@@ -291,7 +291,7 @@ bool zvk_mover::stream_in_out(bool in) {
       zvk_mover_hooks_get().glass_release(record);
     }
     // The smoke plume of a destroyed building stops emitting; its last smoke drifts off.
-    if (building_runtime* runtime = building_runtime_of(this); runtime && runtime->smoke_effect >= 0) {
+    if (building_runtime* runtime = building_runtime_find(this); runtime && runtime->smoke_effect >= 0) {
       effect_record_hooks_get().stop(runtime->smoke_effect, 1);
       runtime->smoke_effect = -1;
     }

@@ -1,7 +1,10 @@
-// The demo tower, whose properties ask for a smoke plume, sends one up once the charge of
-// "demo_explosion.txt" has destroyed it: the effect "env_building_smoke_a" stands at the tower's
-// place, upright, for the rest of the run, and only one. Headless on the driven clock.
+// A building whose properties ask for a smoke plume ("plume_on_death") sends one up once it is
+// destroyed: the demo tower, given the flag here, after the charge of "demo_explosion.txt" (set off
+// a few frames in, once the flag is on). The effect "env_building_smoke_a" stands at the tower's
+// place for the rest of the run, and only one. Headless on the driven clock.
 #include <cstring>
+
+#include "base/console.h"
 
 #include "destruction/building_damage.h"
 #include "destruction/zvk_mover.h"
@@ -13,6 +16,7 @@
 namespace {
 
 constexpr object_handle DEMO_TOWER = 0x88000011;
+constexpr int CHARGE_FRAME = 5;
 
 enum note : int {
   DEAD_FRAME,     // first frame the tower counts as dead
@@ -31,6 +35,8 @@ void watch(float) {
   ++g_frame;
   object* tower = object_from_handle(DEMO_TOWER);
   const bool dead = tower && tower->is_dead();
+  if (tower && !dead) static_cast<zvk_mover*>(tower)->zvk_flags |= ZVK_SMOKE_PLUME;
+  if (g_frame == CHARGE_FRAME) console_execute("explode_at 95 12 -85 demo_charge");
   if (dead && !n[DEAD_FRAME]) n[DEAD_FRAME] = g_frame;
   int plumes = 0;
   for (int i = 0; i < w.object_count; ++i) {
@@ -50,9 +56,9 @@ void watch(float) {
 
 class building_plume_game : public demo_game {};
 
-TEST_F(building_plume_game, the_destroyed_tower_sends_up_one_smoke_plume_from_its_place) {
+TEST_F(building_plume_game, a_destroyed_building_that_asks_for_a_plume_sends_up_one_from_its_place) {
   frame_time_us_ = 33333;
-  const demo_result r = run("demo_explosion.txt", 600, watch);
+  const demo_result r = run(nullptr, 600, watch);
   ASSERT_EQ(r.exit_code, 0);
   const int32_t* n = r.notes;
   ASSERT_GT(n[DEAD_FRAME], 0) << "the charge destroyed the tower";

@@ -157,23 +157,6 @@ int lost_target_gait(float d2, int current_gait) {
   return random_unit_float() > p ? GAIT_WALK : GAIT_RUN;
 }
 
-npc* lost_target_find_ally(npc* n, const human* target) {
-  world& w = world_main();
-  if (!n || !n->ai_info || !target || !w.objects) return nullptr;
-  const world_object_list& list = w.type_lists[OBJECT_TYPE_HUMAN];
-  for (int i = 0; i < list.count; ++i) {
-    npc* p = ai_npc_of(w.objects[list.items[i]]);
-    if (!p || p == n || p->is_dead() || !p->ai_info || !objects_are_allied(n, p)) continue;
-    if (p->status.target != target->handle) continue;
-    if (vector3_distance_squared(n->position, p->position) > ALLY_RANGE * ALLY_RANGE) continue;
-    if (ai_position_clear_of_squad_target(n->ai_info, p->position, 0.0f) && ai_get_squad_target_object(n->ai_info))
-      continue;
-    if (!ai_awareness_find_entry(&p->ai_info->awareness, target->handle, AI_AW_FIRST_CONTACT)) continue;
-    return p;
-  }
-  return nullptr;
-}
-
 bool guard_node_covers_location(npc* n, const vector3& location, guard_node* node) {
   if (!n || !n->ai_info || !node || !guard_node_is_available(n->handle, node)) return false;
   if (node->position.y - location.y < GUARD_MIN_HEIGHT) return false;

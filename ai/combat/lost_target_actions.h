@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "ai/perception/ai_helpers.h"
 #include "ai/planner/planner_types.h"
 #include "base/vector.h"
 
@@ -31,7 +32,6 @@ constexpr int32_t ALLY_RETRY_MAX_MS = 4000;
 constexpr int32_t BELIEVED_MOVE_SUSPEND_MS = 7000;
 constexpr int32_t ALLY_PLACE_SUSPEND_MS = 5000;
 constexpr int32_t BELIEVED_DODGE_HOLD_MS = 3000;
-constexpr float ALLY_RANGE = 40.0f;
 constexpr float ALLY_BEHIND = 1.5f;
 constexpr float ALLY_ARRIVED_SQUARED = 1.0f / 9.0f;
 constexpr float LOST_TARGET_AIM_RAISE = 1.9f;
@@ -96,8 +96,6 @@ void lost_target_forget(npc* n, human* target);
 // The gait of the walk to a point at squared distance `d2`: run beyond 20 m, walk within 7.5 m, the
 // current gait in between when it is not 0, else a draw with the run chance growing linearly.
 int lost_target_gait(float d2, int current_gait);
-// The ally among the world's NPCs in order that qualifies for "go to ally with LOS", or null.
-npc* lost_target_find_ally(npc* n, const human* target);
 // The node is available to the NPC, stands 1 m or more above the location, its arc (the right or
 // the left half by the side the location lies on) faces the location and it lies within the
 // squad's leash.

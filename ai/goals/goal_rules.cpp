@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "ai/combat/combat_target.h"
-#include "ai/combat/lost_target_actions.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/ai_helpers.h"
 #include "ai/perception/awareness.h"
 #include "ai/perception/awareness_checks.h"
 #include "ai/perception/look_state.h"

@@ -138,3 +138,9 @@ using navpoint_filter = bool (*)(object* navpoint, int32_t unused, void* user);
 // (all when none), and descends into every child; stops as soon as the list is full. Whether the
 // list is full (with no object: whether it already is).
 bool attached_navpoints_collect(object* o, navpoint_list* list, navpoint_filter filter, void* user);
+
+// How far an ally may stand from an NPC that goes to him for his sight of a lost target.
+constexpr float ALLY_RANGE = 40.0f;
+// The ally among the world's NPCs in order that qualifies for "go to ally with LOS": within
+// ALLY_RANGE, targeting the same human and holding first contact with him; null when none does.
+npc* lost_target_find_ally(npc* n, const human* target);

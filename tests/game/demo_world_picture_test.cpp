@@ -11,6 +11,7 @@
 // has walked away the places where the pedestrians stood at the start show the ground again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -62,10 +63,13 @@ constexpr int PEOPLE = 32;
 // The held camera: north-east of the site, high, looking south-west over the open ground between
 // the house and the tower.
 const demo_probes::camera_pose POSE{{89.0f, 28.0f, -31.0f}, 213.0f, 18.0f, 60.0f};
-// The car's camera: north of the site, higher, looking south over the field east of the house,
-// where the car leaves the east road to chase the player and stops (its place differs from run to
-// run under GL, within some 30 m).
+// The car's camera before it stands: north of the site, higher, looking south over the field east
+// of the house (where it stops differs from run to run under GL, so the camera follows it).
 const demo_probes::camera_pose CAR_POSE{{95.0f, 40.0f, -5.0f}, 180.0f, 35.0f, 60.0f};
+// Once the car stands, the camera is held 12 m above and 18 m north of it, looking south at it.
+demo_probes::camera_pose car_pose_at(const vector3& car) {
+  return {{car.x, car.y + 12.0f, car.z + 18.0f}, 180.0f, 33.7f, 60.0f};
+}
 const vector3 TORSO_LIFT{0.0f, 0.1f, 0.0f};
 // The demo tower's middle: its guards stand this near it.
 const vector3 TOWER{95.0f, 10.0f, -85.0f};
@@ -89,6 +93,8 @@ struct picture_result {
   int car_seen = 0;
   uint32_t car_still = 0, car_stop_frame = 0;
   vector3 car_centre, car_last;
+  demo_probes::camera_pose car_pose = CAR_POSE;
+  vector3 car_lo, car_hi;  // its world box where it stands
   float car_travel = 0.0f;
   // The first blast: where the rocket went off, and when.
   uint32_t blast_frame = 0;
@@ -134,6 +140,16 @@ object* reinforcement_car() {
   return car;
 }
 
+// Whether every living member of the wave's squad is out of its car.
+bool wave_squad_out() {
+  const reinforcement_manager& m = reinforcement_manager_get(REINFORCEMENT_ORANGE);
+  const object_squad* s = squad_from_handle(m.slots[0].tracker.squad);
+  if (!s || s->member_count == 0) return false;
+  for (int i = 0; i < s->member_count; ++i)
+    if (npc* n = npc_from_handle(s->members[i]); n && !n->is_dead() && human_get_vehicle(n)) return false;
+  return true;
+}
+
 void note_car() {
   picture_result& r = g_result;
   object* car = reinforcement_car();
@@ -144,10 +160,17 @@ void note_car() {
   if (r.car_seen) {
     const float step = vector3_length(centre - r.car_last);
     r.car_travel += step;
-    r.car_still = step < 0.01f && r.car_travel > 5.0f ? r.car_still + 1 : 0;
+    r.car_still = step < 0.01f && r.car_travel > 5.0f && wave_squad_out() ? r.car_still + 1 : 0;
+  }
+  // The held camera follows the car to where it stands (the pose north of it, looking south).
+  if (g_kind == RUN_CAR && r.car_still > 0) {
+    r.car_pose = car_pose_at(centre);
+    picture_camera_rows_set(r.car_pose);
   }
   r.car_seen = 1;
   r.car_last = r.car_centre = centre;
+  r.car_lo = lo;
+  r.car_hi = hi;
 }
 
 // Every civilian near the site, posed or not (one far from the player may have no pose).
@@ -260,6 +283,27 @@ TEST_F(demo_world_picture, at_the_start_the_pedestrians_walk_the_site_and_the_gu
 // own that runs alone, not in a slice.
 class demo_world_car_picture : public demo_world_picture {};
 
+// The pixels drawn in the demo's red within the screen rectangle of a world box.
+int red_pixels_in_box(const rgba_image& frame, const demo_probes::recorded_view& view, const vector3& lo,
+                      const vector3& hi) {
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  for (int corner = 0; corner < 8; ++corner) {
+    const vector3 at{corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z};
+    const probe_colour p = picture_probe(frame, view, at);
+    if (!p.on_screen) continue;
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  }
+  int red = 0;
+  for (int y = std::max(0, static_cast<int>(y0));
+       y <= std::min(static_cast<int>(frame.height) - 1, static_cast<int>(y1)); ++y)
+    for (int x = std::max(0, static_cast<int>(x0));
+         x <= std::min(static_cast<int>(frame.width) - 1, static_cast<int>(x1)); ++x) {
+      const uint8_t* px = &frame.pixels[(static_cast<size_t>(y) * frame.width + x) * 4];
+      red += picture_shows_torso(demo_probes::rgb{float(px[0]), float(px[1]), float(px[2])});
+    }
+  return red;
+}
+
 TEST_F(demo_world_car_picture, long_run_the_reinforcement_car_stops_by_the_site_in_its_red) {
   picture_result car;
   rgba_image stopped;
@@ -271,7 +315,7 @@ TEST_F(demo_world_car_picture, long_run_the_reinforcement_car_stops_by_the_site_
   ASSERT_GT(car.car_stop_frame, 0u) << "the reinforcement car drove in and stopped";
   picture_result start;
   rgba_image before;
-  ASSERT_TRUE(capture("demo_world_car_start", RUN_START, START_FRAME, &start, &before, CAR_POSE));
+  ASSERT_TRUE(capture("demo_world_car_start", RUN_START, START_FRAME, &start, &before, car.car_pose));
   {
     const demo_probes::recorded_view view(start.camera, WIDTH, HEIGHT);
     ASSERT_NE(view.camera, nullptr);
@@ -285,7 +329,7 @@ TEST_F(demo_world_car_picture, long_run_the_reinforcement_car_stops_by_the_site_
   const probe_colour body = picture_probe(stopped, view, car.car_centre);
   picture_print("car body", 0, body);
   ASSERT_TRUE(body.on_screen);
-  EXPECT_TRUE(picture_shows_torso(picture_reddest_near(stopped, body))) << "the car's red body stands there";
+  EXPECT_GE(red_pixels_in_box(stopped, view, car.car_lo, car.car_hi), 20) << "the car's red body stands there";
 }
 
 // After the walk away the places where the pedestrians stood at the start show the ground again:

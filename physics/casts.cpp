@@ -144,13 +144,19 @@ void add_start_overlaps(kit_world* world, const kit_linear_cast_input& input, fl
       near.count() == 0)
     return;
   static const vector3 axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-  for (const vector3& axis : axes) {
-    kit_linear_cast_input probe = input;
-    const vector3 end = from + axis * START_PROBE_LENGTH;
-    probe.to = {end.x, end.y, end.z};
-    all_cast_collector collector;
-    collector.early_out_fraction = 3.40282e38f;
-    kit_linear_cast_against(world, probe, near.data(), near.count(), &collector);
+  // The six probes walk each near shape once together; each gets the hits it would alone.
+  kit_linear_cast_input probes[6];
+  all_cast_collector collectors[6];
+  kit_cast_collector* into[6];
+  for (int a = 0; a < 6; ++a) {
+    probes[a] = input;
+    const vector3 end = from + axes[a] * START_PROBE_LENGTH;
+    probes[a].to = {end.x, end.y, end.z};
+    collectors[a].early_out_fraction = 3.40282e38f;
+    into[a] = &collectors[a];
+  }
+  kit_linear_casts_against(world, probes, 6, near.data(), near.count(), into);
+  for (const all_cast_collector& collector : collectors) {
     for (int i = 0; i < collector.count; ++i) {
       const kit_cast_hit& h = collector.at(i);
       if (h.fraction > 0.0f) continue;

@@ -5,6 +5,9 @@
 // the kit's exact box test, which leaves to Bullet only the rays near the box's surface).
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 #include "platform/physics/kit_box_ray.h"
 #include "platform/physics/kit_bullet_math.h"
@@ -170,6 +173,80 @@ bool valid_ray(const kit_ray_input& ray, const void* collector) {
   return true;
 }
 
+// A step of a shape walked once for several casts: a child entered, with its box and the index of
+// the step after everything under it, or a leaf with its place and key path.
+struct kit_walk_step {
+  const kit_shape* leaf = nullptr;
+  btTransform at;
+  kit_key_path path;
+  btVector3 child_min, child_max;
+  int after = 0;
+};
+
+// Walks one object's shape for casts that share their start, shape, caster and filter and differ
+// only in where they end: it keeps each child that the box round all their sweeps reaches and the
+// filter lets through. A child outside that box is outside each sweep's box, so each cast run over
+// the kept steps meets the same children in the same order as its own walk.
+class shared_start_walk {
+ public:
+  shared_start_walk(kit_filter* filter, const kit_linear_cast_input& cast, const btVector3& box_min,
+                    const btVector3& box_max)
+      : m_filter_(filter), m_cast_(cast), m_box_min_(box_min), m_box_max_(box_max) {
+    m_caster_.object = cast.caster;
+    m_caster_.filter_info = cast.filter_info;
+    m_caster_.shape = cast.shape;
+    m_caster_.broad_phase_type = KIT_BROAD_PHASE_PHANTOM;
+  }
+
+  // The steps of `object`'s shape (begin() of a cast has taken it).
+  void gather(const kit_object* object) {
+    m_collidable_ = kit_collidable_of(object);
+    m_steps_.clear();
+    m_open_.clear();
+    kit_key_path path;
+    kit_walk_shape(object->shape, kit_object_shape_frame(object), path, *this);
+  }
+
+  bool enter(const kit_shape* container, uint32_t key, const btTransform& at, const btCollisionShape* child) {
+    kit_walk_step step;
+    child->getAabb(at, step.child_min, step.child_max);
+    for (int axis = 0; axis < 3; ++axis)
+      if (step.child_min[axis] > m_box_max_[axis] || step.child_max[axis] < m_box_min_[axis]) return false;
+    if (m_filter_ && m_cast_.filter_children &&
+        !m_filter_->child_against_collidable(m_caster_, m_collidable_, key,
+                                             kit_shape_child_filter_info(container, key)))
+      return false;
+    m_open_.push_back(static_cast<int>(m_steps_.size()));
+    m_steps_.push_back(step);
+    return true;
+  }
+
+  void leave() {
+    m_steps_[size_t(m_open_.back())].after = static_cast<int>(m_steps_.size());
+    m_open_.pop_back();
+  }
+
+  void leaf(const kit_shape* leaf, const btTransform& at, const kit_key_path& path) {
+    kit_walk_step step;
+    step.leaf = leaf;
+    step.at = at;
+    step.path = path;
+    m_steps_.push_back(step);
+  }
+
+  const kit_walk_step* steps() const { return m_steps_.data(); }
+  int count() const { return static_cast<int>(m_steps_.size()); }
+
+ private:
+  kit_filter* m_filter_;
+  const kit_linear_cast_input& m_cast_;
+  btVector3 m_box_min_, m_box_max_;
+  kit_collidable m_caster_;
+  kit_collidable m_collidable_;
+  std::vector<kit_walk_step> m_steps_;
+  std::vector<int> m_open_;
+};
+
 // The linear cast's walk through one object's shape.
 class cast_walk : public btCollisionWorld::ConvexResultCallback {
  public:
@@ -192,27 +269,51 @@ class cast_walk : public btCollisionWorld::ConvexResultCallback {
   const btVector3& to() const { return m_to_.getOrigin(); }
 
   void visit(const kit_object* object) {
-    if (m_collector_->early_out_fraction <= 0.0f) return;
-    if (object->kind != KIT_BROAD_PHASE_ENTITY || object->id == m_cast_.caster) return;
-    m_object_ = object;
-    m_collidable_ = kit_collidable_of(object);
-    if (m_filter_ && !m_filter_->collidable_pair(m_caster_, m_collidable_)) return;
+    if (!begin(object)) return;
     kit_key_path path;
     kit_walk_shape(object->shape, kit_object_shape_frame(object), path, *this);
+  }
+
+  // Takes the object as the one the cast's hits go to; false when the cast cannot hit it.
+  bool begin(const kit_object* object) {
+    if (m_collector_->early_out_fraction <= 0.0f) return false;
+    if (object->kind != KIT_BROAD_PHASE_ENTITY || object->id == m_cast_.caster) return false;
+    m_object_ = object;
+    m_collidable_ = kit_collidable_of(object);
+    return !m_filter_ || m_filter_->collidable_pair(m_caster_, m_collidable_);
   }
 
   bool enter(const kit_shape* container, uint32_t key, const btTransform& at, const btCollisionShape* child) {
     if (m_collector_->early_out_fraction <= 0.0f) return false;
     btVector3 lo, hi;
     child->getAabb(at, lo, hi);
-    lo -= m_aabb_max_;
-    hi -= m_aabb_min_;
-    btScalar param = m_collector_->early_out_fraction;
-    btVector3 normal;
-    if (!btRayAabb(m_from_.getOrigin(), m_to_.getOrigin(), lo, hi, param, normal)) return false;
+    if (!sweep_reaches(lo, hi)) return false;
     if (!m_filter_ || !m_cast_.filter_children) return true;
     return m_filter_->child_against_collidable(m_caster_, m_collidable_, key,
                                                kit_shape_child_filter_info(container, key));
+  }
+
+  // Whether the swept shape reaches a child's box before the collector's early out.
+  bool sweep_reaches(const btVector3& child_min, const btVector3& child_max) const {
+    btScalar param = m_collector_->early_out_fraction;
+    btVector3 normal;
+    return btRayAabb(m_from_.getOrigin(), m_to_.getOrigin(), child_min - m_aabb_max_, child_max - m_aabb_min_, param,
+                     normal);
+  }
+
+  // Runs the cast over the children a shared walk kept of the object begin() took, as its own walk
+  // would: a child its sweep misses is passed over with everything under it.
+  void replay(const kit_walk_step* steps, int count) {
+    for (int i = 0; i < count;) {
+      if (m_collector_->early_out_fraction <= 0.0f) return;
+      const kit_walk_step& step = steps[i];
+      if (step.leaf) {
+        leaf(step.leaf, step.at, step.path);
+        ++i;
+      } else {
+        i = sweep_reaches(step.child_min, step.child_max) ? i + 1 : step.after;
+      }
+    }
   }
 
   void leaf(const kit_shape* leaf, const btTransform& at, const kit_key_path& path) {
@@ -362,6 +463,46 @@ bool kit_linear_cast_against(kit_world* world, const kit_linear_cast_input& cast
   cast_walk walk(world->filter, cast, collector);
   for (int i = 0; i < count; ++i) {
     if (const kit_body* b = kit_body_lookup(bodies[i])) walk.visit(b);
+  }
+  return true;
+}
+
+bool kit_linear_casts_against(kit_world* world, const kit_linear_cast_input* casts, int cast_count,
+                              const kit_object_id* bodies, int count, kit_cast_collector* const* collectors) {
+  if (!kit_query_allowed(world)) return false;
+  if (cast_count < 0 || cast_count > KIT_SHARED_CASTS_MAX || (cast_count > 0 && (!casts || !collectors)))
+    return kit_fail("a shared cast of %d casts", cast_count);
+  if (count < 0 || (count > 0 && !bodies)) return kit_fail("a cast list of %d bodies", count);
+  for (int c = 0; c < cast_count; ++c) {
+    const kit_linear_cast_input& a = casts[c];
+    if (!valid_cast(a, collectors[c])) return false;
+    const kit_linear_cast_input& first = casts[0];
+    if (a.shape != first.shape || a.caster != first.caster || a.filter_info != first.filter_info ||
+        a.filter_children != first.filter_children || std::memcmp(&a.from, &first.from, sizeof(kit_transform)) != 0)
+      return kit_fail("shared casts must start alike");
+  }
+  if (cast_count == 0) return true;
+  query_scope scope(world);
+  std::optional<cast_walk> walks[KIT_SHARED_CASTS_MAX];
+  btVector3 box_min(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), box_max = -box_min;
+  for (int c = 0; c < cast_count; ++c) {
+    cast_walk& walk = walks[c].emplace(world->filter, casts[c], collectors[c]);
+    box_min.setMin(walk.from() + walk.aabb_min());
+    box_min.setMin(walk.to() + walk.aabb_min());
+    box_max.setMax(walk.from() + walk.aabb_max());
+    box_max.setMax(walk.to() + walk.aabb_max());
+  }
+  shared_start_walk shared(world->filter, casts[0], box_min, box_max);
+  for (int i = 0; i < count; ++i) {
+    const kit_body* b = kit_body_lookup(bodies[i]);
+    if (!b) continue;
+    bool gathered = false;
+    for (int c = 0; c < cast_count; ++c) {
+      if (!walks[c]->begin(b)) continue;
+      if (!gathered) shared.gather(b);
+      gathered = true;
+      walks[c]->replay(shared.steps(), shared.count());
+    }
   }
   return true;
 }

@@ -29,7 +29,8 @@ bool kit_step_linear_cast(kit_world* world, const kit_linear_cast_input& cast, k
 // Walks a kit shape placed at `t` down to its leaves (convex shapes, meshes, height fields), looking
 // through wrappers and descending into the enabled children of lists and collections. The visitor's
 // `enter(container, key, child_transform, child_bullet)` decides per child (the child's Bullet shape
-// at its place, for box tests); `leaf(shape, transform, path)` gets each leaf with its key path.
+// at its place, for box tests); `leaf(shape, transform, path)` gets each leaf with its key path; a
+// visitor with `leave()` hears when the walk is done with a child it entered.
 template <class V>
 void kit_walk_shape(const kit_shape* s, const btTransform& t, kit_key_path& path, V& visitor) {
   switch (s->type) {
@@ -50,6 +51,7 @@ void kit_walk_shape(const kit_shape* s, const btTransform& t, kit_key_path& path
         if (depth < KIT_KEY_PATH_DEPTH) path.keys[path.depth++] = key;
         kit_walk_shape(s->children[size_t(i)], t, path, visitor);
         if (depth < KIT_KEY_PATH_DEPTH) path.keys[--path.depth] = KIT_KEY_NONE;
+        if constexpr (requires { visitor.leave(); }) visitor.leave();
       }
       return;
     }

@@ -34,6 +34,12 @@ bool kit_world_linear_cast(kit_world* world, const kit_linear_cast_input& cast, 
 // The same cast against the listed bodies only (in the world or not); the filter still decides.
 bool kit_linear_cast_against(kit_world* world, const kit_linear_cast_input& cast, const kit_object_id* bodies,
                              int count, kit_cast_collector* collector);
+// Several casts that start alike (shape, start, caster and filter) against the listed bodies, each
+// into its own collector, with the hits each would get alone; each body's shape is walked once for
+// all of them. At most KIT_SHARED_CASTS_MAX casts.
+constexpr int KIT_SHARED_CASTS_MAX = 8;
+bool kit_linear_casts_against(kit_world* world, const kit_linear_cast_input* casts, int cast_count,
+                              const kit_object_id* bodies, int count, kit_cast_collector* const* collectors);
 
 // ---- queries ----
 // Every world object (bodies and phantoms) whose broad-phase box overlaps the box, appended.

@@ -302,6 +302,73 @@ TEST_F(kit_cast_test, sphere_casts_hit_walls_at_the_analytic_fraction) {
   EXPECT_EQ(closest.hit.root[1], far_wall);
 }
 
+// Casts that start alike, walked together, get exactly the hits each gets alone: short sphere
+// sweeps along the six axes from points among nested lists of boxes (a turned one, a disabled one,
+// a refused key), all-hits collectors and a closest one that stops early.
+TEST_F(kit_cast_test, casts_that_start_alike_get_the_hits_each_gets_alone) {
+  kit_shape* cube = box({0.5f, 0.5f, 0.5f}, 0.0f);
+  kit_transform turned;
+  turned.rotation = kit_rotation_from_quat({0, 0.3826834f, 0, 0.9238795f});
+  turned.translation = {1.2f, 0, 0};
+  kit_shape* row_cubes[3] = {keep(kit_shape_create_translate(cube, {0, 0, 0})),
+                             keep(kit_shape_create_transform(cube, turned)),
+                             keep(kit_shape_create_translate(cube, {0, 0, 1.1f}))};
+  kit_shape* row = keep(kit_shape_create_list(row_cubes, nullptr, 3));
+  kit_shape* rows[3] = {row, keep(kit_shape_create_translate(row, {0, 1.1f, 0})),
+                        keep(kit_shape_create_translate(cube, {-1.1f, 0, 0}))};
+  kit_shape* block = keep(kit_shape_create_list(rows, nullptr, 3));
+  ASSERT_TRUE(kit_shape_list_set_child_enabled(row, 2, true));
+  const kit_object_id bodies[] = {fixed(block, {0, 0, 0}), fixed(cube, {0.6f, -1.2f, 0}), fixed(block, {8, 0, 0})};
+  const kit_vec3 axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  const kit_vec3 starts[] = {{0.6f, 0.3f, 0.2f}, {0.6f, -0.6f, 0.55f}, {-0.55f, 0.55f, 0}, {8.6f, 1.1f, 1.1f}};
+  auto same = [](const kit_cast_hit& a, const kit_cast_hit& b) {
+    return a.fraction == b.fraction && a.root[1] == b.root[1] && a.path[1].depth == b.path[1].depth &&
+           std::equal(a.path[1].keys, a.path[1].keys + KIT_KEY_PATH_DEPTH, b.path[1].keys) &&
+           a.position.x == b.position.x && a.normal.y == b.normal.y;
+  };
+  kit_shape* ball = sphere(0.3f);
+  int hits_seen = 0;
+  for (int round = 0; round < 2; ++round) {
+    filter_.refused_key = round == 0 ? KIT_KEY_NONE : 1;
+    ASSERT_TRUE(kit_shape_list_set_child_enabled(row, 0, round == 0));
+    for (const kit_vec3& start : starts) {
+      kit_linear_cast_input casts[6];
+      kit_all_cast_collector alone[6], together[6];
+      kit_closest_cast_collector closest_alone, closest_together;
+      kit_cast_collector* into[6];
+      for (int a = 0; a < 6; ++a) {
+        casts[a].shape = ball;
+        casts[a].from.translation = start;
+        casts[a].to = {start.x + 0.6f * axes[a].x, start.y + 0.6f * axes[a].y, start.z + 0.6f * axes[a].z};
+        ASSERT_TRUE(kit_linear_cast_against(w_, casts[a], bodies, 3, &alone[a])) << kit_last_error();
+        into[a] = &together[a];
+      }
+      ASSERT_TRUE(kit_linear_cast_against(w_, casts[5], bodies, 3, &closest_alone));
+      into[5] = &closest_together;
+      ASSERT_TRUE(kit_linear_casts_against(w_, casts, 6, bodies, 3, into)) << kit_last_error();
+      into[5] = &together[5];
+      ASSERT_TRUE(kit_linear_casts_against(w_, casts + 5, 1, bodies, 3, into + 5)) << kit_last_error();
+      for (int a = 0; a < 6; ++a) {
+        ASSERT_EQ(alone[a].hits.count(), together[a].hits.count()) << "axis " << a;
+        for (int i = 0; i < alone[a].hits.count(); ++i) EXPECT_TRUE(same(alone[a].hits[i], together[a].hits[i]));
+        hits_seen += alone[a].hits.count();
+      }
+      ASSERT_EQ(closest_alone.has_hit(), closest_together.has_hit());
+      if (closest_alone.has_hit()) {
+        EXPECT_TRUE(same(closest_alone.hit, closest_together.hit));
+      }
+    }
+  }
+  EXPECT_GE(hits_seen, 20) << "the probes meet the boxes";
+  // Casts that start apart are refused.
+  kit_linear_cast_input apart[2];
+  apart[0].shape = apart[1].shape = ball;
+  apart[1].from.translation = {1, 0, 0};
+  kit_all_cast_collector first, second;
+  kit_cast_collector* into[2] = {&first, &second};
+  EXPECT_FALSE(kit_linear_casts_against(w_, apart, 2, bodies, 3, into));
+}
+
 // A ray into one body's shape in its own frame, the broad-phase box query, key queries in the
 // three volumes, and one body's contacts.
 TEST_F(kit_cast_test, queries_answer_per_body_and_per_child) {

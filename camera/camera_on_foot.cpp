@@ -270,12 +270,19 @@ float on_foot_look_rate(float rate, float input, float axis, float stick_length,
   return rate;
 }
 
+float on_foot_camera_yaw_speed() {
+  const camera_controller& c = cam();
+  return c.mode == CAMERA_MODE_ON_FOOT || c.mode == CAMERA_MODE_ON_FOOT_ZOOM ? c.on_foot.yaw_speed : 0.0f;
+}
+
 void on_foot_look_input() {
   camera_controller& c = cam();
   on_foot_camera_state& s = c.on_foot;
+  s.yaw_speed = 0.0f;
   camera_player_state state;
   if (!followed_player(camera_target(), &state)) return;
   const float dt = std::max(c.frame_time, 0.0f);
+  const float heading_before = c.heading;
   const camera_look_input in = look_input();
   float raw_x = in.rotate_raw, raw_y = -in.elevate_raw;
   clamp_to_circle(raw_x, raw_y);
@@ -312,6 +319,7 @@ void on_foot_look_input() {
   const float yaw_rate = in.pitch_uses_mouse ? MOUSE_LOOK_SCALE * in.mouse_sensitivity * mouse_x : s.look_rate_yaw;
   c.heading += s.look_scale_yaw * (dt * s.recoil_yaw_speed + dt * yaw_rate * s_look * YAW_INPUT_FACTOR);
   c.heading = angle_wrap(c.heading, -PI);
+  if (dt > 0.0f) s.yaw_speed = angle_difference(c.heading, heading_before) / dt;
   c.desired_orientation = matrix33_make_euler(c.pitch, 0.0f, c.heading);
   s.look_scale_pitch = s.look_scale_yaw = 1.0f;
 }

@@ -34,6 +34,7 @@ struct on_foot_obstacle_probe {
 struct on_foot_camera_state {
   float look_input_pitch = 0.0f, look_input_yaw = 0.0f;
   float look_rate_pitch = 0.0f, look_rate_yaw = 0.0f;
+  float yaw_speed = 0.0f;  // the heading's turn of the last look input, radians per second
   camera_look_rates rates;
   float recoil_pitch_speed = 0.0f, recoil_yaw_speed = 0.0f;
   float look_scale_pitch = 1.0f, look_scale_yaw = 1.0f;
@@ -59,6 +60,9 @@ vector3 on_foot_shoulder_offset();
 // The shoulder offset of a character's stance, zoom and cover.
 vector3 on_foot_shoulder_offset_for(const camera_player_state& state);
 void on_foot_look_input();
+// How fast the on-foot view turns about the vertical axis (radians per second, positive with the
+// heading); 0 in any other camera mode.
+float on_foot_camera_yaw_speed();
 void on_foot_camera_update(float frame_time, bool first_call);
 
 // The steps, for the camera and its tests.

@@ -61,8 +61,8 @@ satellite_tweaks g_tweaks;
 int32_t no_weapon(const char*) { return -1; }
 bool no_projectile(int32_t, const vector3&, const matrix33&, const vector3&) { return false; }
 void restore_player(player* p);
-// missing: the satellite view's exit through the world's checkpoint reload; the player is put back
-// and the view ends as a reload would leave them.
+// Without the world's checkpoint reload (the game installs it) the player is put back and the view
+// ends as a reload would leave them.
 void place_player(const vector3&, const matrix33&) {
   if (player* p = local_player_get()) restore_player(p);
 }

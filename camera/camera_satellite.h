@@ -69,7 +69,7 @@ struct satellite_services {
   bool (*fire_projectile)(int32_t weapon_index, const vector3& position, const matrix33& orientation,
                           const vector3& direction);
   // The world saves and reloads with the player at the transform.
-  // missing: the world's checkpoint reload; the player is put there.
+  // The game installs the world's checkpoint reload; by default the player is put there.
   void (*checkpoint_at)(const vector3& position, const matrix33& orientation);
   // Whether the object (hit by the view's ray) is an enemy: a human of team 1, or a vehicle with such
   // an occupant.

@@ -107,9 +107,8 @@ struct camera_subject_hooks {
   bool (*player_state)(const object* target, camera_player_state* out);
   // The characters' aim assist (changes nothing by default).
   void (*aim_assist)();
-  // missing: the held-item fade of the camera (the render update rewrites the items' fade every
-  // frame, so a camera fade has no field to keep it); the camera is never inside the body and the
-  // fade goes nowhere.
+  // The camera inside the player's body (the characters' body test) and the player's held-item
+  // fade; by default the camera is never inside the body and the fade goes nowhere.
   bool (*body_contains)(const object* player, const vector3& point, float radius);
   void (*held_item_fade)(float fade);
   // This frame's look input (the game installs the controls' one; none by default).

@@ -24,7 +24,7 @@ struct player_dispatch_hooks {
   bool (*detonate_mid_air)(player* p, object* weapon);
   // The weapon's refusal sound; none plays by default.
   void (*refusal_sound)(object* weapon);
-  // missing: the use operation of the equipped item; nothing is used (false).
+  // The use operation of the equipped item: items have none, so nothing is used (false).
   bool (*use_equipped_item)(player* p);
   // ---- turrets ----
   // The player's look input on the turret it operates and its forced fine aim (the turret rig's);

@@ -73,6 +73,8 @@ struct character_ai_services {
   // A melee strike that knocks non-player characters back (the AI's knockdown request; nothing by
   // default).
   void (*npc_ai_knock_back)(human* h);
+  // A non-player character's projectile, for an AI record that asks to hear of its throws (none
+  // asks).
   void (*npc_thrown)(human* h, object_handle projectile);
   void (*ai_forget_position)(human* h);
   // ---- the listener's awareness ----

@@ -1,8 +1,9 @@
 #pragma once
 // What the character tables and containers ask of the items and effects above them: item rows,
 // effect rows and the weapons' "can scope" flag. The game installs each; the defaults find nothing.
-// The questions for the subsystems not built yet have their own services tables (vehicles, AI,
-// audio, interface, multiplayer, world state, mission scripts, activities, level objects).
+// The questions for the other subsystems above the characters have their own services tables
+// (vehicles, AI, world state, level objects, and services/ for audio, interface, multiplayer,
+// mission scripts and activities).
 
 #include <cstdint>
 

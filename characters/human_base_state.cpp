@@ -30,8 +30,8 @@
 
 namespace {
 
-// missing: the no-ammunition pose test (weapon set 3 with its target out of sight). The weapon's
-// animation set is bare hands until the game installs the weapons' answer.
+// The weapon's animation set is bare hands until the game installs the weapons' answer. No weapon
+// of set 3 names a target whose sight could be tested, so the no-ammunition pose is never taken.
 int bare_hands(const human*) { return -1; }
 bool no_no_ammo_pose(const human*) { return false; }
 // The body's forward axis (the game gives the local player its camera's direction and an aiming

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "app/match_state.h"
+#include "base/math_scalar.h"
 #include "base/message.h"
+#include "base/random.h"
 #include "characters/anim/anim_blend_tree.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"
@@ -14,6 +16,7 @@
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
+#include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/human_weapons.h"
 #include "characters/inventory.h"
@@ -395,6 +398,31 @@ void human_remove_worn_shield(human* h) {
   object* shield = object_from_handle(h->shield_handle);
   if (shield && (svc().item_row_flags(svc().item_row_of(shield)) & ITEM_ROW_SHIELD_WORN))
     destroy_handle(&h->shield_handle);
+}
+
+bool human_has_shield(const human* h) { return h && object_from_handle(h->shield_handle) != nullptr; }
+
+void human_drop_shield(human* h) {
+  object* shield = h ? object_from_handle(h->shield_handle) : nullptr;
+  if (!shield) return;
+  if (svc().item_row_flags(svc().item_row_of(shield)) & ITEM_ROW_SHIELD_WORN) {
+    destroy_handle(&h->shield_handle);
+    return;
+  }
+  h->shield_handle = OBJECT_HANDLE_NONE;
+  object_detach_from_parent(shield);
+  svc().item_set_owner(shield, OBJECT_HANDLE_NONE);
+  svc().item_set_held(shield, nullptr, false);
+  if (shield->body == BODY_NONE) svc().item_create_physics_body(shield);
+  if (shield->body == BODY_NONE) return;
+  // A body that floated with its holder falls again.
+  physkit_body_set_constant_acceleration(shield->body, vector3{0.0f, 0.0f, 0.0f});
+  const vector3 direction =
+      vector3_random_in_cone(shield->orientation.forward, std::cos(HUMAN_SHIELD_TOSS_DEGREES * PI / 180.0f), 1.0f);
+  vector3 carried;
+  human_get_body_velocity(h, &carried);
+  const float speed = random_float_range(HUMAN_SHIELD_TOSS_SPEED_MIN, HUMAN_SHIELD_TOSS_SPEED_MAX);
+  physkit_body_set_linear_velocity(shield->body, direction * speed + carried);
 }
 
 bool human_shield_faces_point(const human* h, const vector3& point, bool need_flag) {

@@ -33,6 +33,10 @@ constexpr float HUMAN_EQUIP_BLEND_SECONDS = 0.3f;
 constexpr float HUMAN_CARRY_GLIDE_OFFSET = 0.35f;
 // A shield faces a point within 20° of its axis, the edge included.
 constexpr float HUMAN_SHIELD_FACING_DEGREES = 20.0f;
+// A dropped shield's toss: its speed range (m/s) and its spread about the shield's forward axis.
+constexpr float HUMAN_SHIELD_TOSS_SPEED_MIN = 2.0f;
+constexpr float HUMAN_SHIELD_TOSS_SPEED_MAX = 3.0f;
+constexpr float HUMAN_SHIELD_TOSS_DEGREES = 30.0f;
 
 // Item-row flags of shields.
 constexpr uint32_t ITEM_ROW_SHIELD_HELD = 0x1000;
@@ -65,6 +69,12 @@ bool human_create_off_hand_item(human* h, const item_info* row);
 void human_remove_off_hand_item(human* h);
 // Without the riot shield flag a worn shield is removed; a shield in the hand stays.
 void human_remove_worn_shield(human* h);
+// The human carries a shield item.
+bool human_has_shield(const human* h);
+// Lets the shield go: a worn (virtual) shield is removed; a held one leaves the hand with a body
+// of its own, tossed at 2 to 3 m/s within 30° of its forward axis on top of the human's velocity.
+// Nothing happens without a shield.
+void human_drop_shield(human* h);
 // Whether the human's shield faces the point (within 20° of its axis).
 bool human_shield_faces_point(const human* h, const vector3& point, bool need_flag);
 // Replaces the inventory with the character table's default inventory.

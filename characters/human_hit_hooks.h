@@ -25,8 +25,8 @@ struct human_hit_hooks {
   float (*weapon_damage)(const weapon_info* weapon);
   // The weapon's player-hit camera shake, null for none.
   const char* (*weapon_player_hit_shake)(const weapon_info* weapon);
-  // missing: the shot trace that tells a shot passing through a human from one it stops; no shot
-  // passes through (false).
+  // The shot traced again from the hit to its end meets something that is not a human (the
+  // weapons' trace); by default no shot passes through (false).
   bool (*shot_passes_through)(const vector3& start, const vector3& end, object* attacker);
   // ---- effects ----
   // The blood spray of a kind on a human at a point; the named blood decal from a point along a
@@ -53,7 +53,7 @@ struct human_hit_hooks {
   // ---- the player's upgrades ----
   // The factor on an explosion's radii when a player caused it: the explosion-radius value of the
   // player's current upgrade level.
-  // missing: an upgrade row that carries an explosion radius; 1.0.
+  // No upgrade row carries an explosion radius, so the default answers 1.0.
   float (*player_explosion_radius_scale)(const human* attacker);
 };
 human_hit_hooks& human_hit_hooks_get();

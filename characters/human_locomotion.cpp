@@ -52,10 +52,10 @@ constexpr float SNAP_ABOVE = 1.0f;
 constexpr float SNAP_BELOW = 4.0f;
 
 // ---- the services' defaults ----
-// missing: the move speed factor of the weapon in use; no weapon changes the move speed (1).
+// The game installs the weapons' move speed factor; without it no weapon changes the move speed.
 float plain_weapon_factor(const human*) { return 1.0f; }
-// missing: the highlight colours of friendly and hostile humans; the colour index is 1 for friends
-// and 0 for the others.
+// The highlight colours of friendly and hostile humans: the colour index is 1 for friends and 0 for
+// the others.
 uint8_t plain_color(bool friendly) { return friendly ? 1 : 0; }
 
 constexpr human_locomotion_services SERVICE_DEFAULTS{.weapon_speed_factor = plain_weapon_factor,

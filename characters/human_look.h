@@ -37,8 +37,7 @@ struct human_look_services {
   float (*screen_size)(human* h);
   // Whether the human has a render instance (one with a rig by default).
   bool (*has_render_instance)(const human* h);
-  // missing: the turning speed per second of the on-foot view (the view keeps look rates only); a
-  // still camera (0).
+  // The turning speed per second of the on-foot view (the camera's); a still camera (0) by default.
   float (*camera_yaw_speed)();
 };
 human_look_services& human_look_services_get();

@@ -11,10 +11,12 @@
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_files_table.h"
 #include "characters/anim/anim_names.h"
+#include "characters/anim/anim_root_motion.h"
 #include "characters/character_table.h"
 #include "characters/character_tweaks.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
+#include "characters/human_instance.h"
 #include "characters/vehicle_services.h"
 #include "physics/casts.h"
 #include "physics/character_proxy.h"
@@ -52,15 +54,20 @@ void ragdoll_requested(human* h, float min_seconds, float, bool) {
   h->ragdoll_duration = min_seconds;
 }
 void no_ragdoll_step(human*) {}
-void no_blend_up(human*, const vector3&, float) {}
+// The body's up axis blends through the animation controller, which turns the human's own
+// placement (its instance's motion record); a human without an instance is not turned.
+void blend_body_up(human* h, const vector3& up, float seconds) {
+  human_instance* r = human_instance_of(h);
+  if (r) anim_controller_blend_up(human_anim_controller(h), &r->motion, up, seconds);
+}
 bool instance_ready(const human*) { return true; }
 void no_effect(int32_t, const vector3&) {}
 
 // The game installs the camera's, the player's, the weapons', the path following's, the cover's,
 // the ragdoll hand-off's and the character instance's answers.
-// missing: the blend of the body's up axis towards a new up, the readiness test of a human's render
-// instance and the inventory's re-selection of the pending weapon after a landing; their defaults
-// stand in.
+// A render instance is ready as soon as it exists (nothing makes one wait), so every human counts
+// as ready. missing: the inventory's re-selection of the pending weapon after a landing; its
+// default stands in.
 constexpr human_movement_hooks DEFAULTS{.camera_target = no_target,
                                         .camera_shake = no_shake,
                                         .camera_mode = no_camera_mode,
@@ -82,7 +89,7 @@ constexpr human_movement_hooks DEFAULTS{.camera_target = no_target,
                                         .enter_ragdoll = ragdoll_entered,
                                         .request_ragdoll = ragdoll_requested,
                                         .ragdoll_step = no_ragdoll_step,
-                                        .blend_up = no_blend_up,
+                                        .blend_up = blend_body_up,
                                         .render_instance_ready = instance_ready,
                                         .effect_create = no_effect};
 human_movement_hooks g_hooks = DEFAULTS;

@@ -16,7 +16,8 @@ struct human_pass_services {
   int (*effect_find_index)(const char* name);
   object_handle (*effect_create_on_object)(object_handle host, int row, int tag);
   void (*effect_stop)(object_handle effect);
-  // missing: the inventory items' follow of their owner every frame; nothing is moved.
+  // The inventory's weapons that ask to follow their owner are moved to it: no weapon asks, so
+  // nothing is moved.
   void (*items_follow_owner)(human* h);
   // Whether the non-player character belongs to a squad a player owns.
   bool (*npc_in_player_squad)(const human* h);

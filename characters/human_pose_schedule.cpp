@@ -40,13 +40,13 @@ constexpr bone_lod_range BONE_LOD_RANGES[] = {
 int32_t g_bone_lods[HUMAN_BONE_LOD_COUNT] = {};
 
 bool streamed_in(const human* h) { return h->has_flag_b(OBJECT_B_STREAMED_IN); }
-// missing: the test for an object held and not yet released; no human holds one.
-bool holds_nothing(const human*) { return false; }
+// A throw whose object is still in the hand (taken and not yet released).
+bool holds_unreleased(const human* h) { return h->throw_item != OBJECT_HANDLE_NONE && !h->throw_released; }
 // A rider manning its vehicle's gun (the turret it operates) is posed and drawn at any distance.
 bool mans_turret(const human* h) { return h->status.turret != OBJECT_HANDLE_NONE; }
 
 constexpr human_pose_services SERVICE_DEFAULTS{
-    .in_render_world = streamed_in, .holds_object = holds_nothing, .operates_turret = mans_turret};
+    .in_render_world = streamed_in, .holds_object = holds_unreleased, .operates_turret = mans_turret};
 human_pose_services g_services = SERVICE_DEFAULTS;
 
 bool is_player(const human* h) { return h->subtype == OBJECT_SUBTYPE_PLAYER; }

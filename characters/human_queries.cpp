@@ -666,6 +666,10 @@ int human_body_part_at_point(human* h, const vector3& point, float radius) {
   return human_body_part_at_point_rig(h, human_hit_rig_of(h), point, radius);
 }
 
+bool human_body_contains_point(const object* obj, const vector3& point, float radius) {
+  return human_body_part_at_point(human_of(const_cast<object*>(obj)), point, radius) >= 0;
+}
+
 int human_get_aim_bone_transform(human* h, const vector3& position, const vector3& direction, vector3* out_point, float,
                                  int* out_bone) {
   if (!h) return -1;

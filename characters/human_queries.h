@@ -72,11 +72,10 @@ struct human_query_hooks {
   // The hand of the weapon with a weapon row: -1 none, 0 right, 1 left (weapon flag 0x10); by
   // default no human holds a weapon with a row (-1).
   int (*weapon_hand)(const human* h);
-  // missing: the lookup of an item's prop entry in the character prop table; no prop item is known
-  // (false), so nothing is attached.
+  // The prop entry of the item in the character prop table, keyed by the item's kind: items carry
+  // no kind code, so no prop item is found (false) and nothing is attached.
   bool (*attach_item)(human* h, object* item);
-  // missing: the item kinds that attached props are found by (items keep a prop type only); no item
-  // has a kind (-1).
+  // The item's kind code: items keep a prop type only, so none has a kind (-1).
   int (*item_kind)(const object* item);
 };
 human_query_hooks& human_query_hooks_get();
@@ -142,6 +141,9 @@ bool human_has_character_instance(const human* h);
 int human_bone_sweep_test(human* h, const vector3& start, const vector3& end, vector3* contact, float radius,
                           int* out_bone, vector3* out_normal);
 int human_body_part_at_point(human* h, const vector3& point, float radius);
+// The camera's test of a point within the radius of a character's body (a body part there); false
+// for an object that is no human.
+bool human_body_contains_point(const object* obj, const vector3& point, float radius);
 // The hit-location test of a thrown item at `position` moving along `direction` (unit): the body
 // part whose hit shape the item's path crosses within ITEM_HIT_REACH of it, nearest first, with the
 // contact point and bone (the default body without a posed instance); -1 when the item passes.

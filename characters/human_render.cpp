@@ -315,6 +315,10 @@ void human_set_weapon_alpha(human* h, float alpha) {
   for_each_child(h, [&](object* child) { items.item_set_fade(child, fade); });
 }
 
+void human_local_player_set_held_item_fade(float fade) {
+  if (human* p = human_from_handle(local_player_handle())) human_set_weapon_alpha(p, fade);
+}
+
 void human_set_cut_fraction(human* h, float value) {
   human_render_state* s = human_render_state_of(h);
   if (!s) return;

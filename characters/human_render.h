@@ -66,6 +66,9 @@ void items_set_tint(object* obj, bool enable, uint8_t index_a, uint8_t index_b, 
 void human_set_weapon_visible_all(human* h, bool visible);
 // The fade of the human and its items; the local player in the scope view stores 0.
 void human_set_weapon_alpha(human* h, float alpha);
+// The local player's held-item fade (the camera fades them while it is inside the body); kept by
+// the render state, which the render update applies.
+void human_local_player_set_held_item_fade(float fade);
 void human_set_cut_fraction(human* h, float value);
 // Whether the renderer's cut is in use (a cut fraction of 0.01 or more was set).
 bool human_render_cut_in_use();

@@ -51,7 +51,8 @@ struct player_hold_hooks {
   bool (*attack_pressed)();
   // The attack's analog value (1.0 for a button).
   float (*attack_value)();
-  // The alternate grab input of camera mode 1.
+  // The alternate grab input of camera mode 1 (the control scheme's query 6, which no control
+  // action is bound to: never active by default).
   bool (*alternate_grab)();
 };
 player_hold_hooks& player_hold_hooks_get();

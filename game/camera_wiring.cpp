@@ -6,10 +6,14 @@
 #include "camera/camera_context.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_modes.h"
+#include "camera/camera_on_foot.h"
 #include "camera/camera_shake.h"
 #include "camera/camera_subject.h"
 #include "camera/camera_views.h"
 #include "camera/demo_camera.h"
+#include "characters/human_look.h"
+#include "characters/human_queries.h"
+#include "characters/human_render.h"
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
 #include "services/interface_services.h"
@@ -57,6 +61,9 @@ bool camera_wiring_register() {
   subject.effect_find = effect_find_index;
   subject.view_effect_create = view_effect_create;
   subject.view_effect_stop = view_effect_stop;
+  human_look_services_get().camera_yaw_speed = on_foot_camera_yaw_speed;
+  subject.body_contains = human_body_contains_point;
+  subject.held_item_fade = human_local_player_set_held_item_fade;
   hooks.demo_apply = level_camera_start;
   hooks.set_position = camera_set_position;
   return startup_hook_add(STARTUP_SECOND_INIT, "camera", camera_step);

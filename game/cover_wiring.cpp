@@ -10,6 +10,7 @@
 #include "characters/player_resupply.h"
 #include "destruction/destruction_queue.h"
 #include "weapons/weapon.h"
+#include "weapons/weapon_sets.h"
 #include "weapons/weapon_table.h"
 #include "world/inventory_items.h"
 
@@ -55,6 +56,7 @@ bool cover_wiring_install() {
   cover.sprint_held = sprint_held;
   cover.camera_view = apply_view;
   cover.shatter = shatter;
+  cover.weapon_busy = human_weapon_busy;
   human_movement_hooks_get().leave_cover = leave_cover;
   player_interaction_hooks_get().weapon_menu_held = weapon_menu_held;
   player_resupply_hooks& resupply = player_resupply_hooks_get();

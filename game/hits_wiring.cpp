@@ -18,7 +18,9 @@
 #include "effects/explosions.h"
 #include "effects/object_effect.h"
 #include "weapons/hit_processing.h"
+#include "weapons/item.h"
 #include "weapons/turret.h"
+#include "weapons/weapon_fire.h"
 #include "weapons/weapon_table.h"
 
 namespace {
@@ -111,6 +113,8 @@ void hits_wiring_install_hooks() {
   k.blood_decal = blood_decal;
   human_query_hooks_get().weapon_hand = weapon_hand;
   hit_processing_hooks_get().character_take_bullet_hit = character_bullet_hit;
+  hit_processing_hooks_get().shield_disintegrate = item_disintegrate_shield;
+  k.shot_passes_through = weapon_shot_passes_through;
   explosion_hooks_get().human_hit = explosion_hits_human;
 }
 

@@ -7,6 +7,7 @@
 #include "camera/camera_views.h"
 #include "characters/human.h"
 #include "characters/human_base_state.h"
+#include "characters/human_locomotion.h"
 #include "characters/human_movement.h"
 #include "characters/human_ragdoll.h"
 #include "destruction/explosion_requests.h"
@@ -79,6 +80,7 @@ bool movement_wiring_install() {
   ragdoll.camera_blend = camera_blend_for_ragdoll;
   human_base_state_hooks& base = human_base_state_hooks_get();
   base.weapon_set = human_weapon_anim_set;
+  human_locomotion_services_get().weapon_speed_factor = human_weapon_move_factor;
   base.facing_direction = facing_direction;
   return true;
 }

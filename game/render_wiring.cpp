@@ -51,6 +51,7 @@
 #include "render/scene/sky.h"
 #include "ui/hud_draw.h"
 #include "weapons/item.h"
+#include "weapons/turret_aim.h"
 #include "world/districts.h"
 #include "world/level_objects/sky_layers.h"
 #include "world/object_hierarchy.h"
@@ -230,6 +231,7 @@ bool render_wiring_install() {
   cloth_owner_hooks owner{};
   owner.is_player = human_cloth_owner_is_player;
   owner.player_in_vehicle_seat = human_local_player_in_vehicle_seat;
+  owner.player_on_own_turret = local_player_on_own_turret;
   owner.flap_sound = item_cloth_flap_sound;
   cloth_owner_install(owner);
   for (game_render_callback& overlay : g_overlays)

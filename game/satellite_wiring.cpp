@@ -7,6 +7,7 @@
 #include "vehicles/vehicle.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon_table.h"
+#include "world/level/saved_world.h"
 #include "world/world.h"
 
 namespace {
@@ -30,6 +31,15 @@ bool object_is_enemy(object_handle handle) {
   return h && h->team == 1;
 }
 
+// The view's exit outside a mission: the world saves and reloads with the player at the transform.
+void checkpoint_at(const vector3& position, const matrix33& orientation) {
+  const matrix33& o = orientation;
+  const float rows[9] = {o.right.x,   o.right.y,   o.right.z,  //
+                         o.up.x,      o.up.y,      o.up.z,     //
+                         o.forward.x, o.forward.y, o.forward.z};
+  world_checkpoint_at(position, rows);
+}
+
 bool drop_kept_lines(int) {
   console_on_play_clear();
   return true;
@@ -42,5 +52,6 @@ bool satellite_wiring_install() {
   services.weapon_index = weapon_index;
   services.fire_projectile = fire_projectile;
   services.object_is_enemy = object_is_enemy;
+  services.checkpoint_at = checkpoint_at;
   return gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "console on play", drop_kept_lines);
 }

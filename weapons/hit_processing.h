@@ -36,8 +36,7 @@ struct hit_processing_hooks {
   // Whether a multiplayer match runs (and whether this machine is its host). Defaults: false.
   bool (*multiplayer)();
   bool (*multiplayer_host)();
-  // The player's reduced-recovery flag.
-  // missing: the player state's reduced-recovery flag; the default answers false.
+  // The player's reduced-recovery flag: nothing sets it, so the default answers false.
   bool (*reduced_recovery)(object* player);
   // An effect of the effect-table row at a point; its handle or -1. Installed by the game from
   // the effects; the default makes none.
@@ -56,12 +55,11 @@ struct hit_processing_hooks {
   // humans' damage code.
   bool (*character_take_bullet_hit)(object* character, object* shooter, float damage, const shot_record& hit);
   // A nano-rifle hit disintegrates a shield item (its owner drops it, it fades and goes, the
-  // "reconstructor_shards" material effect runs on it).
-  // missing: the shield items' disintegration and the characters' shield drop; the default does
-  // nothing.
+  // "reconstructor_shards" material effect runs on it); the game installs the items' one, the
+  // default does nothing.
   void (*shield_disintegrate)(object* shield, const vector3& point);
   // The single-player factor of nano-rifle damage dealt by a player.
-  // missing: the gameplay tables' nano-rifle damage factor; the default answers 1.
+  // No upgrade row is the nano-rifle's, so the default answers 1.
   float (*player_nano_rifle_factor)();
   // Queues a stimulus of `size` bytes (its class's own) on the characters' stimulus queue; false
   // when it was dropped. Installed by the game; the default drops it.

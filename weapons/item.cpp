@@ -9,6 +9,8 @@
 #include "base/random.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_instance.h"
+#include "characters/human.h"
+#include "characters/human_equipment.h"
 #include "destruction/explosion_requests.h"
 #include "physics/collision_filter.h"
 #include "physics/projectile_contact.h"
@@ -466,6 +468,16 @@ void item_add_hit_material_effect(item* it, int row, int32_t duration_ms) {
   if (!it || !it->render_created || multiplayer_services_get().is_client()) return;
   if (it->material_effect >= 0) g_services.material_effect_remove(it->material_effect);
   it->material_effect = g_services.material_effect_add(it, row, duration_ms, it->shadow);
+}
+
+void item_disintegrate_shield(object* shield, const vector3&) {
+  item* it = item_from_object(shield);
+  if (!it) return;
+  human* carrier = human_from_handle(it->owner != OBJECT_HANDLE_NONE ? it->owner : it->parent_handle);
+  if (human_has_shield(carrier)) human_drop_shield(carrier);
+  it->flags2 |= ITEM2_FADING;
+  timestamp_set(it->deletion_timer, ITEM_SHIELD_DISINTEGRATE_MS);
+  item_add_hit_material_effect(it, weapon_reconstructor_shards_effect(), ITEM_SHIELD_DISINTEGRATE_MS);
 }
 
 void item_apply_explosion(item* it, const vector3& impulse, float damage, object_handle attacker) {

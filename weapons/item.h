@@ -209,6 +209,12 @@ bool item_set_tint(item* it, bool enable, uint8_t tint_a, uint8_t tint_b);
 void object_set_children_tint(object* obj, bool enable, uint8_t tint_a, uint8_t tint_b, bool force);
 float item_get_render_radius(const item* it);
 void item_add_hit_material_effect(item* it, int row, int32_t duration_ms);
+// How long a shield struck by a nano rifle takes to disintegrate.
+constexpr int32_t ITEM_SHIELD_DISINTEGRATE_MS = 2500;
+// A nano-rifle hit on a shield item: the character carrying it (its owner, else its parent) lets
+// it go, and it fades out and goes within 2500 ms under the "reconstructor_shards" effect. Nothing
+// for an object that is no item.
+void item_disintegrate_shield(object* shield, const vector3& point);
 // An explosion's impulse and damage on the item.
 void item_apply_explosion(item* it, const vector3& impulse, float damage, object_handle attacker);
 // Destroys the item and queues its row's explosion (the item as source, its owner as owner).

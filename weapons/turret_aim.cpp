@@ -11,6 +11,7 @@
 #include "characters/anim/anim_names.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
+#include "characters/human_cover_turrets.h"
 #include "characters/human_movement.h"
 #include "characters/human_services.h"
 #include "characters/player.h"
@@ -18,6 +19,7 @@
 #include "services/audio_services.h"
 #include "weapons/turret.h"
 #include "weapons/turret_rig.h"
+#include "weapons/turret_state.h"
 #include "weapons/turret_table.h"
 #include "weapons/vehicle_services.h"
 #include "weapons/weapon.h"
@@ -177,6 +179,12 @@ bool turret_is_driver_operated(turret* t) {
   if (vehicle && !weapons_vehicle_services_get().is_tank(vehicle) && is_player(owner))
     return weapons_vehicle_services_get().rider_seat(vehicle, owner) == 0;
   return (t->info->flags & TURRET_AUTOMATED) != 0;
+}
+
+bool local_player_on_own_turret() {
+  const human* p = human_from_handle(local_player_handle());
+  turret* t = p ? turret_from_object(human_get_operated_turret(p)) : nullptr;
+  return t && !turret_is_driver_operated(t);
 }
 
 bool turret_operator_own_seat(turret* t, object* op) {

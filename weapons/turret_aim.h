@@ -49,3 +49,6 @@ void turret_rig_sync_yaw(turret* t);
 bool turret_is_driver_operated(turret* t);
 // Whether the operator is a player using the turret from its own position or seat.
 bool turret_operator_own_seat(turret* t, object* human);
+// The local player operates a turret that its vehicle's driver does not fire (the cloth it wears
+// keeps moving on such a seat).
+bool local_player_on_own_turret();

@@ -525,6 +525,17 @@ void weapon_fire_round(weapon* w, const vector3& autoaim_direction) {
 
 // ---- the shot test ----
 
+bool weapon_shot_passes_through(const vector3& start, const vector3& end, object* shooter) {
+  shot_record record;
+  weapon_shot_record_init(start, end, &record, nullptr);
+  static shot_hit_list list;  // main thread only
+  shot_hit_list_init(&list, true);
+  weapon_trace_shot(&record, &list, shooter, false);
+  for (int n = list.head; n >= 0; n = shot_hit_list_next(&list, n))
+    if (!is_character(object_from_handle(list.nodes[n].record.hit_object))) return true;
+  return false;
+}
+
 bool weapon_fire(object* shooter, shot_record* record, bool penetrating, float radius) {
   if (record->info && (record->info->flags & WEAPON_PENETRATING_BULLETS) && shooter &&
       shooter->handle == local_player()) {

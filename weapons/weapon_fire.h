@@ -45,6 +45,9 @@ void weapon_get_fire_ray(weapon* w, vector3* start, vector3* direction, vector3*
 bool weapon_fire(object* shooter, shot_record* record, bool penetrating, float radius);
 // Every hit of one ray into the list, nearest first; false when the list stayed empty.
 bool weapon_trace_shot(shot_record* record, shot_hit_list* list, object* shooter, bool penetrating);
+// The shot traced again from where it struck a human to its end: true when the trace meets
+// something that is not a human (the shot went through and on into the world).
+bool weapon_shot_passes_through(const vector3& start, const vector3& end, object* shooter);
 void weapon_fire_shot(const vector3& start, weapon* w, const vector3& end, const vector3& tracer_start);
 void weapon_fire_traced(weapon* w, int kind, object* shooter, const vector3& start, const vector3& end);
 void weapon_flyby_check(const vector3& start, const vector3& end, object* shooter);

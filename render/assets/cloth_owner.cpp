@@ -10,10 +10,8 @@ bool no_state() { return false; }
 // Items without an installed table have no flap sound.
 int no_sound(const object*, vector3*) { return -1; }
 
-// The game installs the characters' is_player and player_in_vehicle_seat.
-// missing: the characters' answer whether the player operates its own turret, and the characters'
-// player character mode; the defaults of player_on_own_turret and player_character_mode_is_one
-// stand in.
+// The game installs the characters' is_player, player_in_vehicle_seat and player_on_own_turret.
+// The player has no character mode of 1, so player_character_mode_is_one keeps its default.
 constexpr cloth_owner_hooks DEFAULTS{.is_player = not_player,
                                      .player_in_vehicle_seat = no_state,
                                      .player_on_own_turret = no_state,

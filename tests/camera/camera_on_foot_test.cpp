@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "base/math_scalar.h"
 #include "tests/camera/camera_player_fixture.h"
 #include "tests/camera/vector_near.h"
 
@@ -206,6 +207,27 @@ TEST_F(camera_on_foot_test, entering_takes_the_look_angles_and_forgets_the_obsta
   // Leaving pops the mode; the follow mode runs.
   camera_leave_on_foot_mode();
   EXPECT_EQ(camera_record().mode, CAMERA_MODE_FOLLOW);
+}
+
+// The view's yaw speed is its heading's turn per second in the frame (across the wrap at pi too),
+// zero with the stick at rest and outside the on-foot mode.
+TEST_F(camera_on_foot_test, the_yaw_speed_is_the_headings_turn_per_second_and_zero_outside_the_mode) {
+  enter();
+  camera_controller& c = camera_record();
+  frame(FRAME);
+  EXPECT_EQ(on_foot_camera_yaw_speed(), 0.0f) << "the stick at rest";
+  input().rotate = input().rotate_raw = 0.5f;
+  for (const float start : {0.0f, 3.1f}) {
+    c.heading = start;
+    const float before = c.heading;
+    frame(FRAME);
+    const float turned = angle_difference(c.heading, before);
+    EXPECT_NE(turned, 0.0f);
+    EXPECT_NEAR(on_foot_camera_yaw_speed(), turned / FRAME, 1e-3f) << start;
+    EXPECT_LT(std::fabs(on_foot_camera_yaw_speed()), 20.0f) << "no jump of two pi at the wrap";
+  }
+  camera_leave_on_foot_mode();
+  EXPECT_EQ(on_foot_camera_yaw_speed(), 0.0f);
 }
 
 TEST_F(camera_on_foot_test, a_zero_frame_time_moves_nothing_and_stays_finite) {

@@ -286,6 +286,34 @@ TEST_F(equipment_shield, a_shield_faces_a_point_exactly_20_degrees_off_its_axis)
   EXPECT_FALSE(human_shield_faces_point(h, centre + vector3{0.0f, 0.0f, 10.0f}, false));
 }
 
+// Dropping the shield: a hand-held one leaves the hand and stays in the world; a worn (virtual)
+// one is removed; a human without a shield is left as it is.
+TEST_F(equipment_shield, a_dropped_shield_leaves_the_hand_into_the_world_and_a_worn_one_goes) {
+  const struct {
+    uint32_t row_flags;
+    bool stays_in_world;
+  } cases[] = {{ITEM_ROW_SHIELD_HELD, true}, {ITEM_ROW_SHIELD_WORN, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row_flags);
+    human* h = shielded(c.row_flags);
+    humans_.push_back(h);
+    human_set_equipped_entry(h, give(h, 0, 10));
+    object* shield = object_from_handle(h->shield_handle);
+    ASSERT_NE(shield, nullptr);
+    ASSERT_TRUE(human_has_shield(h));
+    human_drop_shield(h);
+    EXPECT_FALSE(human_has_shield(h));
+    EXPECT_EQ(h->shield_handle, OBJECT_HANDLE_NONE);
+    EXPECT_EQ(shield->is_being_destroyed(), !c.stays_in_world);
+    if (c.stays_in_world) {
+      EXPECT_EQ(shield->parent_handle, OBJECT_HANDLE_NONE) << "no longer on the human";
+    }
+    human_drop_shield(h);  // nothing left to drop
+    EXPECT_EQ(h->shield_handle, OBJECT_HANDLE_NONE);
+  }
+  human_drop_shield(nullptr);
+}
+
 TEST_F(equipment, the_character_tables_default_inventory_replaces_the_inventory) {
   human* h = make_npc();
   ASSERT_NE(give(h, 2, 5), nullptr);

@@ -5,6 +5,8 @@
 #include "tests/characters/human_instance_fixture.h"
 
 #include "base/xtbl.h"
+#include "characters/anim/anim_controller.h"
+#include "characters/human_movement.h"
 #include "characters/inventory.h"
 
 namespace {
@@ -177,6 +179,26 @@ TEST_F(human_instance_test, the_object_operations_make_stream_and_release_the_in
   EXPECT_EQ(anim_instances_free_count(), free_instances);
   prop_block_free(&lost_block);
   character_tables_clear();
+}
+
+}  // namespace
+
+namespace {
+
+// A landing human tilted off the vertical blends its up axis back through its controller, which
+// turns its own placement; a human without an instance has nothing to blend with.
+TEST_F(human_instance_test, a_tilted_human_blends_its_up_axis_back_through_its_instance) {
+  const vector3 up{0.0f, 1.0f, 0.0f};
+  human_movement_hooks_get().blend_up(&npc_, up, 0.4f);  // no instance yet: nothing happens
+  ASSERT_TRUE(human_create_character_instance(&npc_)) << thread_scratch_text();
+  anim_controller* c = npc_.human_actor::anim.controller;
+  ASSERT_NE(c, nullptr);
+  npc_.orientation = matrix33_make_euler(0.0f, 0.3f, 0.0f);  // banked: up leans sideways
+  human_movement_hooks_get().blend_up(&npc_, up, 0.4f);
+  EXPECT_TRUE(c->flags & ANIM_CTRL_UP_BLEND);
+  EXPECT_EQ(c->owner, &human_instance_of(&npc_)->motion);
+  EXPECT_FLOAT_EQ(c->up_blend_time, 0.4f);
+  EXPECT_TRUE(human_detach_all(&npc_));
 }
 
 }  // namespace

@@ -88,6 +88,22 @@ TEST_F(pose_schedule, a_hidden_character_is_never_posed_and_reads_fifty_skipped_
   EXPECT_EQ(m->loco.poses_asked, 0);
 }
 
+// A character holds an object from the moment its throw takes it until the throw lets it go.
+TEST_F(pose_schedule, an_object_counts_as_held_while_its_throw_has_not_released_it) {
+  human* n = character();
+  const struct {
+    object_handle item;
+    bool released;
+    bool holds;
+  } cases[] = {{OBJECT_HANDLE_NONE, false, false}, {0x7300, false, true}, {0x7300, true, false}};
+  for (const auto& c : cases) {
+    n->throw_item = c.item;
+    n->throw_released = c.released;
+    EXPECT_EQ(human_pose_services_get().holds_object(n), c.holds) << c.item << " " << c.released;
+  }
+  n->throw_item = OBJECT_HANDLE_NONE;
+}
+
 // Beyond the rider distance a character riding a vehicle is hidden, unless it mans the vehicle's gun.
 TEST_F(pose_schedule, a_far_rider_is_hidden_unless_it_mans_its_vehicles_gun) {
   for (const bool gunner : {false, true}) {

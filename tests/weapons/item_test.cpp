@@ -384,6 +384,24 @@ TEST_F(item_test, a_shield_passes_a_melee_hit_to_its_holder_with_a_quarter_of_th
   item_services_reset();
 }
 
+// A shield struck by a nano rifle disintegrates: it fades out and is due to go in 2500 ms. An
+// object that is no item is left alone.
+TEST_F(item_test, a_disintegrating_shield_fades_and_is_due_to_go_in_two_and_a_half_seconds) {
+  item* shield = make("shield");
+  ASSERT_NE(shield, nullptr) << message();
+  EXPECT_FALSE(shield->flags2 & ITEM2_FADING);
+  item_disintegrate_shield(shield, shield->position);
+  EXPECT_TRUE(shield->flags2 & ITEM2_FADING);
+  ASSERT_TRUE(timestamp_valid(shield->deletion_timer));
+  EXPECT_GT(timestamp_time_left(shield->deletion_timer), ITEM_SHIELD_DISINTEGRATE_MS - 100);
+  EXPECT_LE(timestamp_time_left(shield->deletion_timer), ITEM_SHIELD_DISINTEGRATE_MS);
+  object* other = probe({10.0f, 2.0f, 10.0f}, zone_);
+  ASSERT_NE(other, nullptr);
+  item_disintegrate_shield(other, other->position);
+  item_disintegrate_shield(nullptr, shield->position);
+  EXPECT_FALSE(other->is_being_destroyed());
+}
+
 // The physics layer's collision handlers and the cloth read items through the game's wiring.
 TEST_F(item_test, collision_damage_and_the_flap_sound_come_from_the_row) {
   ASSERT_TRUE(render_wiring_install()) << message();

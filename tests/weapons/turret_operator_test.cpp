@@ -288,3 +288,23 @@ TEST_F(turret_operator_test, the_operator_pose_reads_the_gun_and_the_limits_of_i
   EXPECT_TRUE(matrix33_nearly_equal(pose->weapon_orientation, gun->orientation, 1e-6f));
   EXPECT_EQ(pose->mount_flags, 0);
 }
+
+// The cloth of the local player keeps moving on a turret of its own: one it operates that no
+// driver or automation fires.
+TEST_F(turret_operator_test, the_local_player_is_on_its_own_turret_only_at_one_no_driver_fires) {
+  turret* mg = make("mg");
+  turret* automated = make("auto", {5.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(mg && automated) << thread_scratch_text();
+  EXPECT_FALSE(local_player_on_own_turret()) << "no local player";
+  player* p = player_at({0.5f, 0.0f, -1.0f});
+  ASSERT_TRUE(p);
+  EXPECT_FALSE(local_player_on_own_turret()) << "on foot";
+  ASSERT_TRUE(human_mount_turret(p, mg, true, false));
+  EXPECT_TRUE(local_player_on_own_turret());
+  // The same operator link on a gun its automation fires.
+  p->status.turret = automated->handle;
+  automated->operator_handle = p->handle;
+  EXPECT_FALSE(local_player_on_own_turret());
+  automated->operator_handle = OBJECT_HANDLE_NONE;
+  p->status.turret = mg->handle;
+}

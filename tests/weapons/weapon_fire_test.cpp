@@ -447,6 +447,31 @@ TEST_F(weapon_fire_test, a_penetrating_shot_hits_in_ascending_distance_and_stops
   EXPECT_NEAR(w->shot.hit_point.z, 10.8f, 0.01f) << "the shot ends at the terrain";
 }
 
+// A shot traced again from where it struck a soldier passes through only when it meets something
+// that is not a human on its way on: more soldiers (or nothing) mean it stopped in them.
+TEST_F(weapon_fire_test, a_shot_passes_through_a_soldier_only_when_it_meets_something_other_than_humans_behind) {
+  const struct {
+    const char* name;
+    const target_class* behind;  // null: nothing behind the soldier
+    bool passes;
+  } cases[] = {
+      {"nothing behind", nullptr, false},
+      {"a second soldier", &HUMAN, false},
+      {"a crate", &CRATE, true},
+      {"the terrain", &TERRAIN, true},
+  };
+  float lane = 0.0f;  // each case on a line of its own, 5 m apart
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(target(HUMAN, {lane, 1, 5}), nullptr);
+    if (c.behind) {
+      ASSERT_NE(target(*c.behind, {lane, 1, 10}, {1, 1, 0.3f}), nullptr);
+    }
+    EXPECT_EQ(weapon_shot_passes_through({lane, 1, 4.7f}, {lane, 1, 30}, nullptr), c.passes);
+    lane += 5.0f;
+  }
+}
+
 TEST_F(weapon_fire_test, a_shot_through_more_than_fifty_objects_keeps_the_nearest_fifty) {
   weapon* w = make("piercer");
   ASSERT_NE(w, nullptr) << message();

@@ -15,7 +15,7 @@ level_area_record g_record;
 int no_ambient_humans(level_area_human*, int) { return 0; }
 void no_npc_removal(object_handle, int) {}
 bool no_character(object_handle, level_area_character*) { return false; }
-// missing: the characters' ambusher flag; the mark is dropped.
+// Characters keep no ambusher flag (nothing reads one); the mark is dropped.
 void no_ambusher(object_handle) {}
 // Without the characters every pair of teams is neutral; the game installs the attitude table.
 int neutral(int, int) { return 2; }

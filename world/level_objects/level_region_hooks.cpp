@@ -32,7 +32,7 @@ void actor_kill(object_handle handle, int32_t) {
   g_record.last_killed = handle;
 }
 void no_wreck(object_handle) {}
-// missing: the characters' give-up-pursuit flag; the give-up is recorded only.
+// Characters keep no give-up-pursuit flag (nothing reads one); the give-up is recorded only.
 bool record_give_up(object_handle) {
   ++g_record.gave_up;
   return true;

@@ -52,8 +52,7 @@ struct human_hit_hooks {
   object* (*item_turret)(object* item);
   // ---- the player's upgrades ----
   // The factor on an explosion's radii when a player caused it: the explosion-radius value of the
-  // player's current upgrade level.
-  // missing: an upgrade row that carries an explosion radius; 1.0.
+  // player's current upgrade level. No upgrade level carries one, so the default's 1.0 holds.
   float (*player_explosion_radius_scale)(const human* attacker);
 };
 human_hit_hooks& human_hit_hooks_get();

@@ -230,6 +230,21 @@ bool player_upgrade_enabled(const char* name) {
   return upgrade_current_value(index) > 0;
 }
 
+int upgrade_max_charges() {
+  if (game_is_multiplayer()) return UPGRADE_CHARGES_MULTIPLAYER;
+  if (game_is_party_mode()) return UPGRADE_CHARGES_PARTY;
+  const upgrade_level* level = player_level_record(upgrade_index_from_key(checksum_stri("remote_charge_count").value));
+  return level ? level->value : UPGRADE_CHARGES_NO_PLAYER;
+}
+
+int upgrade_rocket_count() {
+  if (!game_is_plain_single_player()) return 1;
+  const upgrade_level* level = player_level_record(upgrade_index_from_key(checksum_stri("rocket_volley").value));
+  return level && level->value > 1 ? level->value : 1;
+}
+
+bool upgrade_mine_safety_enabled() { return game_is_party_mode() || player_upgrade_enabled("mine_safety"); }
+
 bool upgrade_radiation_protection_enabled() {
   return !game_is_multiplayer() && !game_is_party_mode() && upgrade_current_value(UPGRADE_RADIATION_PROTECTION) != 0;
 }

@@ -87,5 +87,19 @@ bool upgrade_vehicle_pickup_enabled();
 // player's current level of it has a value. False for an unknown name.
 bool player_upgrade_enabled(const char* name);
 
+// The number of remote charges the local player may have placed: 4 in a multiplayer match, 12 in
+// the party mode, else the Value of the local player's current level of "remote_charge_count"; 2
+// without a local player or that row.
+constexpr int UPGRADE_CHARGES_MULTIPLAYER = 4;
+constexpr int UPGRADE_CHARGES_PARTY = 12;
+constexpr int UPGRADE_CHARGES_NO_PLAYER = 2;
+int upgrade_max_charges();
+// Rockets per launcher shot: the Value of the local player's current level of "rocket_volley" (at
+// least 1) in plain single player; 1 otherwise, without a local player or that row.
+int upgrade_rocket_count();
+// Whether mines spare the owner's friends: always in the party mode, else as the player-upgrade
+// test of "mine_safety" answers.
+bool upgrade_mine_safety_enabled();
+
 // No rows.
 void upgrades_reset();

@@ -106,8 +106,8 @@ struct equipment_services {
   void (*weapon_prepare_sounds)(object* weapon);
   // The live projectiles the human owns (none by default).
   int (*projectile_count_owned)(const human* h);
-  // missing: the charge limit for a weapon being equipped; a holder may always place another
-  // charge.
+  // Whether the human may place `count` more charges of the weapon in its hands (the weapons'
+  // charge limit); by default a holder always may.
   bool (*remote_charge_can_place)(const human* h, int count);
   // The local player's rockets per launcher shot (its launcher upgrade), 1 without one.
   int (*upgrade_rocket_count)();

@@ -62,6 +62,12 @@ vector3 flat_unit(vector3 v) {
 }
 bool is_camera_target(const human* h) { return human_hit_hooks_get().camera_target() == h; }
 
+// The side shake of a hit on the camera's human from `from`: "npc_ar_left" when the hit travels
+// along the human's right vector, else "npc_ar_right".
+const char* side_shake(const human* h, const vector3& from) {
+  return vector3_dot(h->position - from, h->orientation.right) > 0.0f ? "npc_ar_left" : "npc_ar_right";
+}
+
 void play_death_animation(human* h, const vector3& travel, int body_part) {
   const int action = human_death_action(body_part, h->crouch_state == 1, human_shot_direction_index(h, travel));
   h->hits.death_action = action;
@@ -177,8 +183,7 @@ bool take_bullet_hit(human* h, object* attacker, float damage, const human_hit_r
       human_show_hit_indicator(h, &attacker->position, nullptr, damage);
       if (!human_is_protected_character(h)) {
         const char* shake = k.weapon_player_hit_shake(hit.weapon);
-        const bool from_right = vector3_dot(h->position - attacker->position, h->orientation.right) > 0.0f;
-        k.camera_shake(shake ? shake : (from_right ? "npc_ar_left" : "npc_ar_right"), 1.0f);
+        k.camera_shake(shake ? shake : side_shake(h, attacker->position), 1.0f);
       }
     }
     if (h->is_dead()) k.blood_effect(h, hit.position, HUMAN_BLOOD_KIND);
@@ -418,6 +423,13 @@ void human_fire_nano_rifle_hit(human* h, bool killed, bool forced, const vector3
 }
 
 // ---- the hit indicator ----
+
+void human_push_camera_by_damage(const vector3& from, float damage) {
+  human_hit_hooks& k = human_hit_hooks_get();
+  const human* h = object_get_human(k.camera_target());
+  if (!h || damage <= 0.0f) return;
+  k.camera_shake(side_shake(h, from), damage / HUMAN_CAMERA_PUSH_DAMAGE);
+}
 
 void human_show_hit_indicator(human* h, const vector3* from, const vector3* direction, float damage) {
   if (!h || (h->is_local_player && h->is_dead())) return;

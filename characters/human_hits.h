@@ -74,6 +74,10 @@ void human_take_explosion_hit(human* h, object* attacker, const vector3& centre,
 void human_explosion_push(human* h, const vector3& impulse, const vector3& spin);
 void human_fire_nano_rifle_hit(human* h, bool killed, bool forced, const vector3& position);
 bool npc_try_block_melee(human* victim, object* attacker);
+// The camera's human (the local player) pushed by a hit of `damage` from `from`: the side shake
+// of a hit from that side, at damage / 50.
+constexpr float HUMAN_CAMERA_PUSH_DAMAGE = 50.0f;
+void human_push_camera_by_damage(const vector3& from, float damage);
 void human_show_hit_indicator(human* h, const vector3* from, const vector3* direction, float damage);
 // The death animation of a body part, posture and direction index (0 front, 1 back, 2 left, 3 right).
 int human_death_action(int body_part, bool crouched, int dir_index);

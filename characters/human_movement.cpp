@@ -63,11 +63,10 @@ void blend_body_up(human* h, const vector3& up, float seconds) {
 bool instance_ready(const human*) { return true; }
 void no_effect(int32_t, const vector3&) {}
 
-// The game installs the camera's, the player's, the weapons', the path following's, the cover's,
-// the ragdoll hand-off's and the character instance's answers.
-// A render instance is ready as soon as it exists (nothing makes one wait), so every human counts
-// as ready. missing: the inventory's re-selection of the pending weapon after a landing; its
-// default stands in.
+// The game installs the camera's, the player's, the weapons' (the pending weapon taken up after a
+// landing among them), the path following's, the cover's, the ragdoll hand-off's and the character
+// instance's answers. A render instance is ready as soon as it exists (nothing makes one wait), so
+// every human counts as ready.
 constexpr human_movement_hooks DEFAULTS{.camera_target = no_target,
                                         .camera_shake = no_shake,
                                         .camera_mode = no_camera_mode,

@@ -46,11 +46,10 @@ struct throw_services {
   float (*throw_speed)(const weapon_info* row);
   // The row's projectile flags (WEAPON_ROW_PROJECTILE_* bits).
   uint32_t (*projectile_flags)(const weapon_info* row);
-  // Plays the row's throw sound (release false) or release sound at the human.
-  // missing: the weapon rows' throw and release sounds; none plays.
+  // Plays the row's throw sound (release false) or release sound at the human. The weapon rows
+  // carry no throw or release sound, so none plays.
   void (*play_sound)(const human* h, const weapon_info* row, bool release);
-  // The game's weapon-use bookkeeping for a player's throw.
-  // missing: the weapon-use count of a player's throw; nothing is counted.
+  // The game's weapon-use bookkeeping for a player's throw (nothing by default).
   void (*weapon_used)(human* h, object* weapon);
   // The weapon's reload timer: whether it runs, clearing it, and completing the reload (the
   // magazine refilled from the reserve). By default (without the weapons' reload) no
@@ -58,11 +57,10 @@ struct throw_services {
   bool (*reload_running)(object* weapon);
   void (*reload_clear)(object* weapon);
   void (*reload_finish)(object* weapon);
-  // The row's kind value (21: a launcher loaded with charges), -1 none.
-  // missing: the weapon rows' kind value; -1.
+  // The row's kind value (21: a launcher loaded with charges), -1 none. The weapon rows carry no
+  // kind value, so every row answers -1.
   int32_t (*row_kind)(const weapon_info* row);
-  // Whether an item attached to a weapon is a loaded charge.
-  // missing: the loaded-charge test of an item on a launcher; none is (false).
+  // Whether an item attached to a weapon is a loaded charge (no item is marked as one: false).
   bool (*item_is_loaded_charge)(object* item);
 };
 throw_services& throw_services_get();

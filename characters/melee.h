@@ -116,8 +116,8 @@ struct melee_services {
   // `striker` is the attacker's weapon row (null bare-handed).
   bool (*object_take_melee_hit)(object* struck, float damage, const vector3& point, const vector3& force,
                                 object_handle attacker, const weapon_info* striker);
-  // The weapon's melee tag positions (up to four): whether the tag exists and where.
-  // missing: the melee tag positions of a weapon object; a weapon strike has no strike point.
+  // The weapon's melee tag positions (up to four): whether the tag exists and where. No weapon
+  // names its melee tags, so a weapon strike has no strike point.
   bool (*weapon_melee_tag)(object* weapon, int index, vector3* out);
 };
 melee_services& melee_services_get();

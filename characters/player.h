@@ -29,6 +29,7 @@ constexpr uint32_t PLAYER_F_NO_TURN = 0x80;
 constexpr uint32_t PLAYER_F_HOLD_FACING = 0x400;
 constexpr uint32_t PLAYER_F_WEAPONS_HOLSTERED = 0x2000;
 constexpr uint32_t PLAYER_F_PARKED = 0x4000;
+constexpr uint32_t PLAYER_F_UNLIMITED_AMMO = 0x8000000;  // his weapons use up no rounds (single player)
 constexpr uint32_t PLAYER_F_RADIATED = 0x10000000;
 constexpr uint32_t PLAYER_F_BEHIND_WARNING = 0x40000000;
 

@@ -82,7 +82,8 @@ struct player_aim_hooks {
   bool (*lock_on_enabled)(const player* p);
   // The human operating a turret object, or none.
   object_handle (*turret_operator)(const object* turret);
-  // The alternate fire's press or release to the weapon in use.
+  // The alternate fire's press or release to the weapon in use (no weapon has an alternate fire:
+  // the default drops it).
   void (*alt_fire)(human* h, bool pressed);
 };
 player_aim_hooks& player_aim_hooks_get();

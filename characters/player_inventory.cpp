@@ -257,6 +257,14 @@ bool player_pick_up_weapon(player* p, int slot, object_handle item) {
   return true;
 }
 
+void player_select_pending_weapon(human* h) {
+  if (!h || h->equipped_entry) return;
+  const player* p = player_from_handle(h->handle);
+  if (p && (p->player_flags & PLAYER_F_WEAPONS_HOLSTERED)) return;  // the weapons stay put away
+  inventory_entry* entry = h->next_inventory_entry ? h->next_inventory_entry : h->previous_inventory_entry;
+  if (entry) human_select_inventory_entry(h, entry);
+}
+
 void player_select_melee(player* p) {
   inventory_entry* hammer = sledgehammer_of(p);
   if (!hammer || hammer == p->equipped_entry) return;

@@ -50,7 +50,8 @@ struct player_inventory_hooks {
   bool (*never_in_cabinet)(const weapon_info* row);
   // Loads the weapon object's maximum rounds.
   void (*refill)(object* weapon);
-  // The item's own take operation claims it, and its own pick-up of a non-weapon item.
+  // The item's own take operation claims it, and its own pick-up of a non-weapon item (no item
+  // class has one: the defaults neither claim nor pick up).
   bool (*item_claims)(object* item, player* p);
   bool (*item_own_pick_up)(object* item, player* p);
   // The inventory item of a saved name (the program's item table by default).
@@ -67,6 +68,9 @@ inventory_entry* inventory_find_replaced_entry(human* h);
 void human_fix_previous_weapon(human* h);
 bool player_can_pick_up(human* h, object* item);
 bool player_pick_up_weapon(player* p, int slot, object_handle item);
+// After a landing or a ragdoll: a player left with nothing in the hands takes up the pending
+// weapon, else the previous one; one with a weapon, or whose weapons are holstered, keeps them.
+void player_select_pending_weapon(human* h);
 void player_select_melee(player* p);
 // The melee weapon of slot 3 gives way to the named hammer in that slot (an empty slot just takes
 // it); the new hammer is selected when the old sledgehammer was in hand. False with a reason when

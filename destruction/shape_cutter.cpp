@@ -23,7 +23,6 @@ constexpr uint8_t OBJECT_SUBTYPE_GENERAL_MOVER = 0;
 constexpr uint8_t OBJECT_SUBTYPE_ZVK_MOVER = 1;
 constexpr uint32_t DEFINITION_NONE_VALUE = CUTTER_NO_DEFINITION;
 constexpr int SCRIPT_EVENT_BUILDING_EXPLODED = 1;
-constexpr float PULSE_IMPULSE_SCALE = 0.1f;
 
 int spatial_objects_in_sphere(const vector3& centre, float radius, int type, object** out, int capacity) {
   object_handle handles[SHAPE_CUTTER_QUERY_MAX];
@@ -129,7 +128,7 @@ void explode(shape_cutter* c, const explosion_info* info, float radius, bool pul
   object* found[SHAPE_CUTTER_QUERY_MAX];
   const int count = g_hooks.objects_in_sphere(c->position, radius, -1, found, SHAPE_CUTTER_QUERY_MAX);
   const float damage_scale = pulse && c->pulse_count > 0 ? 1.0f / static_cast<float>(c->pulse_count) : 1.0f;
-  const float impulse_scale = pulse ? PULSE_IMPULSE_SCALE : 1.0f;
+  const float impulse_scale = pulse ? SHAPE_CUTTER_PULSE_IMPULSE_SCALE : 1.0f;
   for (int i = 0; i < count; ++i) {
     object* o = found[i];
     if (o == c || o->type == 0 || o->handle == c->source) continue;  // humans are never hit here

@@ -52,12 +52,16 @@ class shape_cutter : public object {
   void (*release_fn_)(object*) = nullptr;
 };
 
+// A pulse's share of the definition's impulse (a whole explosion pushes with 1.0).
+constexpr float SHAPE_CUTTER_PULSE_IMPULSE_SCALE = 0.1f;
+
 // What the cutter asks of other modules; every entry has a default.
 struct shape_cutter_hooks {
   // Objects whose boxes meet the sphere (type -1: any); default: the object spatial index.
   int (*objects_in_sphere)(const vector3& centre, float radius, int type, object** out, int capacity);
-  // The explosion's damage and impulse (scaled) applied to one object that is not a mover (the
-  // cutter applies the movers' itself); default: nothing.
+  // The explosion's damage and impulse (scaled; a pulse's impulse by the pulse share) applied to
+  // one object that is not a mover (the cutter applies the movers' itself); default: nothing (the
+  // game installs the explosions' own).
   void (*explosion_hit)(object* target, const explosion_info* info, object_handle owner, const vector3& centre,
                         float damage_scale, float impulse_scale);
   // The explosion's effects; default: nothing (the game installs the explosion's effects).

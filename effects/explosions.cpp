@@ -12,6 +12,7 @@
 #include "base/timestamp.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_shake.h"
+#include "characters/human_hits.h"
 #include "destruction/explosion_requests.h"
 #include "destruction/object_mover.h"
 #include "destruction/request_handlers.h"
@@ -30,10 +31,13 @@
 #include "services/multiplayer_services.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
+#include "weapons/projectile.h"
+#include "weapons/projectile_detonation.h"
 #include "weapons/salvage.h"
 #include "weapons/turret.h"
 #include "weapons/turret_fire.h"
 #include "weapons/turret_life.h"
+#include "weapons/weapon_table.h"
 #include "world/explosion_info.h"
 #include "world/human_actor.h"
 #include "world/level/level_start.h"
@@ -192,20 +196,13 @@ float nearest_on_box(object* obj, const vector3& position, vector3* hit, bool* i
   return d;
 }
 
-void hit_object(object* obj, const explosion_info* info, object* source, object* owner, const vector3& position,
-                const vector3& direction, int32_t weapon) {
-  if (!explosion_cone_hits_object(obj, info, position, direction)) return;
-  int32_t damage = 0;
-  vector3 push, turn;
-  if (!explosion_compute_hit(obj, info, position, &direction, nullptr, &damage, &push, &turn)) return;
+// One object's share of an explosion, by its type (movers take theirs with the direction).
+void apply_hit(object* obj, const explosion_info* info, object* source, object* owner, const vector3& position,
+               int32_t weapon, int32_t damage, const vector3& push, const vector3& turn) {
   switch (obj->type) {
     case OBJECT_TYPE_ITEM:
       if (item* it = item_from_object(obj))
         item_apply_explosion(it, push, static_cast<float>(damage), owner ? owner->handle : OBJECT_HANDLE_NONE);
-      break;
-    case OBJECT_TYPE_MOVER:
-      object_mover_apply_explosion(static_cast<object_mover*>(obj), owner ? owner->handle : OBJECT_HANDLE_NONE, info,
-                                   position, direction);
       break;
     case OBJECT_TYPE_VEHICLE:
       effects_vehicle_services_get().vehicle_hit(obj, owner, position, VEHICLE_HIT_SHARE * info->radius, damage, push,
@@ -222,6 +219,44 @@ void hit_object(object* obj, const explosion_info* info, object* source, object*
       if (obj->type != TYPE_EFFECT && obj->body != BODY_NONE && obj->get_mass() > 0.0f && vector3_length(push) > 0.0f)
         physkit_body_apply_point_impulse(obj->body, push, position);
       break;
+  }
+}
+
+void hit_object(object* obj, const explosion_info* info, object* source, object* owner, const vector3& position,
+                const vector3& direction, int32_t weapon) {
+  if (!explosion_cone_hits_object(obj, info, position, direction)) return;
+  int32_t damage = 0;
+  vector3 push, turn;
+  if (!explosion_compute_hit(obj, info, position, &direction, nullptr, &damage, &push, &turn)) return;
+  if (obj->type == OBJECT_TYPE_MOVER)
+    return object_mover_apply_explosion(static_cast<object_mover*>(obj), owner ? owner->handle : OBJECT_HANDLE_NONE,
+                                        info, position, direction);
+  apply_hit(obj, info, source, owner, position, weapon, damage, push, turn);
+}
+
+// A projectile that goes off when an explosion reaches it.
+projectile* detonating_projectile(object* obj) {
+  projectile* p = obj->type == OBJECT_TYPE_ITEM ? projectile_from_object(obj) : nullptr;
+  return p && p->winfo && (p->winfo->projectile_flags & WEAPON_PROJECTILE_DETONATE_ON_EXPLOSION_IMPACT) ? p : nullptr;
+}
+
+// A cutter's pulse: vehicles take the damage (none for a kind-11 definition) and push the camera
+// of a local player inside, level objects their share, a turret without a target loses its
+// operator; items as a whole explosion.
+void apply_pulse(object* obj, const explosion_info* info, object* owner, const vector3& centre, int32_t damage,
+                 const vector3& push, const vector3& turn) {
+  switch (obj->type) {
+    case OBJECT_TYPE_VEHICLE:
+      if (info->kind == EXPLOSION_KIND_NO_PULSE_DAMAGE) return;
+      apply_hit(obj, info, nullptr, owner, centre, -1, damage, push, turn);
+      if (effects_vehicle_services_get().holds_local_player(obj))
+        human_push_camera_by_damage(centre, static_cast<float>(damage));
+      return;
+    case TYPE_TURRET:
+      if (turret* t = turret_from_object(obj); t && !(t->state_flags & TURRET_STATE_AUTO_TARGET))
+        turret_eject_operator(t);
+      return;
+    default: apply_hit(obj, info, nullptr, owner, centre, -1, damage, push, turn); return;
   }
 }
 
@@ -284,6 +319,23 @@ void explosion_apply(const explosion_info* info, object* source, object* owner, 
   blast_decal(info, position, orientation);
   explosion_effects_play(info, position, orientation, nullptr);
   g_hooks.foliage_disturb(position, FOLIAGE_SHARE * info->radius, g_hooks.nano_rifle(weapon));
+}
+
+void explosion_cutter_hit(object* target, const explosion_info* info, object_handle owner, const vector3& centre,
+                          float damage_scale, float impulse_scale) {
+  int32_t damage = 0;
+  vector3 push, turn;
+  if (!target || !explosion_compute_hit(target, info, centre, nullptr, nullptr, &damage, &push, &turn)) return;
+  if (projectile* p = detonating_projectile(target)) {
+    projectile_detonate(p, nullptr, nullptr, object_from_handle(owner));
+    return;
+  }
+  damage = static_cast<int32_t>(static_cast<float>(damage) * damage_scale);
+  push = push * impulse_scale;
+  turn = turn * impulse_scale;
+  object* owner_object = object_from_handle(owner);
+  if (impulse_scale < 1.0f) return apply_pulse(target, info, owner_object, centre, damage, push, turn);
+  apply_hit(target, info, nullptr, owner_object, centre, -1, damage, push, turn);
 }
 
 void explosion_damage_objects(const explosion_info* info, object* source, object* owner, const vector3& position,

@@ -37,6 +37,14 @@ void explosion_hit_humans(object* source, object* owner_human, int32_t weapon, c
 // The player credited with the humans hit during the humans' pass; OBJECT_HANDLE_NONE outside it.
 object_handle explosion_credited_player();
 
+// The shape cutter's explosion on one object that is not a mover, the damage and impulses scaled:
+// a projectile that goes off on explosions detonates; a whole explosion (impulse scale 1) hits
+// items, vehicles, level objects and turrets as an explosion does. A pulse (a smaller impulse
+// scale) spares turrets, but one whose automatic aim has no target loses its operator; vehicles
+// take it unless the definition's kind is 11, and push the camera of a local player inside.
+constexpr int32_t EXPLOSION_KIND_NO_PULSE_DAMAGE = 11;  // a definition whose pulses spare vehicles
+void explosion_cutter_hit(object* target, const explosion_info* info, object_handle owner, const vector3& centre,
+                          float damage_scale, float impulse_scale);
 // The damage and the push and turning impulses of the explosion for one object (`point`, when not
 // null, is the hit point); false for a missing object or row and for humans.
 bool explosion_compute_hit(object* obj, const explosion_info* info, const vector3& position, const vector3* direction,

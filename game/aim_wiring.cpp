@@ -16,6 +16,7 @@
 #include "characters/player_life.h"
 #include "render/scene/player_view.h"
 #include "weapons/shot_record.h"
+#include "weapons/weapon.h"
 #include "weapons/weapon_fire.h"
 #include "weapons/weapon_table.h"
 
@@ -78,6 +79,9 @@ bool local_scoped() { return player_is_zoomed_scope(player_from_handle(local_pla
 
 int32_t default_rounds(const weapon_info* row) { return row ? int32_t(row->magazine_size) * row->magazines : 0; }
 bool never_in_cabinet(const weapon_info* row) { return row && (row->flags & WEAPON_NEVER_IN_CABINET) != 0; }
+void refill(object* obj) {
+  if (weapon* w = weapon_from_object(obj)) weapon_fill_rounds(w);
+}
 bool hold_pressed() { return control_action_was_pressed(0, control_button_action::hold_object); }
 bool attack_pressed() { return control_action_was_pressed(0, control_button_action::primary_attack); }
 float attack_value() { return control_action_get_button_value(0, control_button_action::primary_attack); }
@@ -107,6 +111,7 @@ bool aim_wiring_install() {
   player_inventory_hooks& inventory = player_inventory_hooks_get();
   inventory.default_rounds = default_rounds;
   inventory.never_in_cabinet = never_in_cabinet;
+  inventory.refill = refill;
   player_hold_hooks& hold = player_hold_hooks_get();
   hold.hold_pressed = hold_pressed;
   hold.attack_pressed = attack_pressed;

@@ -1,8 +1,12 @@
 #include "game/charges_wiring.h"
 
+#include "app/upgrades.h"
+#include "characters/equipment_services.h"
+#include "characters/human.h"
 #include "physics/physics_world.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_constraint.h"
+#include "weapons/charges.h"
 #include "weapons/projectile.h"
 #include "weapons/projectile_stick.h"
 #include "world/constraint_object.h"
@@ -44,9 +48,17 @@ void child_released(object* child) {
   if (projectile* p = projectile_from_object(child)) projectile_unstick(p);
 }
 
+// The characters' charge limit: the charge rule of the weapon in the hands (a weapon being
+// equipped is already the equipped entry's when its off-hand charge is made).
+bool may_place(const human* h, int) { return h && human_may_place_charge(h->handle); }
+
 }  // namespace
 
 bool charges_wiring_install() {
+  charge_services& charges = charge_services_get();
+  charges.player_max_charges = upgrade_max_charges;
+  charges.mine_safety = upgrade_mine_safety_enabled;
+  equipment_services_get().remote_charge_can_place = may_place;
   constraint_object_hooks& h = constraint_object_hooks_get();
   h.create = create;
   h.remove = remove;

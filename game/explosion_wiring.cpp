@@ -53,6 +53,12 @@ bool general_mover_explosion(general_mover* mover, const explosion_info* info, c
 
 float vehicle_damage_max(const explosion_info* info) { return info ? float(info->vehicle_damage_max) : 0.0f; }
 
+// Nano-rifle blasts leave the undergrowth alone.
+bool nano_rifle(int32_t weapon) {
+  const weapon_info* row = weapon_info_get(weapon);
+  return row && row->weapon_class == WEAPON_CLASS_NANO_RIFLE;
+}
+
 bool salvage_level_end(int) {
   salvage_pieces_forget();
   return true;
@@ -67,8 +73,10 @@ bool explosion_wiring_install() {
   explosion_request_hooks_get().first_effect = first_effect;
   explosion_request_hooks_get().gauss_bullet = weapon_info_is_gauss_bullet;
   explosion_hooks_get().blast_decal_place = blast_decal_place;
+  explosion_hooks_get().nano_rifle = nano_rifle;
   destruction_handler_hooks_get().explosion_reaches_box = reaches_box;
   shape_cutter_hooks_get().explosion_effects = cutter_effects;
+  shape_cutter_hooks_get().explosion_hit = explosion_cutter_hit;
   general_mover_hooks_get().explosion_request = general_mover_explosion;
   weapon_table_hooks_get().explosion_vehicle_damage_max = vehicle_damage_max;
   // The explosion table loads after the effect table it names and before the level objects and

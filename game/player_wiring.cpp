@@ -89,6 +89,7 @@ bool player_wiring_install() {
   movement.player_zoom_mode = zoom_of;
   movement.player_set_zoom_mode = set_zoom_of;
   movement.player_move_vector = move_vector_of;
+  movement.select_pending_weapon = player_select_pending_weapon;
   camera_subject_hooks_get().player_state = followed_player;
   return startup_hook_add(STARTUP_SECOND_INIT, "player saves", save_sections_step);
 }

@@ -1,5 +1,6 @@
 #include "game/projectile_wiring.h"
 
+#include "app/upgrades.h"
 #include "camera/player_dispatch_hooks.h"
 #include "characters/player.h"
 #include "multi/multi_shots.h"
@@ -22,5 +23,6 @@ bool projectile_wiring_install() {
   player_dispatch_hooks& hooks = player_dispatch_hooks_get();
   hooks.detonate_mid_air = detonate_mid_air;
   hooks.may_place_charge = may_place_charge;
+  projectile_services_get().rocket_count = upgrade_rocket_count;
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/gameflow.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
 #include "camera/camera_controller.h"
@@ -10,6 +11,7 @@
 #include "characters/human.h"
 #include "characters/human_throw.h"
 #include "characters/melee.h"
+#include "services/multiplayer_services.h"
 #include "weapons/item.h"
 #include "weapons/item_body.h"
 #include "weapons/item_table.h"
@@ -73,6 +75,15 @@ void reload_clear(object* weapon_object) {
 
 void reload_finish(object* weapon_object) {
   if (weapon* w = weapon_from_object(weapon_object)) weapon_finish_reload(w);
+}
+
+// A player's throw is booked: in a match the thrower loses his protection, and the party mode and
+// the worn backpack are told.
+void weapon_used(human* h, object* weapon_object) {
+  if (!h) return;
+  if (game_is_multiplayer()) h->human_flags[0] &= ~HUMAN_F0_PROTECTED;
+  const weapon* w = weapon_from_object(weapon_object);
+  multiplayer_services_get().weapon_used(h, w ? w->winfo : nullptr);
 }
 
 // ---- triggers ----
@@ -140,6 +151,7 @@ bool throw_wiring_install() {
   t.reload_running = reload_running;
   t.reload_clear = reload_clear;
   t.reload_finish = reload_finish;
+  t.weapon_used = weapon_used;
   anim_trigger_services& a = anim_trigger_services_get();
   a.item_prop_type = item_prop_type;
   a.item_create_props = create_props;

@@ -1,5 +1,6 @@
 #include "game/utility_weapons_wiring.h"
 
+#include "characters/human_hits.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/zvk_mover.h"
 #include "effects/object_effect.h"
@@ -46,6 +47,7 @@ bool utility_weapons_wiring_install() {
   s.effect_create_at = effect_at;
   s.effect_move = effect_move;
   s.effect_advance = effect_advance;
+  s.push_camera_by_damage = human_push_camera_by_damage;
   weapon_services_get().weapon_handle_contact = weapon_contact;
   destruction_queue_hooks_get().motion_type = building_motion;
   return true;

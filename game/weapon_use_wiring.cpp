@@ -25,6 +25,12 @@ void player_weapon_used(object* holder, weapon* w) {
   player_round_fired(player_from_handle(holder->handle), w->magazine_rounds == 0 && w->reserve_rounds == 0);
 }
 
+// A player flagged for unlimited ammunition (an activity sets the flag for its attempt).
+bool holder_unlimited_ammo(object* holder) {
+  const player* p = holder ? player_from_handle(holder->handle) : nullptr;
+  return p && (p->player_flags & PLAYER_F_UNLIMITED_AMMO) != 0;
+}
+
 float hostile_spread_factor(object* holder) { return teams_spread_factor(holder); }
 
 bool zone_loaded(const vector3& position) { return zone_is_loaded_at(&world_main(), position); }
@@ -56,6 +62,7 @@ void weapon_use_wiring_install_hooks() {
   services.unlimited_ammo_setting = unlimited_ammo_setting;
   services.activity_running = game_activity_running;
   services.player_weapon_used = player_weapon_used;
+  services.holder_unlimited_ammo = holder_unlimited_ammo;
   services.hostile_spread_factor = hostile_spread_factor;
   services.zone_loaded = zone_loaded;
   services.player_zoom_mode = local_zoom_mode;

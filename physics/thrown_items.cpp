@@ -7,7 +7,7 @@ namespace {
 constexpr uint8_t OBJECT_TYPE_ITEM = 1;
 
 item_record* no_record(object*) { return nullptr; }
-// missing: the weapons' thrower bonus of a thrown item (a thrower gives none).
+// No item or thrower carries a bonus to a thrown item's impact: a thrower gives none.
 float no_bonus(object*) { return 0.0f; }
 void touch_ignored(item_record*, object*) {}
 

@@ -19,7 +19,7 @@ item_record* item_get(object* obj);
 // The weapons' answers. Until they install theirs: no object carries a record, no bonus, and a
 // touch does nothing.
 struct thrown_item_hooks {
-  // The thrower's bonus to a thrown item's impact.
+  // The thrower's bonus to a thrown item's impact (none carries one: 0).
   float (*thrower_bonus)(object* thrower);
   // A weapon on the ground touched by a character.
   void (*weapon_touched)(item_record* item, object* toucher);

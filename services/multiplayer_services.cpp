@@ -61,6 +61,7 @@ float no_backpack_character(const human*) { return 1.0f; }
 void no_human_backpack(human*) {}
 
 void nobody_told(const human*) {}
+void no_weapon_use(const human*, const weapon_info*) {}
 
 int received_default(zvk_mover*) { return 0; }
 
@@ -178,6 +179,7 @@ constexpr multiplayer_services WAITING{.session_npc_flag = no_team_mode,
                                        .backpack_knock_down = no_human_backpack,
                                        .backpack_prevents_knock_down = no_backpack_ability,
                                        .backpack_weapon_changed = nobody_told,
+                                       .weapon_used = no_weapon_use,
                                        .network_removal = no_replication,
                                        .received_removals = received_default,
                                        .spectator_note = spectator_note_explosion,

@@ -127,6 +127,9 @@ struct multiplayer_services {
   bool (*backpack_prevents_knock_down)(const human* h);
   // The worn backpack's notice that the player's weapon changed.
   void (*backpack_weapon_changed)(const human* player);
+  // A player's weapon use (a throw) told to the party mode and the worn backpack.
+  // MINIMAL: the multiplayer modes subsystem: the party mode and the backpacks; nobody is told.
+  void (*weapon_used)(const human* player, const weapon_info* row);
   // ---- asked by destruction ----
   // The object is flagged for removal on every machine before it is destroyed.
   void (*network_removal)(object* obj);

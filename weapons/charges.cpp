@@ -17,6 +17,7 @@
 #include "characters/human_weapons.h"
 #include "characters/inventory.h"
 #include "characters/teams.h"
+#include "characters/vehicle_services.h"
 #include "destruction/destruction_queue.h"
 #include "physics/casts.h"
 #include "physics/queries.h"
@@ -430,7 +431,8 @@ void singularity_bomb_pull_one(projectile* p, object* x, const vector3& q, float
     pull_human(p, h, q, k);
     return;
   }
-  // missing: the vehicles' no-impulse flag; it is not read.
+  // A vehicle that explosions do not push is not pulled either.
+  if (x->type == OBJECT_TYPE_VEHICLE_ID && character_vehicle_services_get().vehicle_no_push(x)) return;
   pull_object(p, x, q, k, full, initial);
 }
 

@@ -65,11 +65,9 @@ float singularity_mass_factor(float mass, float full, float initial);
 
 // What charges ask of the subsystems above the weapons. Every entry has a default.
 struct charge_services {
-  // How many charges the local player may have placed.
-  // missing: an upgrade row for the number of placed charges; 3.
+  // How many charges the local player may have placed (3 by default; the game asks the upgrades).
   int (*player_max_charges)();
-  // The local player's mine-safety upgrade.
-  // missing: an upgrade row for mine safety; off.
+  // The local player's mine-safety upgrade (off by default).
   bool (*mine_safety)();
 };
 charge_services& charge_services_get();

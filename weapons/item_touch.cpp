@@ -137,8 +137,7 @@ bool give_item_safehouse(object* c, item* it, touch_out* out) {
     return false;
   }
   const int32_t before = w->magazine_rounds + w->reserve_rounds;
-  w->magazine_rounds = weapon_get_magazine_size(w);
-  w->reserve_rounds = std::max(0, weapon_get_max_rounds(w) - w->magazine_rounds);
+  weapon_fill_rounds(w);
   const int32_t gained = w->magazine_rounds + w->reserve_rounds - before;
   if (gained != 0)
     interface_services_get().pickup_icon(w->winfo->icon_name, gained, w->magazine_rounds + w->reserve_rounds, false);

@@ -37,8 +37,8 @@ void item_touch_clear(object* obj);
 
 // What pick-ups ask of the subsystems above them. Every entry has a default.
 struct item_touch_services {
-  // A character's cash.
-  // missing: the characters' cash; the default keeps the local player's here and no one else's.
+  // A character's cash. No character record keeps cash, so the default keeps the local player's
+  // here and no one else's.
   void (*add_cash)(object* character, float amount);
 };
 item_touch_services& item_touch_services_get();

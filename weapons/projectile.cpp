@@ -33,8 +33,7 @@ constexpr uint16_t PROJECTILE_LAYER = 16;
 
 int one_rocket() { return 1; }
 
-// The game installs the match layer's serials and creation rule over these defaults.
-// missing: an upgrade row for rockets per launch; the default of rocket_count stands in.
+// The game installs the local player's upgrade over this default.
 const projectile_services DEFAULT_SERVICES{one_rocket};
 projectile_services g_services = DEFAULT_SERVICES;
 

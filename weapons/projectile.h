@@ -176,8 +176,7 @@ bool projectile_authority();
 
 // What projectiles ask of the subsystems above the weapons. Every entry has a default.
 struct projectile_services {
-  // The local player's rocket-count upgrade (rockets per launch).
-  // missing: an upgrade row for rockets per launch; one rocket.
+  // The local player's rocket-count upgrade (rockets per launch; one by default).
   int (*rocket_count)();
 };
 projectile_services& projectile_services_get();

@@ -25,6 +25,9 @@ constexpr uint8_t TURRET_F_FIRED = 1u << 3;
 constexpr uint8_t TURRET_F_FULL_CIRCLE = 1u << 6;
 constexpr uint8_t TURRET_F_FAST_TURNING = 1u << 7;
 
+// `state_flags`.
+constexpr uint8_t TURRET_STATE_AUTO_TARGET = 1u << 0;  // the automatic aim has a target
+
 // The tag numbers of get_tag_transform.
 enum turret_tag : int {
   TURRET_TAG_BASE,

@@ -107,8 +107,7 @@ struct utility_weapon_services {
   // The particle count and size range of an effect's system.
   // missing: the particle engine's count and size from game code; the default keeps the template's.
   void (*effect_set_particles)(object_handle effect, int count, float size_min, float size_max);
-  // The local player's camera push by a hit of `damage` coming from `from`.
-  // missing: the characters' camera push by a hit; nothing.
+  // The local player's camera push by a hit of `damage` coming from `from` (nothing by default).
   void (*push_camera_by_damage)(const vector3& from, float damage);
 };
 utility_weapon_services& utility_weapon_services_get();

@@ -69,10 +69,8 @@ void no_use(object*, weapon*) {}
 int no_zoom() { return 0; }
 
 // Defaults for weapons without their neighbours; the game installs the characters', effects',
-// sounds', stimuli's and match layer's own.
-// missing: the game flow's unlimited reserves and ammunition upgrades and the character rows'
-// unlimited-ammunition flag; the defaults of unlimited_reserves, ammo_upgrade_enabled and
-// holder_unlimited_ammo stand in (see the table).
+// sounds', stimuli's and match layer's own. The defaults of unlimited_reserves and
+// ammo_upgrade_enabled are the game's own (see the table).
 const weapon_services_table DEFAULT_SERVICES{no_player,
                                              no,
                                              row_spread,
@@ -588,6 +586,11 @@ void weapon_set_clip_ammo(weapon* w, int32_t rounds) {
 
 void weapon_set_reserve_ammo(weapon* w, int32_t rounds) {
   w->reserve_rounds = std::clamp(rounds, 0, std::max(0, weapon_get_max_rounds(w) - weapon_get_magazine_size(w)));
+}
+
+void weapon_fill_rounds(weapon* w) {
+  weapon_set_clip_ammo(w, weapon_get_magazine_size(w));
+  weapon_set_reserve_ammo(w, weapon_get_max_rounds(w) - w->magazine_rounds);
 }
 
 int32_t weapon_add_rounds(weapon* w, int32_t rounds) {

@@ -188,6 +188,8 @@ bool weapon_is_reloading(const weapon* w);
 // ---- ammunition and reload ----
 void weapon_set_clip_ammo(weapon* w, int32_t rounds);
 void weapon_set_reserve_ammo(weapon* w, int32_t rounds);
+// Loads the weapon's maximum rounds: a full magazine and the reserve up to the maximum rounds.
+void weapon_fill_rounds(weapon* w);
 // Adds rounds to the reserve up to its room, the rest to the magazine; an empty magazine of the
 // "thermobaric_rockets" launcher first shows its loaded rockets. The rounds taken.
 int32_t weapon_add_rounds(weapon* w, int32_t rounds);
@@ -278,14 +280,15 @@ struct weapon_services_table {
   bool (*is_multiplayer)();
   // Ammunition settings of the game flow: the unlimited-ammunition setting (single player's cheat,
   // a match's or the party's option), the unlimited reserves, a running activity and the local
-  // player's ammunition upgrade of a weapon row; none of them is on by default.
-  // missing: the game flow's unlimited reserves and ammunition upgrades; they stay off.
+  // player's ammunition upgrade of a weapon row; none of them is on by default. The game names no
+  // setting that selects unlimited reserves and ties no weapon row to an ammunition upgrade, so
+  // those two stay off.
   bool (*unlimited_ammo_setting)();
   bool (*unlimited_reserves)();
   bool (*activity_running)();
   bool (*ammo_upgrade_enabled)(const weapon_info* row);
-  // A character flagged for unlimited ammunition.
-  // missing: the character rows' unlimited-ammunition flag; nobody is flagged.
+  // A character flagged for unlimited ammunition (nobody by default; the game asks the player's
+  // flag).
   bool (*holder_unlimited_ammo)(object* holder);
   // An animation action on the weapon's own controller at a rate (weapon_controller_play by
   // default); false without one.

@@ -33,7 +33,7 @@ struct anim_trigger_services {
   int (*item_create_props)(object* source_item, int type, object* destination, int tag);
   // Creates the item that code designated for the human and attaches it to the destination at the
   // tag; false when there is none.
-  // missing: the items that code designates for a human's animation triggers; none (false).
+  // No code designates an item for a human, so none is made (false).
   bool (*create_code_designated)(human* source, int type, object* destination, int tag);
   // The tag of that name on an item, -1 none.
   int (*item_find_tag)(object* item, const char* name);

@@ -171,4 +171,60 @@ TEST_F(upgrades, player_queries_follow_the_levels_the_mode_and_the_cheats) {
   EXPECT_FALSE(cheat_is_on(CHEAT_COUNT));
 }
 
+// A table whose rows 5, 11 and 25 are the charge count, the rocket volley and mine safety, each
+// with level values 0: `base`, 1: `upgraded`.
+std::string weapon_upgrades_text() {
+  const struct {
+    int index;
+    const char* name;
+    int base, upgraded;
+  } named[] = {{5, "remote_charge_count", 3, 5}, {11, "rocket_volley", 1, 3}, {25, "mine_safety", 0, 1}};
+  std::string records;
+  for (int i = 0; i < UPGRADE_COUNT; ++i) {
+    std::string name = "upgrade_" + std::to_string(i);
+    int base = 0, upgraded = 1;
+    for (const auto& n : named)
+      if (n.index == i) name = n.name, base = n.base, upgraded = n.upgraded;
+    records += "<Upgrade><Name>" + name + "</Name><Type>weapon</Type><Levels><Level><Cost>0</Cost><Value>" +
+               std::to_string(base) + "</Value></Level><Level><Cost>100</Cost><Value>" + std::to_string(upgraded) +
+               "</Value></Level></Levels></Upgrade>";
+  }
+  return table_test::table_text(records);
+}
+
+TEST_F(upgrades, charge_count_rocket_volley_and_mine_safety_follow_the_level_and_the_mode) {
+  ASSERT_TRUE(read(weapon_upgrades_text())) << thread_scratch_text();
+  const struct {
+    uint32_t mode;
+    bool player;
+    int level;  // of all three upgrades
+    int charges, rockets;
+    bool safety;
+  } cases[] = {
+      {0, false, 0, UPGRADE_CHARGES_NO_PLAYER, 1, false},
+      {0, true, 0, 3, 1, false},
+      {0, true, 1, 5, 3, true},
+      {GAME_MODE_ACTIVITY, true, 1, 5, 3, false},  // an activity sets the upgrade tests aside
+      {GAME_MODE_PARTY, true, 1, UPGRADE_CHARGES_PARTY, 1, true},
+      {GAME_MODE_PARTY, true, 0, UPGRADE_CHARGES_PARTY, 1, true},
+      {GAME_MODE_MP_HOST, true, 1, UPGRADE_CHARGES_MULTIPLAYER, 1, false},
+      {GAME_MODE_MP_CLIENT, false, 0, UPGRADE_CHARGES_MULTIPLAYER, 1, false},
+  };
+  for (const auto& c : cases) {
+    int levels[UPGRADE_COUNT] = {};
+    std::fill(levels, levels + UPGRADE_COUNT, c.level);
+    upgrade_player_levels_set(c.player ? levels : nullptr);
+    game_mode_set_bits(c.mode);
+    EXPECT_EQ(upgrade_max_charges(), c.charges) << "mode " << c.mode << " level " << c.level;
+    EXPECT_EQ(upgrade_rocket_count(), c.rockets) << "mode " << c.mode << " level " << c.level;
+    EXPECT_EQ(upgrade_mine_safety_enabled(), c.safety) << "mode " << c.mode << " level " << c.level;
+  }
+  // A table without the rows: the counts of a game without the player's upgrades.
+  game_mode_set_bits(0);
+  ASSERT_TRUE(read(table_test::upgrades_text(UPGRADE_COUNT, 300)));
+  EXPECT_EQ(upgrade_max_charges(), UPGRADE_CHARGES_NO_PLAYER);
+  EXPECT_EQ(upgrade_rocket_count(), 1);
+  EXPECT_FALSE(upgrade_mine_safety_enabled());
+}
+
 }  // namespace

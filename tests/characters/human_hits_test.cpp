@@ -277,4 +277,44 @@ TEST_F(human_hits, a_player_takes_the_difficultys_explosion_factor) {
   EXPECT_NEAR(p->hit_points, 1000.0f - 20.0f * 0.5f * 1.5f, 1e-3f);
 }
 
+// The shakes asked of the camera, with their strengths.
+const char* g_shake_name = nullptr;
+float g_shake_strength = 0.0f;
+int g_shakes = 0;
+void record_shake(const char* name, float strength) {
+  g_shake_name = name;
+  g_shake_strength = strength;
+  ++g_shakes;
+}
+
+TEST_F(human_hits, a_hit_pushes_the_camera_from_its_side_by_a_fiftieth_of_its_damage) {
+  human_hit_hooks_get().camera_shake = record_shake;
+  g_shakes = 0;
+  player* p = make_player();
+  ASSERT_NE(p, nullptr);
+  const vector3 right = p->orientation.right * 5.0f;
+  const struct {
+    vector3 from;
+    float damage;
+    const char* shake;  // null: none
+    float strength;
+  } cases[] = {{p->position - right, 100.0f, "npc_ar_left", 2.0f},  // travelling along the right vector
+               {p->position + right, 25.0f, "npc_ar_right", 0.5f},
+               {p->position + right, 0.0f, nullptr, 0.0f}};
+  for (const auto& c : cases) {
+    const int before = g_shakes;
+    human_push_camera_by_damage(c.from, c.damage);
+    if (!c.shake) {
+      EXPECT_EQ(g_shakes, before) << "a hit without damage pushes nothing";
+      continue;
+    }
+    ASSERT_EQ(g_shakes, before + 1) << c.shake;
+    EXPECT_STREQ(g_shake_name, c.shake);
+    EXPECT_FLOAT_EQ(g_shake_strength, c.strength);
+  }
+  local_player_set_handle(OBJECT_HANDLE_NONE);
+  human_push_camera_by_damage(p->position + right, 100.0f);
+  EXPECT_EQ(g_shakes, 2) << "without a local player no camera is pushed";
+}
+
 }  // namespace

@@ -154,6 +154,29 @@ TEST_F(player_inventory_test, selecting_in_a_vehicle_shifts_the_history_and_the_
   EXPECT_FALSE(player_select_weapon(p_, pistol));
 }
 
+TEST_F(player_inventory_test, after_a_landing_empty_hands_take_up_the_previous_weapon_and_held_ones_keep_theirs) {
+  fill_four();
+  inventory_entry* rifle = inventory_find_by_name("rifle", p_);
+  inventory_entry* pistol = inventory_find_by_name("pistol", p_);
+  const struct {
+    const char* name;
+    bool holding, holstered;
+    inventory_entry* pending;  // after the re-selection
+  } cases[] = {{"empty hands", false, false, pistol},
+               {"a weapon in the hands", true, false, nullptr},
+               {"holstered weapons", false, true, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    human_set_equipped_entry(p_, c.holding ? rifle : nullptr);
+    p_->next_inventory_entry = nullptr;
+    p_->previous_inventory_entry = pistol;
+    p_->player_flags = c.holstered ? PLAYER_F_WEAPONS_HOLSTERED : 0u;
+    player_select_pending_weapon(p_);
+    EXPECT_EQ(p_->next_inventory_entry, c.pending);
+  }
+  p_->player_flags = 0;
+}
+
 TEST_F(player_inventory_test, the_saved_inventory_round_trips_and_a_load_raises_rounds_unless_kept) {
   fill_four();
   player_inventory_hooks_get().default_rounds = [](const weapon_info*) { return 40; };

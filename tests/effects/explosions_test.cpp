@@ -17,7 +17,10 @@
 #include "destruction/explosion_requests.h"
 #include "destruction/object_mover.h"
 #include "destruction/request_handlers.h"
+#include "destruction/shape_cutter.h"
 #include "effects/explosion_table.h"
+#include "effects/level_object_services.h"
+#include "effects/vehicle_services.h"
 #include "tests/camera/shake_record.h"
 #include "tests/world/building_zone_fixture.h"
 #include "tests/world/world_fixture.h"
@@ -189,6 +192,73 @@ TEST_F(explosions_test, damage_and_impulse_by_distance) {
   int32_t damage = 0;
   vector3 push, turn;
   EXPECT_FALSE(explosion_compute_hit(&target, &row, {}, nullptr, nullptr, &damage, &push, &turn)) << "humans";
+}
+
+// What the cutter's explosion handed on: the vehicle and level-object hits with their amounts.
+struct cutter_hits {
+  int vehicles = 0, debris = 0;
+  int32_t damage = 0;
+  float push = 0.0f;
+} g_cutter;
+void record_vehicle(object*, object*, const vector3&, float, int32_t damage, const vector3& push, const vector3&,
+                    int32_t, const explosion_info*, object*) {
+  ++g_cutter.vehicles;
+  g_cutter.damage = damage;
+  g_cutter.push = vector3_length(push);
+}
+void record_debris(object*, const vector3& push, const vector3&, bool) {
+  ++g_cutter.debris;
+  g_cutter.push = vector3_length(push);
+}
+
+TEST_F(explosions_test, a_cutters_explosion_hits_vehicles_and_level_objects_and_its_pulses_scale_or_spare_them) {
+  effects_vehicle_services_get().vehicle_hit = record_vehicle;
+  effects_level_object_services_get().debris_hit = record_debris;
+  explosion_info row = blast_row(4.0f);
+  row.crumble_radius = 8.0f;
+  row.vehicle_damage_min = row.vehicle_damage_max = 400;
+  row.impulse = 2000.0f;
+  probe_object target;
+  target.position = {1.0f, 0.0f, 0.0f};
+  const struct {
+    const char* what;
+    uint8_t type;
+    int32_t kind;
+    float damage_scale, impulse_scale;
+    int vehicles, debris;
+    int32_t damage;
+  } cases[] = {
+      {"a vehicle, whole", OBJECT_TYPE_VEHICLE, 0, 1.0f, 1.0f, 1, 0, 400},
+      {"a vehicle, one of four pulses", OBJECT_TYPE_VEHICLE, 0, 0.25f, SHAPE_CUTTER_PULSE_IMPULSE_SCALE, 1, 0, 100},
+      {"a vehicle, a pulse of kind 11", OBJECT_TYPE_VEHICLE, EXPLOSION_KIND_NO_PULSE_DAMAGE, 0.25f,
+       SHAPE_CUTTER_PULSE_IMPULSE_SCALE, 0, 0, 0},
+      {"a vehicle, whole of kind 11", OBJECT_TYPE_VEHICLE, EXPLOSION_KIND_NO_PULSE_DAMAGE, 1.0f, 1.0f, 1, 0, 400},
+      {"a level object, whole", 5, 0, 1.0f, 1.0f, 0, 1, 0},
+      {"a level object, a pulse", 5, 0, 0.25f, SHAPE_CUTTER_PULSE_IMPULSE_SCALE, 0, 1, 0},
+  };
+  float whole_push = 0.0f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_cutter = {};
+    target.type = c.type;
+    row.kind = c.kind;
+    explosion_cutter_hit(&target, &row, OBJECT_HANDLE_NONE, {}, c.damage_scale, c.impulse_scale);
+    EXPECT_EQ(g_cutter.vehicles, c.vehicles);
+    EXPECT_EQ(g_cutter.debris, c.debris);
+    if (c.vehicles) {
+      EXPECT_EQ(g_cutter.damage, c.damage);
+    }
+    if (c.vehicles + c.debris == 0) continue;
+    if (c.impulse_scale == 1.0f) {
+      whole_push = g_cutter.push;
+      EXPECT_GT(whole_push, 0.0f);
+    } else {
+      EXPECT_NEAR(g_cutter.push, whole_push * c.impulse_scale, 1e-3f) << "a pulse pushes with its share";
+    }
+  }
+  explosion_cutter_hit(nullptr, &row, OBJECT_HANDLE_NONE, {}, 1.0f, 1.0f);  // nothing to hit
+  effects_vehicle_services_reset();
+  effects_level_object_services_reset();
 }
 
 TEST(explosion_impulse, the_upward_bias_lifts_a_rising_push_without_renormalising_it) {

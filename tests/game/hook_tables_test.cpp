@@ -552,6 +552,7 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(multiplayer_services, backpack_has_rhino), "the multiplayer modes subsystem"},
     {SLOT(multiplayer_services, backpack_on_owner_killed), "the multiplayer modes subsystem"},
     {SLOT(multiplayer_services, backpack_knock_down), "the multiplayer modes subsystem"},
+    {SLOT(multiplayer_services, weapon_used), "the multiplayer modes subsystem"},
     {SLOT(multiplayer_services, backpack_prevents_knock_down), "the multiplayer modes subsystem"},
     {SLOT(audio_services, foley_play), "the audio subsystem"},
     {SLOT(interface_services, tool_tip_is_active), "the user-interface subsystem"},
@@ -662,8 +663,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(activity_services, destruction_activity_damage), "the activities subsystem"},
     {SLOT(building_damage_hooks, telemetry), IMPLEMENTATION},
     {SLOT(script_services, objective_member), "the mission scripts subsystem"},
-    {SLOT(equipment_services, remote_charge_can_place),
-     MISSING("the charge limit for a weapon being equipped (the charge rule answers for the weapon in use only)")},
     {SLOT(equipment_services, item_find_tag), IMPLEMENTATION},
     // No Part lists the item kind codes the character props are keyed by: no prop item is found.
     {SLOT(human_query_hooks, attach_item), IMPLEMENTATION},
@@ -671,9 +670,7 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_query_hooks, item_kind), IMPLEMENTATION},
     {SLOT(human_ragdoll_hooks, apply_damage), IMPLEMENTATION},
     {SLOT(human_ragdoll_hooks, ragdoll_moving), IMPLEMENTATION},
-    {SLOT(charge_services, player_max_charges), MISSING("an upgrade row for the number of placed charges")},
     {SLOT(multiplayer_services, backpack_charge_factor), "the multiplayer modes subsystem"},
-    {SLOT(charge_services, mine_safety), MISSING("an upgrade row for mine safety")},
     {SLOT(activity_services, activity_type), "the activities subsystem"},
     {SLOT(multiplayer_services, party_mode), "the multiplayer modes subsystem"},
     // No Part gives the player a character mode: it is never 1.
@@ -738,8 +735,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_hit_hooks, impact_effect), MISSING("the impact effect of a struck human's contact with a surface")},
     // No upgrade row carries an explosion radius: a player's blasts keep their radii.
     {SLOT(human_hit_hooks, player_explosion_radius_scale), IMPLEMENTATION},
-    {SLOT(human_movement_hooks, select_pending_weapon),
-     MISSING("the inventory's re-selection of the pending weapon after a landing")},
     // The item class has no use operation: nothing is used.
     {SLOT(player_dispatch_hooks, use_equipped_item), IMPLEMENTATION},
     {SLOT(finds_hooks, crates_are_totems), MISSING("the content setting \"Replace_crates_with_totems\"")},
@@ -751,13 +746,13 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(progress_hooks, hammer_effect), MISSING("the material effects of the upgraded hammers on the player's rig")},
     {SLOT(progress_hooks, effect_add), MISSING("the material effects of the upgraded hammers on the player's rig")},
     {SLOT(progress_hooks, effect_remove), MISSING("the material effects of the upgraded hammers on the player's rig")},
-    {SLOT(player_aim_hooks, alt_fire), MISSING("the alternate fire of the weapon in use")},
+    // No weapon has an alternate fire: the press goes nowhere.
+    {SLOT(player_aim_hooks, alt_fire), IMPLEMENTATION},
     // No Part binds the control scheme's query 6: the alternate grab is never active.
     {SLOT(player_hold_hooks, alternate_grab), IMPLEMENTATION},
-    {SLOT(player_inventory_hooks, refill), MISSING("the refill of a weapon object to its maximum rounds")},
-    {SLOT(player_inventory_hooks, item_claims), MISSING("the take operation of items that handle their own pick-up")},
-    {SLOT(player_inventory_hooks, item_own_pick_up),
-     MISSING("the take operation of items that handle their own pick-up")},
+    // No item class has a take operation of its own: none claims an item or picks it up itself.
+    {SLOT(player_inventory_hooks, item_claims), IMPLEMENTATION},
+    {SLOT(player_inventory_hooks, item_own_pick_up), IMPLEMENTATION},
     {SLOT(player_inventory_hooks, item_by_name), IMPLEMENTATION},
     {SLOT(player_life_hooks, jetpack_effect_start), MISSING("the jetpack's flame effect with its fuel value")},
     {SLOT(player_life_hooks, effect_stop), MISSING("the jetpack's flame effect with its fuel value")},
@@ -941,19 +936,17 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(activity_services, raid_claims), "the activities subsystem"},
     {SLOT(explosion_hooks, foliage_disturb), MISSING("the undergrowth's disturbance queue")},
     {SLOT(multiplayer_services, backpack_factor), "the multiplayer networking subsystem"},
-    {SLOT(explosion_hooks, nano_rifle), MISSING("the weapon table's nano-rifle class")},
     {SLOT(multiplayer_services, spectator_note), "the multiplayer networking subsystem"},
     {SLOT(activity_services, activity_suppresses), "the activities subsystem"},
     {SLOT(activity_services, vehicle_rail_riding), "the activities subsystem"},
     {SLOT(shape_cutter_hooks, objects_in_sphere), IMPLEMENTATION},
-    {SLOT(shape_cutter_hooks, explosion_hit),
-     MISSING("the cutter's explosion on items, vehicles, level objects and turrets")},
     {SLOT(shape_cutter_hooks, delete_object), IMPLEMENTATION},
     {SLOT(activity_services, stress_forbidden), "the activities subsystem"},
     {SLOT(stress_hooks, shake), IMPLEMENTATION},
     {SLOT(stress_hooks, random_range), IMPLEMENTATION},
     // physics/thrown_items.h and physics/projectile_contact.h both name the weapon subtype: by number.
-    {"thrown_item_hooks", 0, "thrower_bonus", MISSING("the weapons' thrower bonus of a thrown item")},
+    // No item or thrower carries a bonus to a thrown item's impact: none is added.
+    {"thrown_item_hooks", 0, "thrower_bonus", IMPLEMENTATION},
     {SLOT(interface_services, weapons_map_icon_add), "the map subsystem"},
     {SLOT(interface_services, weapons_map_icon_remove), "the map subsystem"},
     {SLOT(activity_services, weapons_activity_damage), "the activities subsystem"},
@@ -965,7 +958,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(multiplayer_services, hit_valid_target), "the multiplayer modes subsystem"},
     {SLOT(utility_weapon_services, effect_set_particles),
      MISSING("the particle engine's count and size from game code")},
-    {SLOT(item_touch_services, add_cash), MISSING("the characters' cash")},
+    // No character record keeps cash: the default keeps the local player's.
+    {SLOT(item_touch_services, add_cash), IMPLEMENTATION},
     {SLOT(multiplayer_services, match_allows_touch), "the multiplayer lobby subsystem"},
     {SLOT(multiplayer_services, respawn_time), "the multiplayer lobby subsystem"},
     {SLOT(multiplayer_services, backpack_pickup), "the multiplayer modes subsystem"},
@@ -977,14 +971,13 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(weapons_ai_services, humans_in_sphere), IMPLEMENTATION},
     {SLOT(multiplayer_services, players_in_sphere), "the multiplayer modes subsystem"},
     {SLOT(multiplayer_services, team_may_damage), "the multiplayer modes subsystem"},
-    {SLOT(utility_weapon_services, push_camera_by_damage), MISSING("the characters' camera push by a hit")},
     {SLOT(activity_services, air_strike_run_active), "the activities subsystem"},
     {SLOT(multiplayer_services, replication_register), "the multiplayer networking subsystem"},
-    {SLOT(projectile_services, rocket_count), MISSING("an upgrade row for rockets per launch")},
     {SLOT(multiplayer_services, host_owned), "the multiplayer networking subsystem"},
-    {SLOT(weapon_services_table, unlimited_reserves), MISSING("the game flow's unlimited reserves")},
-    {SLOT(weapon_services_table, ammo_upgrade_enabled), MISSING("the game flow's ammunition upgrades")},
-    {SLOT(weapon_services_table, holder_unlimited_ammo), MISSING("the character rows' unlimited-ammunition flag")},
+    // No game-flow value is named for unlimited reserves: reserves keep their maximum.
+    {SLOT(weapon_services_table, unlimited_reserves), IMPLEMENTATION},
+    // No upgrade row is tied to a weapon's ammunition: no row takes its upgraded maximum.
+    {SLOT(weapon_services_table, ammo_upgrade_enabled), IMPLEMENTATION},
     {SLOT(multiplayer_services, backpack_factors), "the multiplayer modes subsystem"},
     {SLOT(weapon_services_table, play_action), IMPLEMENTATION},
     {SLOT(multiplayer_services, holder_reload_length), "the multiplayer modes subsystem"},
@@ -1036,13 +1029,15 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(audio_services, voice_lines_cancel), "the audio subsystem"},
     {SLOT(script_services, avoid_despawning_requested), "the mission scripts subsystem"},
     {SLOT(stimulus_hooks, building_stress_value), MISSING("the stress value a building reports to its listeners")},
-    {SLOT(throw_services, play_sound), MISSING("the weapon rows' throw and release sounds")},
-    {SLOT(throw_services, weapon_used), MISSING("the weapon-use count of a player's throw")},
-    {SLOT(throw_services, row_kind), MISSING("the weapon rows' kind value (21: a launcher loaded with charges)")},
-    {SLOT(throw_services, item_is_loaded_charge), MISSING("the loaded-charge test of an item on a launcher")},
-    {SLOT(anim_trigger_services, create_code_designated),
-     MISSING("the items that code designates for a human's animation triggers")},
-    {SLOT(melee_services, weapon_melee_tag), MISSING("the melee tag positions of a weapon object")},
+    // No row of the weapon table carries a throw or release sound: none plays.
+    {SLOT(throw_services, play_sound), IMPLEMENTATION},
+    // No row of the weapon table carries a kind value: no launcher is loaded with charges.
+    {SLOT(throw_services, row_kind), IMPLEMENTATION},
+    {SLOT(throw_services, item_is_loaded_charge), IMPLEMENTATION},
+    // No code designates an item for a human's animation triggers: none is made.
+    {SLOT(anim_trigger_services, create_code_designated), IMPLEMENTATION},
+    // No weapon names its four melee tags: a weapon strike has no strike point.
+    {SLOT(melee_services, weapon_melee_tag), IMPLEMENTATION},
 };
 
 #undef SLOT

@@ -12,6 +12,7 @@
 #include "base/clock.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
+#include "characters/vehicle_services.h"
 #include "destruction/explosion_requests.h"
 #include "effects/explosion_table.h"
 #include "game/charges_wiring.h"
@@ -43,6 +44,7 @@
 #include "weapons/weapon_tweaks.h"
 #include "world/constraint_object.h"
 #include "world/human_actor.h"
+#include "world/object_hierarchy.h"
 #include "world/inventory_items.h"
 #include "world/object_attach.h"
 #include "world/object_classes.h"
@@ -580,6 +582,26 @@ TEST_F(charges_test, an_object_heavier_than_the_full_falloff_is_not_moved_and_mi
     EXPECT_FALSE(std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z));
     EXPECT_EQ(v.x < -1e-3f, c.moved) << c.initial << ".." << c.full << " kg against 1000 kg";
   }
+}
+
+TEST_F(charges_test, a_vehicle_that_explosions_do_not_push_is_not_pulled) {
+  projectile* bomb = launch("bomb", {20, 1, 20});
+  ASSERT_NE(bomb, nullptr) << message();
+  bomb->start_position = {20, 1, 20};
+  object* car = create("test_probe", {24, 1, 20}, zone_);
+  ASSERT_NE(car, nullptr) << message();
+  give_body(car, {});
+  const uint8_t kept = car->type;
+  car->type = OBJECT_TYPE_VEHICLE;
+  for (const bool no_push : {false, true}) {
+    character_vehicle_services_get().vehicle_no_push =
+        no_push ? [](object*) { return true; } : [](object*) { return false; };
+    physkit_body_set_linear_velocity(car->body, {0, 1e-3f, 0});
+    singularity_bomb_pull_one(bomb, car, bomb->start_position, 1.0f, 2000.0f, 100.0f);
+    EXPECT_EQ(physkit_body_get_linear_velocity(car->body).x < -1e-3f, !no_push) << "no-push flag " << no_push;
+  }
+  character_vehicle_services_reset();
+  car->type = kept;
 }
 
 // ---- exotic rounds ----

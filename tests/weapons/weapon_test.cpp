@@ -326,6 +326,25 @@ TEST_F(weapon_test, reloading_fills_the_magazine_from_the_reserve_and_added_roun
   EXPECT_EQ(w->magazine_rounds, 10);
 }
 
+TEST_F(weapon_test, filling_loads_a_full_magazine_and_the_reserve_up_to_the_maximum_rounds) {
+  const struct {
+    const char* row;
+    int magazine, reserve;  // before
+    int full_magazine, full_reserve;
+  } cases[] = {
+      {"clip3", 2, 3, 10, 90}, {"clip3", 0, 0, 10, 90}, {"clip3_small", 10, 5, 10, 5}, {"clip3_small", 0, 0, 10, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << " " << c.magazine << "+" << c.reserve);
+    weapon* w = make(c.row);
+    ASSERT_NE(w, nullptr) << message();
+    w->magazine_rounds = c.magazine;
+    w->reserve_rounds = c.reserve;
+    weapon_fill_rounds(w);
+    EXPECT_EQ(w->magazine_rounds, c.full_magazine);
+    EXPECT_EQ(w->reserve_rounds, c.full_reserve);
+  }
+}
+
 TEST_F(weapon_test, an_empty_thermobaric_launcher_shows_its_loaded_rockets_once_and_a_full_one_makes_no_more) {
   // The launcher's item row carries one rocket prop (type 1) of the test item's row.
   item_info& row = const_cast<item_info&>(*item_info_find(TEST_ITEM_ROW));

@@ -472,18 +472,18 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {STEP(RL_STEP_SHADER_LIBRARY_CREATE, stop), IMPLEMENTATION},
     {STEP(RL_STEP_PRIMITIVE_RENDERER, stop), IMPLEMENTATION},
     {STEP(RL_STEP_SHADER_LIBRARY_LOAD, stop), IMPLEMENTATION},
-    {STEP(RL_STEP_MATERIAL_SYSTEM, start), MISSING("the renderer's material system start-up")},
-    {STEP(RL_STEP_MATERIAL_SYSTEM, stop), MISSING("the renderer's material system start-up")},
+    // The material library's pools and key table are made by their static initialisers: the
+    // start-up's material set-up has nothing left to do, and the shut-down names no material step.
+    {STEP(RL_STEP_MATERIAL_SYSTEM, start), IMPLEMENTATION},
+    {STEP(RL_STEP_MATERIAL_SYSTEM, stop), IMPLEMENTATION},
     {STEP(RL_STEP_PARTICLE_RENDERER, stop), IMPLEMENTATION},
     {STEP(RL_STEP_PRIMITIVE_RENDERER_INIT, stop), IMPLEMENTATION},
-    {STEP(RL_STEP_DEFORMATION_WEIGHTS, start), MISSING("the renderer's deformation weights")},
-    {STEP(RL_STEP_DEFORMATION_WEIGHTS, stop), MISSING("the renderer's deformation weights")},
-    {STEP(RL_STEP_SKY, start), MISSING("the renderer's star field, meteor shower and orbital shader")},
-    {STEP(RL_STEP_SKY, stop), MISSING("the renderer's star field, meteor shower and orbital shader")},
-    {STEP(RL_STEP_VISIBILITY_MANAGER, start), MISSING("the renderer's visibility manager start-up")},
-    {STEP(RL_STEP_VISIBILITY_MANAGER, stop), MISSING("the renderer's visibility manager start-up")},
-    {STEP(RL_STEP_OUTLINE_COLOURS, start), MISSING("the renderer's outline colours")},
-    {STEP(RL_STEP_OUTLINE_COLOURS, stop), MISSING("the renderer's outline colours")},
+    // The shut-down runs no stop of the deformation weights (a static block), the sky (its
+    // singletons come back on their next use) or the visibility manager (the render world's
+    // shut-down releases the query records and box while the device lives).
+    {STEP(RL_STEP_DEFORMATION_WEIGHTS, stop), IMPLEMENTATION},
+    {STEP(RL_STEP_SKY, stop), IMPLEMENTATION},
+    {STEP(RL_STEP_VISIBILITY_MANAGER, stop), IMPLEMENTATION},
     {STEP(RL_STEP_SHADER_LIBRARY_UNLOAD, start), IMPLEMENTATION},
     {STEP(RL_STEP_RELEASE_SINGLETONS, start), IMPLEMENTATION},
     // The services tables of the subsystems not built yet: their installers fill them.

@@ -6,9 +6,12 @@
 #include "app/stream2_package.h"
 #include "audio/foley_loops.h"
 #include "base/message.h"
+#include "characters/human.h"
+#include "characters/human_damage.h"
 #include "destruction/effect_record_hooks.h"
 #include "destruction/fracture.h"
 #include "destruction/general_mover.h"
+#include "effects/decals.h"
 #include "effects/effect_counts.h"
 #include "effects/effect_params.h"
 #include "effects/effect_sound_hooks.h"
@@ -182,6 +185,11 @@ void effects_shutdown() {
   effect_tables_reset();
 }
 
+// ---- the decals' question to the characters ----
+
+// The characters that take no decals: the protected ones (story characters outside a mission).
+bool decal_protected_character(object* obj) { return human_is_protected_character(human_of(obj)); }
+
 }  // namespace
 
 bool effects_wiring_install_hooks() {
@@ -217,6 +225,7 @@ bool effects_wiring_install_hooks() {
   general_mover_hooks& g = general_mover_hooks_get();
   g.effect_play = general_effect_play;
   g.effect_stop = general_effect_stop;
+  decal_hooks_get().is_protected_character = decal_protected_character;
   return true;
 }
 

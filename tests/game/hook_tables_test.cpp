@@ -775,7 +775,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
      MISSING("the busy test of the equipped weapon (reloading, switching, firing a burst)")},
     {SLOT(human_movement_hooks, blend_up), MISSING("the blend of the body's up axis towards a new up")},
     {SLOT(human_movement_hooks, render_instance_ready), MISSING("the readiness test of a human's render instance")},
-    {SLOT(decal_hooks, is_protected_character), MISSING("the characters' list of characters that take no decals")},
     {SLOT(decal_hooks, camera_distance), IMPLEMENTATION},
     {SLOT(hit_processing_hooks, reduced_recovery), MISSING("the player state's reduced-recovery flag")},
     {SLOT(hit_processing_hooks, impact_effect), IMPLEMENTATION},

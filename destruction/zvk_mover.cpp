@@ -11,6 +11,7 @@
 #include "destruction/ai_services.h"
 #include "destruction/building_damage.h"
 #include "destruction/building_runtime.h"
+#include "destruction/building_settle.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_manager.h"
 #include "destruction/destruction_queue.h"
@@ -335,6 +336,7 @@ bool zvk_mover::stream_in_out(bool in) {
   destroyable_shape_set_owner_mover(shape, this);
   shape_key = shape->key;
   destroyable_shape_aabb(shape, position, orientation, 0.0f, &world_box.min, &world_box.max);
+  building_settle_arm(this);
   if (shape->total_mass <= 0.0f) {
     msg_set("*** Warning: Invalid zvk_mover - base chunk has 0 mass: %s (%s) ***\n", record->name,
             chunk_instance_name(chunk, object_key) ? chunk_instance_name(chunk, object_key) : "");

@@ -15,6 +15,7 @@
 #include "destruction/ai_services.h"
 #include "destruction/building_damage.h"
 #include "destruction/building_render_model.h"
+#include "destruction/building_settle.h"
 #include "destruction/building_stimuli.h"
 #include "destruction/collision_requests.h"
 #include "destruction/debris_budget.h"
@@ -401,6 +402,8 @@ void install_hooks() {
   sh.size_class = stress_size_class;
   sh.material_effect = stress_effect;
   destruction_manager_hooks_get().building_slice = slice_building;
+  destruction_manager_hooks_get().settle_check = building_settle_check;
+  destruction_manager_hooks_get().settle_clear = building_settle_clear;
   shape_cutter_hooks_get().game_state_two = game_state_two;
   install_mover_services();
 }

@@ -12,6 +12,7 @@
 
 #include "base/clock.h"
 #include "base/message.h"
+#include "destruction/destruction_manager.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/explosion_requests.h"
 #include "destruction/zvk_mover.h"
@@ -502,7 +503,8 @@ TEST_F(object_mover_test, chunk_flag_words_set_the_building_flags) {
   const uint32_t kept = 0;
   prop_block_set_value(&block, pk_flags.hash, &kept, sizeof kept);
   zvk_mover* m = building(nullptr, 611, std::move(block));
-  EXPECT_EQ(m->zvk_flags, ZVK_UNTOUCHED | 0x8u | 0x20000u | 0x1000000u);
+  // The stream-in arms the out-of-view settle of a chunk that regrows on stream.
+  EXPECT_EQ(m->zvk_flags, ZVK_UNTOUCHED | 0x8u | 0x20000u | 0x1000000u | ZVK_SETTLE_CHECK);
   EXPECT_TRUE(m->mover_flags & MOVER_REGROW_ON_STREAM);
   EXPECT_EQ(zvk_flags_from_chunk_flags(0x10 | 0x200 | 0x400 | 0x1000 | 0x8000 | 0x80),
             0x4u | 0x8000u | 0x10000u | 0x40000u | 0x800000u | 0x200000u);

@@ -714,8 +714,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(destruction_handler_hooks, destroy_object), IMPLEMENTATION},
     {SLOT(destruction_handler_hooks, frame), IMPLEMENTATION},
     {SLOT(multiplayer_services, network_removal), "the multiplayer networking subsystem"},
-    {SLOT(destruction_manager_hooks, settle_check), MISSING("the building render model's out-of-view settle")},
-    {SLOT(destruction_manager_hooks, settle_clear), MISSING("the building render model's out-of-view settle")},
     {SLOT(destruction_manager_hooks, nav_blocker_create), IMPLEMENTATION},
     {SLOT(destruction_manager_hooks, nav_blocker_refresh), IMPLEMENTATION},
     {SLOT(destruction_manager_hooks, nav_blocker_free), IMPLEMENTATION},

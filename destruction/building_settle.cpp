@@ -1,13 +1,11 @@
 #include "destruction/building_settle.h"
 
-#include "app/match_state.h"
 #include "base/random.h"
 #include "destruction/destroyable_base.h"
 #include "destruction/destroyable_shape.h"
 #include "destruction/destruction_manager.h"
 #include "destruction/zvk_mover.h"
 #include "render/scene/render_world.h"
-#include "services/activity_services.h"
 #include "world/materials.h"
 
 namespace {
@@ -71,12 +69,6 @@ void settle(zvk_destroyable_shape* shape) {
 }
 
 }  // namespace
-
-void building_settle_arm(zvk_mover* mover) {
-  if (!mover || !(mover->mover_flags & MOVER_REGROW_ON_STREAM)) return;
-  if (multi_match_active() || activity_services_get().override_active()) return;
-  mover->zvk_flags |= ZVK_SETTLE_CHECK;
-}
 
 bool building_settle_check(zvk_mover* mover) {
   if (!mover || !(mover->zvk_flags & ZVK_SETTLE_CHECK)) return false;

@@ -47,6 +47,11 @@ uint32_t create_on_object(int row, uint32_t owner, int tag, bool looping) {
 
 void stop_handle(uint32_t effect, int level) { object_effect_stop(object_effect_from_handle(effect), level); }
 
+int32_t host_tag(object* effect) {
+  const object_effect* e = object_effect_from_object(effect);
+  return e ? e->host_tag : -1;
+}
+
 int effect_state(object* effect) {
   const object_effect* e = object_effect_from_object(effect);
   return e ? e->state : -1;
@@ -204,6 +209,7 @@ bool effects_wiring_install_hooks() {
   w.object_effect_stop = stop_object;
   w.effect_create_on_object = create_on_object;
   w.effect_stop_handle = stop_handle;
+  w.effect_host_tag = host_tag;
   world_hooks_get().object_effect_state = effect_state;
   impact_effect_hooks& i = impact_effect_hooks_get();
   i.create_at = impact_at;

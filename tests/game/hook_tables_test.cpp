@@ -1006,7 +1006,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(world_hooks, stream_busy), IMPLEMENTATION},
     {SLOT(world_hooks, road_refresh), MISSING("the level objects' road refresh around a restored road building")},
     {SLOT(zvk_mover_hooks, delete_object), IMPLEMENTATION},
-    {SLOT(zvk_mover_hooks, attachment_release), MISSING("the building render model's parent-tag attachments")},
     {SLOT(vehicle_ai_hooks, drive_check_blocked), MISSING("the driving record's blocked check after its drive step")},
     {SLOT(vehicle_ai_hooks, drive_update_road_position), MISSING("the driving record's position on its road path")},
     {SLOT(vehicle_ai_hooks, drive_update_claims), MISSING("the driving record's road claims and their release")},

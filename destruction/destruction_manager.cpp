@@ -37,8 +37,8 @@ void blocker_refresh(void* b, const rubble_area& r) {
 }
 void blocker_free(void* b) { nav_hooks_get().blocker_free(b); }
 
-// missing: the building render model's out-of-view settle (no building is armed for it); the
-// defaults of settle_check and settle_clear stand in.
+// The out-of-view settle is the building render model's (the game installs it); its defaults
+// settle nothing.
 destruction_manager_hooks defaults() {
   return {no_slice, no_settle, no_mover, no_mover, blocker_create, blocker_refresh, blocker_free};
 }

@@ -181,10 +181,13 @@ void script_point_end(object_mover* mover, int index) {
   script_point_state* sp = record_of(mover, index);
   const script_point_effect* def = definition_of(mover, index);
   if (!sp || !def) return;
-  if (def->death_effect != -1)
-    world_effect_hooks_get().effect_create_on_object(def->death_effect, mover->handle, sp->values[SP_TAG], false);
+  const int32_t tag = sp->values[SP_TAG];
   stop_running(sp);
   mover->release_attachment(index);
+  // The death effect starts after the release, which stops the effects attached at the point's
+  // piece (and may give the record back).
+  if (def->death_effect != -1)
+    world_effect_hooks_get().effect_create_on_object(def->death_effect, mover->handle, tag, false);
 }
 
 int script_point_by_piece(const object_mover* mover, int piece) {

@@ -19,6 +19,7 @@
 #include "physics/physics_memory.h"
 #include "physics/rigid_body.h"
 #include "platform/physics/kit_body.h"
+#include "services/activity_services.h"
 #include "services/script_services.h"
 #include "world/gameplay_properties.h"
 #include "world/level_object_state.h"
@@ -62,9 +63,8 @@ bool keeps_play_time(zvk_mover* mover) {
   return !mover->is_dead() && !(mover->zvk_flags & ZVK_UNTOUCHED) && mover->team == 1;
 }
 
-// The game installs the effects' glass and the destruction passes over these defaults.
-// missing: the building render model's parent-tag attachments (no slot is ever taken); the default
-// of attachment_release stands in.
+// The game installs the effects' glass, the destruction passes and the parent-tag attachments
+// over these defaults.
 const zvk_mover_hooks DEFAULT_HOOKS = {.take_hit = hit_nothing,
                                        .render_model_build = model_build_nothing,
                                        .render_model_release = model_release_nothing,
@@ -78,6 +78,7 @@ const zvk_mover_hooks DEFAULT_HOOKS = {.take_hit = hit_nothing,
                                        .stress_in_ring = never_in_ring,
                                        .dynamic_links_free = mover_nothing,
                                        .attachment_release = attachment_nothing,
+                                       .parent_tags_attach = mover_nothing,
                                        .glass_release = glass_nothing,
                                        .glass_create = glass_none,
                                        .render_work_queue = mover_nothing,
@@ -335,6 +336,10 @@ bool zvk_mover::stream_in_out(bool in) {
   destroyable_shape_set_owner_mover(shape, this);
   shape_key = shape->key;
   destroyable_shape_aabb(shape, position, orientation, 0.0f, &world_box.min, &world_box.max);
+  // A chunk that regrows on stream-in arms the out-of-view settle (destruction/building_settle.h),
+  // outside a multiplayer match and a game-state override.
+  if ((mover_flags & MOVER_REGROW_ON_STREAM) && !multi_match_active() && !activity_services_get().override_active())
+    zvk_flags |= ZVK_SETTLE_CHECK;
   if (shape->total_mass <= 0.0f) {
     msg_set("*** Warning: Invalid zvk_mover - base chunk has 0 mass: %s (%s) ***\n", record->name,
             chunk_instance_name(chunk, object_key) ? chunk_instance_name(chunk, object_key) : "");
@@ -349,6 +354,7 @@ bool zvk_mover::stream_in_out(bool in) {
   if (mtype != 0 && !(mover_flags & MOVER_WORLD_ANCHORS) && nav_obstacle == -1)
     nav_obstacle = destruction_ai_services_get().nav_obstacle_add(this);
   decal_list_apply(this);
+  if (!(mover_flags & MOVER_DEBRIS)) zvk_mover_hooks_get().parent_tags_attach(this);
   script_services_get().raise_event(SCRIPT_EVENT_MOVER_STREAMED_IN, handle, OBJECT_HANDLE_NONE);
   if (zvk_flags & ZVK_STRESS_QUEUED) {
     zvk_flags &= ~ZVK_STRESS_QUEUED;

@@ -131,6 +131,8 @@ struct zvk_mover_hooks {
   void (*dynamic_links_free)(zvk_mover* mover);
   // Releases one of the instance data's four attachment slots (a script point ended).
   void (*attachment_release)(zvk_mover* mover, int index);
+  // Stream-in of a building with instance data of its own: its parent-tag attachments are taken.
+  void (*parent_tags_attach)(zvk_mover* mover);
   // A breakable-glass record is released (stream-out).
   void (*glass_release)(glass_record* record);
   // A broken shatter piece becomes a pane of breakable glass: its record (added to the building's

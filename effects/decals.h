@@ -78,8 +78,8 @@ void glass_decals_init();
 
 // What the decals ask of the subsystems above them; the game installs them.
 struct decal_hooks {
-  // A protected character takes no decal.
-  // missing: the characters' list of characters that take no decals; default false.
+  // A protected character takes no decal (the game installs the characters' answer); default
+  // false.
   bool (*is_protected_character)(object* obj);
   // Places the request on a human's bone, a vehicle's part, a debris piece or the zone's terrain;
   // the decal handle or -1. The game installs the characters', the vehicles' and the terrain's

@@ -13,8 +13,10 @@
 #include "characters/player_finds.h"
 #include "characters/stimuli.h"
 #include "destruction/ai_services.h"
+#include "destruction/building_attachments.h"
 #include "destruction/building_damage.h"
 #include "destruction/building_render_model.h"
+#include "destruction/building_settle.h"
 #include "destruction/building_stimuli.h"
 #include "destruction/collision_requests.h"
 #include "destruction/debris_budget.h"
@@ -401,6 +403,10 @@ void install_hooks() {
   sh.size_class = stress_size_class;
   sh.material_effect = stress_effect;
   destruction_manager_hooks_get().building_slice = slice_building;
+  destruction_manager_hooks_get().settle_check = building_settle_check;
+  destruction_manager_hooks_get().settle_clear = building_settle_clear;
+  zvk_mover_hooks_get().attachment_release = building_attachment_release;
+  zvk_mover_hooks_get().parent_tags_attach = building_parent_tags_attach;
   shape_cutter_hooks_get().game_state_two = game_state_two;
   install_mover_services();
 }

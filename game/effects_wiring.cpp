@@ -6,9 +6,12 @@
 #include "app/stream2_package.h"
 #include "audio/foley_loops.h"
 #include "base/message.h"
+#include "characters/human.h"
+#include "characters/human_damage.h"
 #include "destruction/effect_record_hooks.h"
 #include "destruction/fracture.h"
 #include "destruction/general_mover.h"
+#include "effects/decals.h"
 #include "effects/effect_counts.h"
 #include "effects/effect_params.h"
 #include "effects/effect_sound_hooks.h"
@@ -43,6 +46,11 @@ uint32_t create_on_object(int row, uint32_t owner, int tag, bool looping) {
 }
 
 void stop_handle(uint32_t effect, int level) { object_effect_stop(object_effect_from_handle(effect), level); }
+
+int32_t host_tag(object* effect) {
+  const object_effect* e = object_effect_from_object(effect);
+  return e ? e->host_tag : -1;
+}
 
 int effect_state(object* effect) {
   const object_effect* e = object_effect_from_object(effect);
@@ -182,6 +190,11 @@ void effects_shutdown() {
   effect_tables_reset();
 }
 
+// ---- the decals' question to the characters ----
+
+// The characters that take no decals: the protected ones (story characters outside a mission).
+bool decal_protected_character(object* obj) { return human_is_protected_character(human_of(obj)); }
+
 }  // namespace
 
 bool effects_wiring_install_hooks() {
@@ -196,6 +209,7 @@ bool effects_wiring_install_hooks() {
   w.object_effect_stop = stop_object;
   w.effect_create_on_object = create_on_object;
   w.effect_stop_handle = stop_handle;
+  w.effect_host_tag = host_tag;
   world_hooks_get().object_effect_state = effect_state;
   impact_effect_hooks& i = impact_effect_hooks_get();
   i.create_at = impact_at;
@@ -217,6 +231,7 @@ bool effects_wiring_install_hooks() {
   general_mover_hooks& g = general_mover_hooks_get();
   g.effect_play = general_effect_play;
   g.effect_stop = general_effect_stop;
+  decal_hooks_get().is_protected_character = decal_protected_character;
   return true;
 }
 

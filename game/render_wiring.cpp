@@ -48,7 +48,6 @@
 #include "render/scene/render_world.h"
 #include "render/scene/rl_render_interface.h"
 #include "render/scene/scene_renderer.h"
-#include "render/scene/sky.h"
 #include "ui/hud_draw.h"
 #include "weapons/item.h"
 #include "weapons/turret_aim.h"
@@ -182,14 +181,9 @@ void render_world_step() {
 // The cloth files: their stream type, then every one of the base game loaded now.
 bool cloth_step() { return cloth_stream_type_register() && cloth_preload(-1); }
 
-// The time of day's render callback (and its world pass from now on), the sky code after it, the
-// star field and the meteor shower.
-bool time_of_day_step() {
-  if (!time_of_day_startup() || !sky_init()) return false;
-  star_field_init(star_field());
-  meteor_shower_init(meteor_shower(), 0.0f);
-  return true;
-}
+// The time of day's render callback (and its world pass from now on) and the sky code after it
+// (the renderer's start-up built the star field and the meteor shower).
+bool time_of_day_step() { return time_of_day_startup() && sky_init(); }
 
 // The time of day's questions to the world: the districts and the zone grid.
 static_assert(TOD_DISTRICT_NONE == DISTRICT_NONE, "the time of day and the world agree on \"no district\"");

@@ -23,6 +23,9 @@ struct world_effect_hooks {
   // The defaults create nothing and have nothing to stop.
   uint32_t (*effect_create_on_object)(int row, uint32_t owner, int tag, bool looping);
   void (*effect_stop_handle)(uint32_t effect, int level);
+  // The tag of its host an effect object is attached at: -1 at the host's origin or for an object
+  // that is no effect. The effects' objects; the default answers -1.
+  int32_t (*effect_host_tag)(object* effect);
 };
 
 // The installed hooks (every entry non-null).

@@ -53,8 +53,10 @@ const rl_factory_class_desc* rl_factory_class_find_id(uint32_t class_id);
 void rl_factory_class_created(rl_factory_class_desc* desc);
 void rl_factory_class_released(rl_factory_class_desc* desc);
 
-// ---- the renderer's systems that later parts of the renderer fill ----
-// Each is null until its system exists; a start-up step that fails ends start-up with its text.
+// ---- the renderer's start-up and shut-down steps, filled by the systems they start ----
+// A step left null is skipped: the material system's start (its library is made by static
+// initialisers) and the stops the shut-down does not run. A start-up step that fails ends
+// start-up with its text.
 enum rl_factory_step : int {
   RL_STEP_SKIN_BONE_POOLS,        // start: after the factory pool; shut-down: freed with it
   RL_STEP_SHADER_LIBRARY_CREATE,  // "Failed to initialize shaders."

@@ -10,6 +10,7 @@
 #include "base/thread.h"
 #include "render/core/draw.h"
 #include "render/core/rl_context.h"
+#include "render/core/rl_factory.h"
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_renderer_metrics.h"
 #include "render/resources/effect_geometry.h"
@@ -25,7 +26,9 @@ rl_object_pool& pool_of(const rl_pool_class& c) {
   return pool;
 }
 
-// ---- "Deformation weights": 128-byte pages over one fixed block, made on first use ----
+// ---- "Deformation weights": 128-byte pages over one fixed block ----
+// The renderer's start-up makes the pool (a tool or test without a renderer makes it on first
+// use); a second start-up keeps it, with the weights it has handed out.
 
 struct weight_pages {
   alignas(16) uint8_t block[RL_DEFORMATION_WEIGHTS_SIZE + 16];
@@ -42,6 +45,14 @@ page_mempool& weights_pool() {
   }
   return g_weights.pool;
 }
+
+bool weights_step_start() {
+  weights_pool();
+  return true;
+}
+
+[[maybe_unused]] const bool WEIGHTS_STEP_INSTALLED =
+    (rl_factory_step_get(RL_STEP_DEFORMATION_WEIGHTS).start = weights_step_start, true);
 
 // ---- the shared request pool ----
 

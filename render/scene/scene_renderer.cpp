@@ -12,6 +12,7 @@
 #include "render/core/frustum.h"
 #include "render/core/frustum_tests.h"
 #include "render/core/rl_context.h"
+#include "render/core/rl_factory.h"
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_renderer_metrics.h"
 #include "render/core/rl_shader_library.h"
@@ -916,6 +917,21 @@ void rl_outline_colours_reset() {
   for (uint32_t& colour : rl_outline_colours) colour = 0xFFFFFFFFu;
   rl_outline_colour_count = 0;
 }
+
+namespace {
+
+// The renderer's start-up and shut-down both leave the table empty.
+[[maybe_unused]] const bool OUTLINE_STEP_INSTALLED = [] {
+  rl_factory_step_hooks& step = rl_factory_step_get(RL_STEP_OUTLINE_COLOURS);
+  step.start = [] {
+    rl_outline_colours_reset();
+    return true;
+  };
+  step.stop = rl_outline_colours_reset;
+  return true;
+}();
+
+}  // namespace
 
 // ---- the frame ----
 

@@ -7,6 +7,7 @@
 #include "render/core/draw.h"
 #include "render/core/primitive_renderer.h"
 #include "render/core/rl_context.h"
+#include "render/core/rl_factory.h"
 #include "render/core/rl_frame_clock.h"
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_shader_library.h"
@@ -30,6 +31,13 @@ constexpr uint32_t SKY_BLEND_VARIANT = 4;  // colour channels only
 constexpr uint32_t STENCIL_MARK_MODE = 1;
 // The register of the star and meteor strength and of an orbital's tint.
 constexpr uint32_t REG_STRENGTH = 20;
+
+// The orbital shader and the register of its tint, found once at the renderer's start-up.
+struct orbital_shader {
+  int32_t shader = -1;
+  uint32_t tint_register = REG_STRENGTH;
+};
+orbital_shader g_orbital;
 
 rl_skybox_renderable_instance* g_skybox = nullptr;
 float g_time = -1.0f;
@@ -63,6 +71,20 @@ struct quad_strip {
   bool full() const { return quads >= QUADS_PER_BATCH; }
 };
 
+float sky_clock() { return g_time >= 0.0f ? g_time : float(rl_frame_time_ms()) * 0.001f; }
+
+// The sky's part of the renderer's start-up: the stars built, the meteors resting at the clock's
+// time and the orbital shader found. Nothing here can stop the start-up: a shader the library
+// lacks leaves its bodies undrawn.
+bool start_step() {
+  star_field_init(star_field());
+  meteor_shower_init(meteor_shower(), sky_clock());
+  orbital_shader_init();
+  return true;
+}
+
+[[maybe_unused]] const bool STEP_INSTALLED = (rl_factory_step_get(RL_STEP_SKY).start = start_step, true);
+
 class sky_gl_backend final : public sky_draw_backend {
  public:
   sky_gl_backend(rl_renderer* renderer, rl_camera* camera, bool mark)
@@ -93,7 +115,7 @@ class sky_gl_backend final : public sky_draw_backend {
     g_counts.layers++;
   }
   void draw_orbital(const tod_orbital_render& orbital, const vector3&, float half_size) override {
-    int32_t shader = rl_shader_find("zvk-orbital");
+    const int32_t shader = g_orbital.shader;
     float x, y;
     if (shader < 0 || !project(orbital.direction, &x, &y)) return;
     float tan_y = std::tan(camera_->field_of_view * 0.5f * PI / 180.0f);
@@ -101,7 +123,7 @@ class sky_gl_backend final : public sky_draw_backend {
     quad_strip strip;
     strip.add(x, y, std::max(half, 1.0f), 0xFFFFFFFFu);
     const vector4& c = orbital.color;
-    rl_constant_record tint = {{c.x, c.y, c.z, c.w}, REG_STRENGTH};
+    rl_constant_record tint = {{c.x, c.y, c.z, c.w}, g_orbital.tint_register};
     rl_draw_shader_user(shader, renderer_, 4, strip.used - 2, 12, RL_PRIM_STRIDE_2D, g_strip, 0, nullptr, 1, &tint);
     g_counts.orbitals++;
   }
@@ -151,7 +173,7 @@ class sky_gl_backend final : public sky_draw_backend {
     rl_draw_shader_user(shader, renderer_, 0, used / 2, 12, RL_PRIM_STRIDE_2D, g_lines, 0, nullptr, 1, &strength);
     g_counts.meteor_batches++;
   }
-  float now() override { return g_time >= 0.0f ? g_time : float(rl_frame_time_ms()) * 0.001f; }
+  float now() override { return sky_clock(); }
   float view_distance() override { return camera_ != nullptr ? camera_->far_distance : 1000.0f; }
 
  private:
@@ -180,6 +202,17 @@ class sky_gl_backend final : public sky_draw_backend {
 };
 
 }  // namespace
+
+bool orbital_shader_init() {
+  g_orbital = orbital_shader{};
+  g_orbital.shader = rl_shader_find("zvk-orbital");
+  if (g_orbital.shader < 0) return false;
+  const int32_t tint = rl_shader_find_param(g_orbital.shader, name_crc("orbital_tint"));
+  if (tint >= 0) g_orbital.tint_register = uint32_t(tint) & 0xFF;
+  return true;
+}
+
+bool orbital_shader_known() { return g_orbital.shader >= 0; }
 
 void sky_draw_set_skybox(rl_skybox_renderable_instance* skybox) { g_skybox = skybox; }
 rl_skybox_renderable_instance* sky_draw_skybox() { return g_skybox; }

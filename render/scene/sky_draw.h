@@ -15,6 +15,11 @@ struct rl_skybox_renderable_instance;
 
 using sky_step_fn = void (*)(rl_scene_renderer* renderer, rl_scene_frame& frame, bool mark_stencil);
 
+// Finds "zvk-orbital" and its "orbital_tint" once (the renderer's start-up runs it after the stars
+// and the meteors are built); false when the library lacks the shader: orbitals are then not drawn.
+bool orbital_shader_init();
+bool orbital_shader_known();
+
 // The skybox the sky step draws (null: the step draws nothing).
 void sky_draw_set_skybox(rl_skybox_renderable_instance* skybox);
 rl_skybox_renderable_instance* sky_draw_skybox();

@@ -11,6 +11,7 @@
 #include "render/core/camera.h"
 #include "render/core/primitive_renderer.h"
 #include "render/core/rl_context.h"
+#include "render/core/rl_factory.h"
 #include "render/core/rl_renderer.h"
 #include "render/core/rl_shader_library.h"
 #include "render/core/rl_state_manager.h"
@@ -52,7 +53,8 @@ query_pool& pool() {
 }
 [[maybe_unused]] const bool POOL_MADE = (pool(), true);
 
-// The drawing side, made on the first issue with a device: the unit box and the shader handles.
+// The drawing side, made at the renderer's start-up (and again on an issue with another device):
+// the unit box and the shader handles.
 struct box_drawing {
   rl_device* device = nullptr;
   rl_buffer_handle vertices;
@@ -141,6 +143,15 @@ bool make_box(rl_device* device) {
   }
   return true;
 }
+
+// The renderer's start-up makes the box and finds the shader for the device it started on; a
+// library without "rl_vis_query" leaves the queries undrawn and the start-up goes on.
+bool start_step() {
+  rl_vis_query_startup();
+  return true;
+}
+
+[[maybe_unused]] const bool STEP_INSTALLED = (rl_factory_step_get(RL_STEP_VISIBILITY_MANAGER).start = start_step, true);
 
 void set_param(rl_device* device, int32_t param, const vector3& v) {
   if (param < 0) return;
@@ -300,6 +311,12 @@ void rl_vis_query_end_frame(const vector3& camera_position) {
     while (p.used_list.count > 0) release_locked(p, p.used_list.first);
   p.last_camera = camera_position;
   p.camera_known = true;
+}
+
+bool rl_vis_query_startup() {
+  rl_device* device = nullptr;
+  rl_state_manager* s = nullptr;
+  return rl_context_get(&device, &s) && make_box(device);
 }
 
 void rl_vis_query_shutdown() {

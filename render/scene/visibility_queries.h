@@ -57,6 +57,10 @@ void rl_vis_query_issue(rl_camera* camera);
 // Drops the records not read since the last call and clears the read bits; when the camera moved
 // more than 3 units since the last call every record is released.
 void rl_vis_query_end_frame(const vector3& camera_position);
+// The query drawing for the calling thread's device: the unit box and "rl_vis_query" with its
+// parameters (renderer start-up). False when the library lacks the shader or the device gives no
+// buffers; the queries are then not drawn.
+bool rl_vis_query_startup();
 // Releases every record and the device objects of the query drawing (renderer shut-down).
 void rl_vis_query_shutdown();
 int32_t rl_vis_query_used_count();

@@ -6,12 +6,16 @@
 // (tests/world/building_zone_test.cpp).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/clock.h"
 #include "base/message.h"
+#include "destruction/building_attachments.h"
+#include "destruction/building_render_model.h"
+#include "destruction/destruction_manager.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/explosion_requests.h"
 #include "destruction/zvk_mover.h"
@@ -502,7 +506,8 @@ TEST_F(object_mover_test, chunk_flag_words_set_the_building_flags) {
   const uint32_t kept = 0;
   prop_block_set_value(&block, pk_flags.hash, &kept, sizeof kept);
   zvk_mover* m = building(nullptr, 611, std::move(block));
-  EXPECT_EQ(m->zvk_flags, ZVK_UNTOUCHED | 0x8u | 0x20000u | 0x1000000u);
+  // The stream-in arms the out-of-view settle of a chunk that regrows on stream.
+  EXPECT_EQ(m->zvk_flags, ZVK_UNTOUCHED | 0x8u | 0x20000u | 0x1000000u | ZVK_SETTLE_CHECK);
   EXPECT_TRUE(m->mover_flags & MOVER_REGROW_ON_STREAM);
   EXPECT_EQ(zvk_flags_from_chunk_flags(0x10 | 0x200 | 0x400 | 0x1000 | 0x8000 | 0x80),
             0x4u | 0x8000u | 0x10000u | 0x40000u | 0x800000u | 0x200000u);
@@ -703,6 +708,117 @@ TEST_F(object_mover_test, impact_overrides_come_from_the_hit_piece_point_else_th
   EXPECT_EQ(choose(m, -1, 9).effect, -1) << "a group past the table";
   counting_mover plain;
   EXPECT_FALSE(choose(&plain, -1, 0).has_table) << "no level-object state";
+}
+
+}  // namespace
+
+namespace {
+
+// A building of two layers of two boxes whose upper layer is the group "lamp_parent" of its tag
+// "lamp": the lamp's script points are carried by the group's first piece (piece 2).
+class parent_tag_test : public object_mover_test {
+ protected:
+  void SetUp() override {
+    object_mover_test::SetUp();
+    if (HasFatalFailure()) return;
+    destruction_queue_install();  // the queue asks the buildings for their pieces
+    zvk_mover_hooks_get().parent_tags_attach = building_parent_tags_attach;
+    chunk_desc d = grid(2, 2, 1);
+    d.destroyables[0].groups[1].name = "lamp_parent";
+    chunk_tag_desc lamp;
+    lamp.name = "lamp";
+    lamp.transform.position = {0.5f, 1.5f, 0.0f};
+    d.tags.push_back(lamp);
+    ASSERT_TRUE(load("bldg", write(d)));
+    glow_.name[0] = 0;
+    std::snprintf(glow_.name, sizeof glow_.name, "lamp");
+    glow_.hitpoints = 10;
+    glow_.custom_effect = 3;
+    glow_.death_effect = 9;
+    night_ = glow_;
+    night_.flags = SCRIPT_POINT_NIGHT_ONLY;
+    std::snprintf(nowhere_.name, sizeof nowhere_.name, "chimney");
+    nowhere_.custom_effect = 4;
+    info_.name = "lamp_building";
+    info_.script_points[0] = &glow_;
+    info_.script_points[1] = &nowhere_;
+    info_.script_points[2] = &night_;
+  }
+
+  // The building streamed in with the lamp's level object (again when the world streamed it in
+  // before it had its state).
+  zvk_mover* lamp_building() {
+    zvk_mover* m = building(&info_, 640);
+    if (m && !m->level_state->script_points[0]) {
+      m->stream_in_out(false);
+      EXPECT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+    }
+    return m;
+  }
+
+  void TearDown() override {
+    destruction_queue_hooks_install(nullptr);
+    destroyable_shape_hooks_get().mover_queued = nullptr;
+    object_mover_test::TearDown();
+  }
+
+  script_point_effect glow_, night_, nowhere_;
+  level_object_info info_;
+};
+
+TEST_F(parent_tag_test, the_stream_in_attaches_each_point_whose_tag_has_a_whole_parent_group) {
+  zvk_mover* m = lamp_building();
+  ASSERT_NE(m, nullptr);
+  const int tag = m->find_tag("lamp");
+  ASSERT_GE(tag, 0);
+  EXPECT_EQ(building_tag_piece(m, tag), 2);
+  const script_point_state* glow = m->level_state->script_points[0];
+  ASSERT_NE(glow, nullptr) << "the lamp's point is attached";
+  EXPECT_EQ(glow->values[SP_TAG], tag);
+  EXPECT_EQ(glow->values[SP_PIECE], 2) << "carried by the parent group's first piece";
+  EXPECT_EQ(glow->values[SP_HITPOINTS], 10);
+  EXPECT_TRUE(m->shape->state->pieces[2].flags & PIECE_MARK_ATTACHMENT);
+  const object_effect* effect = hosted_effect(m, 3);
+  ASSERT_NE(effect, nullptr) << "its custom effect starts at the tag";
+  EXPECT_EQ(effect->host_tag, tag);
+  EXPECT_TRUE(effect->looping);
+  EXPECT_EQ(static_cast<object_handle>(glow->values[SP_EFFECT]), effect->handle);
+  EXPECT_EQ(m->level_state->script_points[1], nullptr) << "the chunk has no tag \"chimney\"";
+  const script_point_state* night = m->level_state->script_points[2];
+  ASSERT_NE(night, nullptr);
+  EXPECT_EQ(night->values[SP_EFFECT], -1) << "a night-only point starts no effect by day";
+}
+
+TEST_F(parent_tag_test, a_released_attachment_stops_its_effects_and_breaks_its_piece_away) {
+  zvk_mover* m = lamp_building();
+  ASSERT_NE(m, nullptr);
+  const object_effect* glow = hosted_effect(m, 3);
+  ASSERT_NE(glow, nullptr);
+  const int requests = destruction_queue_count();
+  building_attachment_release(m, 0);
+  EXPECT_EQ(m->level_state->script_points[0], nullptr) << "the record went back";
+  EXPECT_EQ(glow->stop_level, 1) << "the effect attached at the piece stops";
+  EXPECT_FALSE(m->shape->state->pieces[2].flags & PIECE_MARK_ATTACHMENT);
+  ASSERT_EQ(destruction_queue_count(), requests + 1) << "a sub-piece request";
+  const destruction_request* r = destruction_queue_at(requests);
+  EXPECT_EQ(r->kind, DESTRUCTION_SUB_PIECES);
+  EXPECT_EQ(r->target, m->handle);
+  EXPECT_NE(m->level_state->script_points[2], nullptr) << "the other slot keeps its record";
+  building_attachment_release(m, 0);
+  EXPECT_EQ(destruction_queue_count(), requests + 1) << "an empty slot releases nothing";
+}
+
+// The end of a point plays its death effect after the release, so the release does not stop it.
+TEST_F(parent_tag_test, an_ended_point_plays_its_death_effect_after_the_release) {
+  zvk_mover_hooks_get().attachment_release = building_attachment_release;
+  zvk_mover* m = lamp_building();
+  ASSERT_NE(m, nullptr);
+  script_point_end(m, 0);
+  EXPECT_EQ(m->level_state->script_points[0], nullptr);
+  const object_effect* death = hosted_effect(m, 9);
+  ASSERT_NE(death, nullptr) << "the death effect";
+  EXPECT_EQ(death->stop_level, -1) << "still playing";
+  EXPECT_FALSE(death->looping);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // the guard alive sprays none and the killing one sprays at its hit point.
 #include <string>
 
+#include "characters/character_table.h"
+#include "characters/human_damage.h"
 #include "characters/human_hits.h"
 #include "characters/npc.h"
+#include "effects/decals.h"
 #include "effects/effect_counts.h"
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
@@ -81,7 +84,41 @@ void observe(float) {
   g_demo.notes[NOTE_ROUND_SPRAY_AT] = spray && vector3_length(spray->position - at) < 0.5f;
 }
 
+// A story character outside a mission is protected: the decals take the characters' answer, and a
+// blow marks no ground with its blood. The guard keeps its answer until its row says otherwise.
+constexpr int NOTE_PLAIN_PROTECTED = 7, NOTE_STORY_PROTECTED = 8, NOTE_PLAYER_PROTECTED = 9, NOTE_STORY_DECALS = 10;
+character_info g_story_row;
+
+void observe_story_guard(float) {
+  const uint32_t frame = static_cast<uint32_t>(++g_demo.notes[NOTE_FRAME]);
+  if (frame == PLACE_FRAME) place_guard();
+  if (frame != STRIKE_FRAME) return;
+  npc* guard = npc_from_handle(g_guard);
+  if (!guard || !guard->info) return;
+  const decal_hooks& hooks = decal_hooks_get();
+  g_demo.notes[NOTE_PLAIN_PROTECTED] = hooks.is_protected_character(guard);
+  g_demo.notes[NOTE_PLAYER_PROTECTED] =
+      hooks.is_protected_character(object_from_handle(&world_main(), local_player_handle()));
+  g_story_row = *guard->info;
+  g_story_row.flags2 |= CHARACTER2_STORY_CHARACTERS;
+  guard->info = &g_story_row;
+  g_demo.notes[NOTE_STORY_PROTECTED] = hooks.is_protected_character(guard);
+  const int32_t decals = effect_counts_get().decals_placed;
+  const vector3 chest = guard->position + vector3{0.0f, 0.4f, 0.0f};
+  take_melee_hit(guard, nullptr, 5.0f, vector3{}, chest, vector3{0.0f, 1.0f, 0.0f}, 0, nullptr);
+  g_demo.notes[NOTE_STORY_DECALS] = effect_counts_get().decals_placed - decals;
+}
+
 class blood_game : public demo_game {};
+
+TEST_F(blood_game, a_story_character_outside_a_mission_takes_no_decals) {
+  const demo_result r = run(nullptr, FRAMES, observe_story_guard);
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.notes[NOTE_PLAIN_PROTECTED], 0) << "a guard of a plain row takes decals";
+  EXPECT_EQ(r.notes[NOTE_PLAYER_PROTECTED], 0) << "the player of a plain row takes decals";
+  EXPECT_EQ(r.notes[NOTE_STORY_PROTECTED], 1) << "a story character's row protects it";
+  EXPECT_EQ(r.notes[NOTE_STORY_DECALS], 0) << "the blow marks nothing with a protected guard's blood";
+}
 
 TEST_F(blood_game, a_blow_and_a_killing_round_spray_blood_and_a_round_that_leaves_the_guard_alive_does_not) {
   const demo_result r = run(nullptr, FRAMES, observe);

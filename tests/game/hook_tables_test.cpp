@@ -472,18 +472,18 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {STEP(RL_STEP_SHADER_LIBRARY_CREATE, stop), IMPLEMENTATION},
     {STEP(RL_STEP_PRIMITIVE_RENDERER, stop), IMPLEMENTATION},
     {STEP(RL_STEP_SHADER_LIBRARY_LOAD, stop), IMPLEMENTATION},
-    {STEP(RL_STEP_MATERIAL_SYSTEM, start), MISSING("the renderer's material system start-up")},
-    {STEP(RL_STEP_MATERIAL_SYSTEM, stop), MISSING("the renderer's material system start-up")},
+    // The material library's pools and key table are made by their static initialisers: the
+    // start-up's material set-up has nothing left to do, and the shut-down names no material step.
+    {STEP(RL_STEP_MATERIAL_SYSTEM, start), IMPLEMENTATION},
+    {STEP(RL_STEP_MATERIAL_SYSTEM, stop), IMPLEMENTATION},
     {STEP(RL_STEP_PARTICLE_RENDERER, stop), IMPLEMENTATION},
     {STEP(RL_STEP_PRIMITIVE_RENDERER_INIT, stop), IMPLEMENTATION},
-    {STEP(RL_STEP_DEFORMATION_WEIGHTS, start), MISSING("the renderer's deformation weights")},
-    {STEP(RL_STEP_DEFORMATION_WEIGHTS, stop), MISSING("the renderer's deformation weights")},
-    {STEP(RL_STEP_SKY, start), MISSING("the renderer's star field, meteor shower and orbital shader")},
-    {STEP(RL_STEP_SKY, stop), MISSING("the renderer's star field, meteor shower and orbital shader")},
-    {STEP(RL_STEP_VISIBILITY_MANAGER, start), MISSING("the renderer's visibility manager start-up")},
-    {STEP(RL_STEP_VISIBILITY_MANAGER, stop), MISSING("the renderer's visibility manager start-up")},
-    {STEP(RL_STEP_OUTLINE_COLOURS, start), MISSING("the renderer's outline colours")},
-    {STEP(RL_STEP_OUTLINE_COLOURS, stop), MISSING("the renderer's outline colours")},
+    // The shut-down runs no stop of the deformation weights (a static block), the sky (its
+    // singletons come back on their next use) or the visibility manager (the render world's
+    // shut-down releases the query records and box while the device lives).
+    {STEP(RL_STEP_DEFORMATION_WEIGHTS, stop), IMPLEMENTATION},
+    {STEP(RL_STEP_SKY, stop), IMPLEMENTATION},
+    {STEP(RL_STEP_VISIBILITY_MANAGER, stop), IMPLEMENTATION},
     {STEP(RL_STEP_SHADER_LIBRARY_UNLOAD, start), IMPLEMENTATION},
     {STEP(RL_STEP_RELEASE_SINGLETONS, start), IMPLEMENTATION},
     // The services tables of the subsystems not built yet: their installers fill them.
@@ -705,8 +705,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(destruction_handler_hooks, destroy_object), IMPLEMENTATION},
     {SLOT(destruction_handler_hooks, frame), IMPLEMENTATION},
     {SLOT(multiplayer_services, network_removal), "the multiplayer networking subsystem"},
-    {SLOT(destruction_manager_hooks, settle_check), MISSING("the building render model's out-of-view settle")},
-    {SLOT(destruction_manager_hooks, settle_clear), MISSING("the building render model's out-of-view settle")},
     {SLOT(destruction_manager_hooks, nav_blocker_create), IMPLEMENTATION},
     {SLOT(destruction_manager_hooks, nav_blocker_refresh), IMPLEMENTATION},
     {SLOT(destruction_manager_hooks, nav_blocker_free), IMPLEMENTATION},
@@ -760,7 +758,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_movement_hooks, blend_up), IMPLEMENTATION},
     // No Part says when a render instance reports itself ready: every human is ready.
     {SLOT(human_movement_hooks, render_instance_ready), IMPLEMENTATION},
-    {SLOT(decal_hooks, is_protected_character), MISSING("the characters' list of characters that take no decals")},
     {SLOT(decal_hooks, camera_distance), IMPLEMENTATION},
     // No Part says what sets the player's reduced-recovery flag: it is never set.
     {SLOT(hit_processing_hooks, reduced_recovery), IMPLEMENTATION},
@@ -992,7 +989,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(world_hooks, stream_busy), IMPLEMENTATION},
     {SLOT(world_hooks, road_refresh), MISSING("the level objects' road refresh around a restored road building")},
     {SLOT(zvk_mover_hooks, delete_object), IMPLEMENTATION},
-    {SLOT(zvk_mover_hooks, attachment_release), MISSING("the building render model's parent-tag attachments")},
     {SLOT(vehicle_ai_hooks, drive_check_blocked), MISSING("the driving record's blocked check after its drive step")},
     {SLOT(vehicle_ai_hooks, drive_update_road_position), MISSING("the driving record's position on its road path")},
     {SLOT(vehicle_ai_hooks, drive_update_claims), MISSING("the driving record's road claims and their release")},

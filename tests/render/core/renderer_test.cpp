@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/cfile.h"
 #include "base/message.h"
 #include "base/sync.h"
 #include "platform/gfx/gfx_null_device.h"
@@ -18,12 +19,19 @@
 #include "render/core/rl_query_pool.h"
 #include "render/core/rl_render_command.h"
 #include "render/core/rl_renderer_metrics.h"
+#include "render/core/rl_shader_library.h"
 #include "render/device/rl_display_mode.h"
 #include "render/device/rl_gfx_device.h"
+#include "render/resources/morph.h"
 #include "render/resources/object_pool.h"
 #include "render/scene/compiled_group.h"
 #include "render/scene/corona.h"
 #include "render/scene/scene_membership.h"
+#include "render/scene/scene_renderer.h"
+#include "render/scene/sky.h"
+#include "render/scene/sky_draw.h"
+#include "render/scene/visibility_queries.h"
+#include "tests/build_paths.h"
 
 namespace {
 
@@ -114,6 +122,48 @@ TEST_F(started_renderer, shut_down_runs_the_steps_and_releases_in_order) {
   EXPECT_EQ(rl_renderer_metrics_live_count(), 0);
   EXPECT_EQ(rl_context_device(), nullptr);
   EXPECT_FALSE(rl_factory_started());
+}
+
+// The start-up's own steps: the outline colour table emptied (again at the shut-down), the star
+// field built and the meteors resting on their free list, the orbital shader and the visibility
+// query box made for the device, and the deformation weight pages made once: a second start-up
+// keeps the weights handed out before it.
+TEST_F(started_renderer, the_start_up_empties_the_outlines_builds_the_sky_and_keeps_the_weight_pages) {
+  cf_init(build_paths::data_dir().c_str());
+  rl_outline_colours[3] = 0x00FF00FFu;
+  rl_outline_colour_count = 4;
+  star_field().built = false;
+  star_field().points[0][2] = 0;
+  meteor_shower().free_head = -1;
+  ASSERT_TRUE(start()) << thread_scratch_text();
+  ASSERT_GE(rl_shader_find("zvk-orbital"), 0) << "build the content first";
+  EXPECT_EQ(rl_outline_colour_count, 0);
+  EXPECT_TRUE(std::all_of(std::begin(rl_outline_colours), std::end(rl_outline_colours),
+                          [](uint32_t c) { return c == 0xFFFFFFFFu; }));
+  EXPECT_TRUE(star_field().built);
+  EXPECT_NE(star_field().points[0][2], 0) << "the first point star has a size";
+  EXPECT_EQ(meteor_shower().free_head, 0);
+  EXPECT_TRUE(orbital_shader_known());
+  // The box exists for this device already: asking again makes no buffer.
+  EXPECT_TRUE(rl_vis_query_startup());
+  EXPECT_EQ(gfx->count(gfx_op::create_vertex_buffer), 0u);
+  EXPECT_EQ(gfx->count(gfx_op::create_index_buffer), 0u);
+
+  uint8_t* held = deformation_weights_alloc(1000);
+  ASSERT_NE(held, nullptr);
+  const size_t free_pages = deformation_weights_free_pages();
+  rl_outline_colour_count = 2;
+  rl_vis_query_shutdown();  // as the render world's shut-down does, while the device lives
+  rl_factory_shutdown();
+  EXPECT_EQ(rl_outline_colour_count, 0) << "the shut-down empties the table too";
+  rl_object_pools_reset();
+  ASSERT_TRUE(start()) << thread_scratch_text();
+  EXPECT_EQ(deformation_weights_free_pages(), free_pages) << "the second start-up kept the weights in use";
+  deformation_weights_free(held);
+  EXPECT_GT(deformation_weights_free_pages(), free_pages);
+  rl_vis_query_shutdown();
+  rl_factory_shutdown();
+  cf_shutdown();
 }
 
 // The class registry outlives a shut-down: a second start-up carves every class again, each with

@@ -41,7 +41,6 @@ struct activity_player_view {
 };
 
 struct activity_hooks {
-  bool (*mission_running)();
   // ---- the effects ----
   // A marker effect at a transform hung from `parent` (none: free); its handle, none when refused.
   object_handle (*marker_create)(int32_t kind, const vector3& position, const matrix33& orientation,
@@ -56,7 +55,7 @@ struct activity_hooks {
   // A car's bomb state: 1 armed; and arming it.
   int32_t (*car_bomb_armed)(object_handle car);
   void (*car_arm)(object_handle car);
-  // Whether the district at the position has been freed.
+  // Whether the district at the position has been freed (liberated).
   bool (*district_freed)(const vector3& position);
 };
 activity_hooks& activity_hooks_get();

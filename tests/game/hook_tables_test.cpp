@@ -601,8 +601,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(interface_services, cinematic_frame), "the front end and menus subsystem"},
     {SLOT(multiplayer_services, session_npc_flag), "the multiplayer networking subsystem"},
     {SLOT(activity_services, activity_npc_alerted), "the activities subsystem"},
-    {SLOT(ai_move_hooks, in_restricted_area),
-     MISSING("the pedestrian routes' way round restricted areas (refused at the edge, routed strollers stall)")},
     {SLOT(activity_services, raid_targets_building), "the activities subsystem"},
     {SLOT(audio_services, pa_loudspeaker), "the audio subsystem"},
     {SLOT(activity_services, activity_any_claims), "the activities subsystem"},

@@ -2,14 +2,18 @@
 // liberated, is liberated for the spawn nodes and freed for the activity nodes, the campaign completes once
 // every mission with a start node is done, a node's turret is known as one (and the roadblocks'
 // clean-up removes it), a building reports its damaged fraction, the player's vehicle is its
-// mission vehicle, and a mission runs while the mission flow names one.
+// mission vehicle, a mission runs while the mission flow names one, and a civilian may not walk into
+// the tower's restricted area from outside it while a soldier may.
 #include <cmath>
 
+#include "ai/planner/movement_requests.h"
 #include "app/mission_flow.h"
 #include "characters/player.h"
+#include "characters/teams.h"
 #include "destruction/zvk_mover.h"
 #include "services/script_services.h"
 #include "tests/game/demo_game.h"
+#include "tests/game/demo_guard.h"
 #include "world/districts.h"
 #include "world/level_objects/activity_hooks.h"
 #include "world/level_objects/level_object_hooks.h"
@@ -22,20 +26,25 @@
 namespace {
 
 constexpr uint32_t ASK_FRAME = 30, FRAMES = 40;
+const vector3 IN_TOWER_AREA{95.0f, 11.0f, -100.0f};
 
 enum note : int {
   NOTE_PLAYER,
-  NOTE_LIBERATED,        // 1: neither hook before the flag, both after
-  NOTE_CAMPAIGN,         // 1: not complete until every mission with a start node is done
-  NOTE_NODE_TURRET,      // 1: the node's turret carries the mark, the player does not
-  NOTE_TURRET_REMOVED,   // the roadblocks' clean-up removed the node's turret
-  NOTE_BUILDING,         // a building stands in the demo
-  NOTE_DAMAGED_X1000,    // its fraction after a quarter of it was lost
-  NOTE_CLAMPED_X1000,    // ... and after more than all of it
-  NOTE_NOT_A_MOVER,      // what the player reads as
-  NOTE_VEHICLE,          // a vehicle stands in the demo
-  NOTE_MISSION_VEHICLE,  // 1: the vehicle is the mission vehicle once it is the player's last one
-  NOTE_MISSION_RUNNING,  // 1: no mission runs, then one does while the flow names one
+  NOTE_LIBERATED,         // 1: neither hook before the flag, both after
+  NOTE_CAMPAIGN,          // 1: not complete until every mission with a start node is done
+  NOTE_NODE_TURRET,       // 1: the node's turret carries the mark, the player does not
+  NOTE_TURRET_REMOVED,    // the roadblocks' clean-up removed the node's turret
+  NOTE_BUILDING,          // a building stands in the demo
+  NOTE_DAMAGED_X1000,     // its fraction after a quarter of it was lost
+  NOTE_CLAMPED_X1000,     // ... and after more than all of it
+  NOTE_NOT_A_MOVER,       // what the player reads as
+  NOTE_VEHICLE,           // a vehicle stands in the demo
+  NOTE_MISSION_VEHICLE,   // 1: the vehicle is the mission vehicle once it is the player's last one
+  NOTE_MISSION_RUNNING,   // 1: no mission runs, then one does while the flow names one
+  NOTE_GUARD,             // the demo guard stands outside the tower's restricted area
+  NOTE_AREA_POINT,        // 1: the tower's area holds its point, the guard's place is in none
+  NOTE_CIVILIAN_REFUSED,  // the guard, made a civilian, is refused the point inside
+  NOTE_SOLDIER_REFUSED,   // ... and as a VIZ soldier is not
 };
 
 void note_liberated(const player* p) {
@@ -119,6 +128,20 @@ void note_mission_running() {
   g_demo.notes[NOTE_MISSION_RUNNING] = !before && during && !script_services_get().mission_running();
 }
 
+void note_restricted_area() {
+  npc* guard = demo_guard();
+  const ai_move_hooks& moves = ai_move_hooks_get();
+  g_demo.notes[NOTE_GUARD] = guard && guard->ai_info && !moves.in_restricted_area(guard->position);
+  if (!g_demo.notes[NOTE_GUARD]) return;
+  g_demo.notes[NOTE_AREA_POINT] = moves.in_restricted_area(IN_TOWER_AREA);
+  const int32_t team = guard->team;
+  guard->team = TEAM_CIVILIAN;
+  g_demo.notes[NOTE_CIVILIAN_REFUSED] = ai_destination_refused(guard->ai_info, IN_TOWER_AREA);
+  guard->team = TEAM_VIZ;
+  g_demo.notes[NOTE_SOLDIER_REFUSED] = ai_destination_refused(guard->ai_info, IN_TOWER_AREA);
+  guard->team = team;
+}
+
 void observe(float) {
   static uint32_t frame = 0;
   if (++frame != ASK_FRAME) return;
@@ -130,6 +153,7 @@ void observe(float) {
   note_building(p);
   note_mission_vehicle();
   note_mission_running();
+  note_restricted_area();
   note_turret(p);
 }
 
@@ -149,6 +173,10 @@ TEST_F(demo_game, the_game_answers_the_level_objects_from_the_districts_missions
   ASSERT_EQ(n[NOTE_VEHICLE], 1) << "the demo has a vehicle";
   EXPECT_EQ(n[NOTE_MISSION_VEHICLE], 1) << "the player's last vehicle is its mission vehicle";
   EXPECT_EQ(n[NOTE_MISSION_RUNNING], 1) << "a mission runs while the mission flow names one";
+  ASSERT_EQ(n[NOTE_GUARD], 1) << "the demo guard stands beside the start, outside every restricted area";
+  EXPECT_EQ(n[NOTE_AREA_POINT], 1);
+  EXPECT_EQ(n[NOTE_CIVILIAN_REFUSED], 1) << "a civilian is kept out of the restricted area";
+  EXPECT_EQ(n[NOTE_SOLDIER_REFUSED], 0) << "a VIZ soldier walks in";
 }
 
 }  // namespace

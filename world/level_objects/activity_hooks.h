@@ -1,9 +1,11 @@
 #pragma once
 // What the activity nodes, the bomb tags and the start nodes ask of the layers above the world:
-// the activities' registry and tables, whether an activity runs, the interface's texts, messages,
-// tool tips and handbook, the map's icons, the start markers and the bomb's light, and the local
-// player with its car. Each default is the neutral answer of a subsystem not built yet; what the
-// defaults were asked to show is recorded (tests and the demo read it).
+// the start markers and the bomb's light, the local player with its car, the bomb's pick-up and
+// arming, and the districts' freed flag; the game installs the effects', the characters', the
+// vehicles' and the districts' answers. Each default is the neutral answer without them. The
+// activities', the interface's and the map's slots live in the services tables, where this file's
+// recording stand-ins answer until those subsystems land; what they were asked to show is recorded
+// (tests and the demo read it).
 
 #include <cstdint>
 

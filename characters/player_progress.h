@@ -56,7 +56,6 @@ struct progress_saved {
 // What the progress block asks of the subsystems above the characters. Every default is the
 // neutral answer. The mission scripts, the voice lines and the HUD's weapon cabinet answer through
 // their services tables.
-// missing: the armour and jetpack-strap items created by name in a slot; nothing is created.
 struct progress_hooks {
   // Replaces the melee weapon of inventory slot 3 by the named hammer (selected when the old one
   // was held).

@@ -6,6 +6,7 @@
 #include "app/telemetry.h"
 #include "app/upgrades.h"
 #include "base/hash.h"
+#include "base/message.h"
 #include "characters/anim/anim_instance.h"
 #include "characters/human_instance.h"
 #include "characters/human_pass_services.h"
@@ -29,6 +30,9 @@
 #include "world/districts.h"
 #include "world/object.h"
 #include "world/object_attach.h"
+#include "world/object_moved.h"
+#include "world/object_type_registry.h"
+#include "world/prop_block.h"
 #include "world/world.h"
 
 namespace {
@@ -154,6 +158,46 @@ void remove_player_effect(player*, int32_t* handles, int capacity, int32_t* body
   *body_handle = -1;
 }
 
+// The named item made at the player's transform and hung from the player in the attachment slot;
+// false when the item table has no such row or no item could be made.
+bool attach_item(player* p, const char* name, int slot) {
+  const item_info* row = name ? item_info_find(name) : nullptr;
+  if (!p || !row) {
+    msg_set("no item \"%s\" to attach to the player", name ? name : "");
+    return false;
+  }
+  prop_block block;
+  if (!item_create_props_init(&block, p->position, p->orientation, row, ITEM_NO_BODY, 0, -1.0f)) return false;
+  item* it =
+      item_from_object(object_create(&world_main(), object_type_id("item"), &block, nullptr, OBJECT_HANDLE_NONE));
+  prop_block_free(&block);
+  if (!it) return false;
+  // The upgrade makes it again whenever the player is made: it is not written with a zone.
+  it->flags_a |= OBJECT_A_NOT_IN_ZONE_STATE;
+  it->attach_slot = slot;
+  if (object_attach_child(it, p)) return true;
+  object_destroy(it, &world_main(), false);
+  return false;
+}
+
+// The first item hung from the player in the slot (with that row name when one is given), or null.
+item* item_in_slot(const player* p, int slot, const char* row_name) {
+  object* first = p ? p->first_child : nullptr;
+  for (object* c = first; c; c = object_next_child(p, c)) {
+    item* it = item_from_object(c);
+    if (!it || it->is_being_destroyed() || it->attach_slot != slot) continue;
+    if (!row_name || (it->info && it->info->name && std::strcmp(it->info->name, row_name) == 0)) return it;
+  }
+  return nullptr;
+}
+
+bool has_armour(const player* p) { return item_in_slot(p, PROGRESS_SLOT_ARMOUR, nullptr) != nullptr; }
+
+// The straps of the jetpack slot are placed again (after the armour changed the body's outline).
+void refresh_straps(player* p) {
+  if (item* straps = item_in_slot(p, PROGRESS_SLOT_JETPACK, "Jetpack_straps")) object_mark_moved(straps, true);
+}
+
 // A bought hammer takes the melee slot (a hammer the item table does not know leaves the old one).
 void replace_hammer(player* p, const char* hammer) { player_replace_hammer(p, hammer); }
 
@@ -176,6 +220,9 @@ bool progress_wiring_install() {
   progress.after_load = after_progress_load;
   progress.hammer_replace = replace_hammer;
   progress.hammer_effect = hammer_effect;
+  progress.attach_item = attach_item;
+  progress.has_armour = has_armour;
+  progress.refresh_straps = refresh_straps;
   progress.effect_add = add_player_effect;
   progress.effect_remove = remove_player_effect;
   building_damage_hooks_get().player_play_time = local_play_time_mark;

@@ -124,6 +124,16 @@ void missions_clear() {
 
 int mission_count() { return g_mission_count; }
 
+bool missions_campaign_completed() {
+  int with_node = 0;
+  for (int i = 0; i < g_mission_count; ++i) {
+    if (g_missions[i].start_node == 0xffffffffu) continue;
+    if (!(g_missions[i].flags & MISSION_FLAG_DONE)) return false;
+    ++with_node;
+  }
+  return with_node > 0;
+}
+
 mission_record* mission_at(int index) { return index >= 0 && index < g_mission_count ? &g_missions[index] : nullptr; }
 
 int mission_index_from_name(const char* name) {

@@ -83,6 +83,9 @@ void mission_unlock(int index);
 extern void (*mission_unlock_listener)();
 // Every story mission is complete (the story progression flag).
 extern bool mission_story_complete;
+// The campaign is complete: every mission with a start node is done (false while no mission has
+// one, since none was ever completed).
+bool missions_campaign_completed();
 // The global unlock switch: every mission counts as unlocked.
 extern bool mission_unlock_all;
 // The running mission's index into the table, -1 while none runs.

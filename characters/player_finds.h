@@ -31,9 +31,9 @@ constexpr int STAT_DISTANCE_IN_VEHICLE = 97;
 
 // What the finds ask of the subsystems above the characters; every default does nothing. The HUD
 // and the mission scripts answer through their services tables.
-// missing: the content setting "Replace_crates_with_totems"; crates stay crates.
 struct finds_hooks {
-  // The content setting "Replace_crates_with_totems".
+  // The content setting "Replace_crates_with_totems". No content carries the setting, and nothing
+  // says where it is read: the default keeps crates crates.
   bool (*crates_are_totems)();
   // The position of a destroyed piece; false when it no longer resolves.
   bool (*piece_position)(object_handle piece, float xyz[3]);

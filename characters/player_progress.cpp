@@ -18,6 +18,7 @@
 #include "characters/player.h"
 #include "characters/player_metrics.h"
 #include "services/audio_services.h"
+#include "services/interface_services.h"
 #include "services/script_services.h"
 #include "world/level/level_start.h"
 #include "world/object.h"
@@ -27,8 +28,6 @@ namespace {
 constexpr int ARMOUR_MAX_LEVEL = 2;
 constexpr const char* HAMMERS[3] = {"golden_hammer", "sledge_upgrade_1", "sledge_upgrade_2"};
 
-bool no_cabinet(int) { return false; }
-void no_unlock(int) {}
 void no_hammer(player*, const char*) {}
 bool no_item(player*, const char*, int) { return false; }
 bool no_armour(const player*) { return false; }
@@ -40,9 +39,9 @@ void no_after_load(player_meta_data*) {}
 const char* no_district() { return ""; }
 uint32_t no_district_checksum(uint32_t) { return 0; }
 
-constexpr progress_hooks HOOK_DEFAULTS{no_cabinet,       no_unlock,     no_hammer,   no_item,
-                                       no_armour,        no_straps,     no_effect,   no_effect_add,
-                                       no_effect_remove, no_after_load, no_district, no_district_checksum};
+constexpr progress_hooks HOOK_DEFAULTS{
+    no_hammer,     no_item,          no_armour,     no_straps,   no_effect,
+    no_effect_add, no_effect_remove, no_after_load, no_district, no_district_checksum};
 progress_hooks g_hooks = HOOK_DEFAULTS;
 
 bool g_mission_check_pending = false;
@@ -128,7 +127,7 @@ void purchase_effects(player_meta_data* block, int index, int level, const upgra
   if (record.also_unlock != UPGRADE_NONE && record.chain_on_purchase)
     upgrade_unlock_level(block, record.also_unlock, record.also_unlock_level);
   if (row.type == UPGRADE_TYPE_WEAPON_UNLOCK && level == 1) {
-    if (row.cabinet_weapon >= 0) g_hooks.cabinet_unlock(row.cabinet_weapon);
+    if (row.cabinet_weapon >= 0) interface_services_get().weapon_cabinet_unlock(row.cabinet_weapon);
     if (index == UPGRADE_MISSION_WEAPON) g_mission_check_pending = true;
   }
   if (price != 0) {
@@ -281,7 +280,8 @@ void upgrades_restore_cabinet(player_meta_data* block) {
     const upgrade_row* row = row_of(i);
     if (!row || row->type != UPGRADE_TYPE_WEAPON_UNLOCK || block->upgrades[i].level == 0 || row->cabinet_weapon < 0)
       continue;
-    if (!g_hooks.cabinet_has(row->cabinet_weapon)) g_hooks.cabinet_unlock(row->cabinet_weapon);
+    if (!interface_services_get().weapon_cabinet_is_unlocked(row->cabinet_weapon))
+      interface_services_get().weapon_cabinet_unlock(row->cabinet_weapon);
   }
 }
 

@@ -54,13 +54,9 @@ struct progress_saved {
 };
 
 // What the progress block asks of the subsystems above the characters. Every default is the
-// neutral answer. The mission scripts and the voice lines answer through their services tables.
-// missing: the safehouse's weapon cabinet, the armour and jetpack-strap items created by name in a
-// slot and the material effects of the upgraded hammers; nothing is unlocked, created or shown.
+// neutral answer. The mission scripts, the voice lines and the HUD's weapon cabinet answer through
+// their services tables.
 struct progress_hooks {
-  // The weapon cabinet: whether a weapon row is unlocked there, and its unlock.
-  bool (*cabinet_has)(int weapon_row);
-  void (*cabinet_unlock)(int weapon_row);
   // Replaces the melee weapon of inventory slot 3 by the named hammer (selected when the old one
   // was held).
   void (*hammer_replace)(player* p, const char* hammer);

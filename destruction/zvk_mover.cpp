@@ -656,3 +656,9 @@ int glass_ring_count(const zvk_mover* mover) {
   for (const glass_record* r = mover->glass_ring->next; r != mover->glass_ring; r = r->next) ++n;
   return n;
 }
+
+float zvk_mover_damaged_fraction(object* obj) {
+  if (!obj || std::strcmp(obj->get_class_name(), "zvk_mover") != 0) return 0.0f;
+  const float d = static_cast<zvk_mover*>(obj)->damage_percent;
+  return d < 0.0f ? 0.0f : (d > 1.0f ? 1.0f : d);
+}

@@ -168,6 +168,9 @@ uint32_t zvk_flags_from_chunk_flags(uint32_t chunk_flags);
 void zvk_mover_set_motion(zvk_mover* mover, int32_t motion, bool force);
 // The body takes the shape's current mass, centre of mass and inertia (after pieces are lost).
 void zvk_mover_update_mass(zvk_mover* mover);
+// The damaged fraction of a building mover: 1 minus its remaining share of its initial strength,
+// clamped to [0, 1] (0 intact); 0 for null or any other object.
+float zvk_mover_damaged_fraction(object* obj);
 // 0, 1 or 2: whether the building is in the zone of its handle and may stream with it.
 int zvk_mover_in_own_zone(zvk_mover* mover);
 // True when the piece's record has the shatter mark.

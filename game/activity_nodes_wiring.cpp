@@ -21,6 +21,7 @@
 #include "weapons/item_table.h"
 #include "weapons/item_touch.h"
 #include "weapons/level_object_services.h"
+#include "world/districts.h"
 #include "world/level_objects/activity_hooks.h"
 #include "world/level_objects/activity_nodes.h"
 #include "world/level_objects/activity_stand_ins.h"
@@ -148,6 +149,7 @@ void activity_nodes_wiring_install_hooks() {
   hooks.item_pick_up = pick_up;
   hooks.car_bomb_armed = car_armed;
   hooks.car_arm = arm_car;
+  hooks.district_freed = district_liberated_at;
   mission_unlock_listener = unlocked;
 }
 

@@ -6,6 +6,9 @@
 #include "app/telemetry.h"
 #include "app/upgrades.h"
 #include "base/hash.h"
+#include "base/message.h"
+#include "characters/anim/anim_instance.h"
+#include "characters/human_instance.h"
 #include "characters/human_pass_services.h"
 #include "characters/human_passes.h"
 #include "characters/npc.h"
@@ -16,8 +19,20 @@
 #include "characters/player_squads.h"
 #include "destruction/building_damage.h"
 #include "destruction/zvk_mover.h"
+#include "effects/material_effects.h"
+#include "effects/matfx_table.h"
+#include "render/resources/skin_instance.h"
+#include "weapons/item.h"
+#include "weapons/item_table.h"
+#include "weapons/item_touch.h"
+#include "weapons/projectile.h"
+#include "weapons/weapon.h"
 #include "world/districts.h"
 #include "world/object.h"
+#include "world/object_attach.h"
+#include "world/object_moved.h"
+#include "world/object_type_registry.h"
+#include "world/prop_block.h"
 #include "world/world.h"
 
 namespace {
@@ -82,6 +97,107 @@ void after_progress_load(player_meta_data*) {
   }
 }
 
+// The material effect of a hammer's item row, -1 when the row names none or is not in the table.
+int32_t hammer_effect(const char* hammer) {
+  const item_info* row = hammer ? item_info_find(hammer) : nullptr;
+  return row ? row->material_effect : -1;
+}
+
+// The effect on one render instance for as long as it is not removed; -1 without an instance.
+int32_t effect_on(rl_renderable_instance* instance, int32_t effect) {
+  if (!instance) return -1;
+  matfx_params params;
+  matfx_params_default(&params);
+  return material_effect_add(instance, effect, params);
+}
+
+// The skin the player's body shows; its rig draws through it.
+rl_renderable_instance* body_skin(const player* p) {
+  const human_instance* r = human_instance_of(p);
+  return r && r->anim ? r->anim->skin : nullptr;
+}
+
+// An attached item the effect shows on: not a weapon, projectile or backpack.
+item* effect_item(object* child) {
+  item* it = item_from_object(child);
+  if (!it || it->subtype == OBJECT_SUBTYPE_WEAPON || it->subtype == OBJECT_SUBTYPE_PROJECTILE ||
+      it->subtype == ITEM_SUBTYPE_BACKPACK)
+    return nullptr;
+  return it;
+}
+
+// The special effect on the player: its body (its own handle), then every attached item that shows
+// it and the item's second instance while handles are left. Handle 0 is the rig's, which draws
+// through the body's skin and so takes none of its own. The count of handle slots used.
+int add_player_effect(player* p, int32_t effect, int32_t* handles, int capacity, int32_t* body_handle) {
+  if (!p || effect < 0) return 0;
+  if (body_handle) *body_handle = effect_on(body_skin(p), effect);
+  int used = 0;
+  if (capacity > 0) handles[used++] = -1;
+  object* first = p->first_child;
+  for (object* c = first; c && used < capacity; c = object_next_child(p, c)) {
+    item* it = effect_item(c);
+    if (!it) continue;
+    rl_renderable_instance* shown = it->mesh_instance;
+    if (!shown && it->character_instance) shown = it->character_instance->skin;
+    if (!shown) continue;
+    handles[used++] = effect_on(shown, effect);
+    if (it->pickup_instance && used < capacity) handles[used++] = effect_on(it->pickup_instance, effect);
+  }
+  material_effect_register_pending();
+  return used;
+}
+
+void remove_player_effect(player*, int32_t* handles, int capacity, int32_t* body_handle, bool keep_body) {
+  for (int i = 0; i < capacity; ++i) {
+    if (handles[i] >= 0) material_effect_remove(handles[i]);
+    handles[i] = -1;
+  }
+  if (keep_body || !body_handle) return;
+  if (*body_handle >= 0) material_effect_remove(*body_handle);
+  *body_handle = -1;
+}
+
+// The named item made at the player's transform and hung from the player in the attachment slot;
+// false when the item table has no such row or no item could be made.
+bool attach_item(player* p, const char* name, int slot) {
+  const item_info* row = name ? item_info_find(name) : nullptr;
+  if (!p || !row) {
+    msg_set("no item \"%s\" to attach to the player", name ? name : "");
+    return false;
+  }
+  prop_block block;
+  if (!item_create_props_init(&block, p->position, p->orientation, row, ITEM_NO_BODY, 0, -1.0f)) return false;
+  item* it =
+      item_from_object(object_create(&world_main(), object_type_id("item"), &block, nullptr, OBJECT_HANDLE_NONE));
+  prop_block_free(&block);
+  if (!it) return false;
+  // The upgrade makes it again whenever the player is made: it is not written with a zone.
+  it->flags_a |= OBJECT_A_NOT_IN_ZONE_STATE;
+  it->attach_slot = slot;
+  if (object_attach_child(it, p)) return true;
+  object_destroy(it, &world_main(), false);
+  return false;
+}
+
+// The first item hung from the player in the slot (with that row name when one is given), or null.
+item* item_in_slot(const player* p, int slot, const char* row_name) {
+  object* first = p ? p->first_child : nullptr;
+  for (object* c = first; c; c = object_next_child(p, c)) {
+    item* it = item_from_object(c);
+    if (!it || it->is_being_destroyed() || it->attach_slot != slot) continue;
+    if (!row_name || (it->info && it->info->name && std::strcmp(it->info->name, row_name) == 0)) return it;
+  }
+  return nullptr;
+}
+
+bool has_armour(const player* p) { return item_in_slot(p, PROGRESS_SLOT_ARMOUR, nullptr) != nullptr; }
+
+// The straps of the jetpack slot are placed again (after the armour changed the body's outline).
+void refresh_straps(player* p) {
+  if (item* straps = item_in_slot(p, PROGRESS_SLOT_JETPACK, "Jetpack_straps")) object_mark_moved(straps, true);
+}
+
 // A bought hammer takes the melee slot (a hammer the item table does not know leaves the old one).
 void replace_hammer(player* p, const char* hammer) { player_replace_hammer(p, hammer); }
 
@@ -103,6 +219,12 @@ bool progress_wiring_install() {
   progress.district_checksum = district_checksum;
   progress.after_load = after_progress_load;
   progress.hammer_replace = replace_hammer;
+  progress.hammer_effect = hammer_effect;
+  progress.attach_item = attach_item;
+  progress.has_armour = has_armour;
+  progress.refresh_straps = refresh_straps;
+  progress.effect_add = add_player_effect;
+  progress.effect_remove = remove_player_effect;
   building_damage_hooks_get().player_play_time = local_play_time_mark;
   zvk_mover_hooks& mover = zvk_mover_hooks_get();
   mover.player_play_time = local_play_time;

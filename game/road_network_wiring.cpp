@@ -8,6 +8,7 @@
 #include "ai/road_path_search.h"
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
+#include "destruction/zvk_mover.h"
 #include "game/spawn_node_wiring.h"
 #include "physics/casts.h"
 #include "world/level/saved_world.h"
@@ -62,6 +63,7 @@ void road_network_wiring_install_hooks() {
   };
   nav.blocked_navpoints_allowed = nav_blocked_navpoints_allowed;
   level_object_hooks_get().ray_hit = ray_hit;
+  level_object_hooks_get().mover_damaged_fraction = zvk_mover_damaged_fraction;
 }
 
 bool road_network_wiring_install() {

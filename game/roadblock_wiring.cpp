@@ -4,6 +4,7 @@
 #include "base/message.h"
 #include "destruction/chunk_mover.h"
 #include "destruction/object_mover.h"
+#include "weapons/turret_state.h"
 #include "weapons/turret_table.h"
 #include "world/level_objects/level_placed_hooks.h"
 #include "world/level_objects/roadblock.h"
@@ -13,6 +14,11 @@ namespace {
 
 bool mover_is_dynamic(object* o) {
   return o && o->type == OBJECT_TYPE_MOVER && (static_cast<object_mover*>(o)->mover_flags & MOVER_DYNAMIC_OBJECT);
+}
+
+bool turret_spawned_by_node(object* o) {
+  const turret* t = turret_from_object(o);
+  return t && (t->flags & TURRET_F_SPAWNED_BY_NODE);
 }
 
 bool turret_known(const char* name) { return turret_info_find(name) != nullptr; }
@@ -29,6 +35,7 @@ void roadblock_wiring_install_hooks() {
   level_placed_hooks& hooks = level_placed_hooks_get();
   hooks.mover_create_from_chunk = mover_create_from_chunk;
   hooks.mover_is_dynamic = mover_is_dynamic;
+  hooks.turret_spawned_by_node = turret_spawned_by_node;
   roadblock_tables_set_turret_check(turret_known);
 }
 

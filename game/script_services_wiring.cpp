@@ -14,6 +14,9 @@ void object_event(int event, object_handle object) { script_raise_event(event, o
 // MINIMAL: the activities subsystem: the running activities; only the mission flow's running
 // mission answers.
 bool mission_or_activity_running() { return mission_flow.running_mission >= 0; }
+// MINIMAL: the mission scripts subsystem: the mission runtime; a mission runs while the mission
+// flow names one (the mission console starts and ends them).
+bool mission_running() { return mission_flow.running_mission >= 0; }
 
 void script_event(int event, object_handle a, object_handle b, float) { script_raise_event(event, a, b); }
 
@@ -29,6 +32,7 @@ void script_event(int event, float a, float b) {
 bool script_services_wiring_install() {
   script_services_get().raise_event = script_raise_event;
   script_services_get().mission_or_activity_running = mission_or_activity_running;
+  script_services_get().mission_running = mission_running;
   script_services_get().raise_object_event = object_event;
   script_services_get().vehicle_script_event = script_event;
   script_services_get().script_event_values = script_event;

@@ -3,13 +3,16 @@
 #include <cstdio>
 
 #include "app/gameplay_tables.h"
+#include "app/mission_flow.h"
 #include "characters/human.h"
 #include "characters/human_damage.h"
 #include "characters/player.h"
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
+#include "weapons/turret_state.h"
 #include "weapons/turret_table.h"
+#include "world/districts.h"
 #include "world/level_objects/path_road.h"
 #include "world/level_objects/spawn_node_hooks.h"
 #include "world/level_objects/spawn_nodes.h"
@@ -63,6 +66,11 @@ object_handle player_last_vehicle() {
   return g_last_vehicle;
 }
 void player_set_last_vehicle(object_handle vehicle) { g_last_vehicle = vehicle; }
+// The player's vehicle during a mission (the nodes keep it when they stream out): the one the
+// player rides, else the last one it rode or was given.
+bool player_mission_vehicle(object_handle vehicle) {
+  return vehicle != OBJECT_HANDLE_NONE && vehicle == player_last_vehicle();
+}
 
 bool turret_type_known(const char* type) { return type && turret_info_find(type); }
 
@@ -76,6 +84,8 @@ object_handle turret_create(const char* type, const vector3& position, const mat
   object* t =
       ok ? object_create(&w, object_type_id("turret"), &block, zone_from_position(&w, position), parent) : nullptr;
   prop_block_free(&block);
+  // The node's turret carries the mark the roadblock clean-up looks for.
+  if (turret* made = turret_from_object(t)) made->flags |= TURRET_F_SPAWNED_BY_NODE;
   return t ? t->handle : OBJECT_HANDLE_NONE;
 }
 
@@ -104,8 +114,11 @@ void spawn_node_wiring_install_hooks() {
   hooks.vehicle_type_class = vehicle_type_class;
   hooks.player_last_vehicle = player_last_vehicle;
   hooks.player_set_last_vehicle = player_set_last_vehicle;
+  hooks.player_mission_vehicle = player_mission_vehicle;
   hooks.turret_type_known = turret_type_known;
   hooks.turret_create = turret_create;
+  hooks.district_liberated_at = district_liberated_at;
+  hooks.campaign_completed = missions_campaign_completed;
   hooks.character_kill = kill_body;
 }
 

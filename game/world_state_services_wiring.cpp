@@ -15,6 +15,7 @@
 #include "ai/campaign/squad_tracker.h"
 #include "ai/campaign/viz_reinforcements.h"
 #include "ai/campaign/world_state.h"
+#include "ai/planner/movement_requests.h"
 #include "ai/population/ambient_behaviours.h"
 #include "ai/population/ambient_props.h"
 #include "ai/population/spawn_reservations.h"
@@ -72,6 +73,9 @@ bool raise_tech_level(float amount) {
 
 // Restricted areas hold the alert while the player stands in one.
 bool player_in_restricted_area() { return restricted_area_player_count() > 0; }
+// A restricted polygon holds the point (the warning zone around it does not count): the AI's moves
+// refuse such a destination to a civilian coming from outside.
+bool point_in_restricted_area(const vector3& point) { return restricted_area_find_containing(point, false) != nullptr; }
 
 // The world state's building records keep the damage of the buildings that matter.
 void building_tracked(zvk_mover* m, float damage, bool remove) {
@@ -143,6 +147,7 @@ bool world_state_services_wiring_install() {
   campaign_services& services = campaign_services_get();
   services.player_in_safehouse = player_in_safehouse;
   services.player_in_restricted_area = player_in_restricted_area;
+  ai_move_hooks_get().in_restricted_area = point_in_restricted_area;
 
   // The console's tracked squads stand in for the activities' squad watch (its update is a row of
   // the game's frame).

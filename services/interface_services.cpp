@@ -90,6 +90,8 @@ void no_indicator(float) {}
 void no_icon_weapons(object_handle, int) {}
 
 bool waiting_handbook_unlock(int32_t) { return false; }
+bool no_cabinet_weapon(int32_t) { return false; }
+void no_cabinet_unlock(int32_t) {}
 bool waiting_minimap_mark(object_handle) { return false; }
 void waiting_hud_morale_meter(uint32_t, float, float, float) {}
 void waiting_hud_control_display(int32_t, float, int32_t, float, uint32_t) {}
@@ -144,6 +146,8 @@ constexpr interface_services WAITING{.tool_tip_is_active = no_tool_tip_showing,
                                      .ovl_inventory_is_open = no_cinematic,
                                      .ovl_inventory_refresh = no_op,
                                      .safehouse_open = no_cinematic,
+                                     .weapon_cabinet_is_unlocked = no_cabinet_weapon,
+                                     .weapon_cabinet_unlock = no_cabinet_unlock,
                                      .map_icon_remove = no_icon,
                                      .squad_icon_request = no_icon,
                                      .squad_icon_remove = no_icon,

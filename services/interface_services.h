@@ -84,6 +84,10 @@ struct interface_services {
   void (*ovl_inventory_refresh)();
   // MINIMAL: the HUD subsystem: the safehouse screen; it is not opened (false).
   bool (*safehouse_open)();
+  // MINIMAL: the HUD subsystem: the safehouse's weapon cabinet: whether a weapon row is unlocked
+  // there (none is), and its unlock (nothing is kept).
+  bool (*weapon_cabinet_is_unlocked)(int32_t weapon_row);
+  void (*weapon_cabinet_unlock)(int32_t weapon_row);
   // Removes a non-player character's icon.
   void (*map_icon_remove)(object_handle owner);
   // MINIMAL: the map subsystem: a squad member's icon; it is not requested or removed.

@@ -30,7 +30,8 @@ struct script_services {
   void (*script_event_joined)(object_handle member);
   // MINIMAL: the mission scripts subsystem: no mission runs, none with an activity, none is blocked
   // by the alert; the running mission's flags are 0 and it keeps the non-player characters' combat
-  // damage on.
+  // damage on. Until it lands the game answers the first two from the mission flow's record (the
+  // mission console runs missions there); the world's start nodes ask the first too.
   bool (*mission_running)();
   bool (*mission_or_activity_running)();
   bool (*missions_blocked)();

@@ -154,6 +154,9 @@ class item : public object {
   uint8_t highlight = 0;  // outline levels, bit n for level n
   item_render_record render_record;
   object_handle owner = OBJECT_HANDLE_NONE;
+  // The attachment slot an upgrade hung the item from its character in (the armour, the jetpack's
+  // straps), -1 none.
+  int32_t attach_slot = -1;
   // What the physics layer reads of the item (its thrower or holder, impact, touches).
   item_record physics_view;
 

@@ -22,6 +22,7 @@ constexpr uint8_t TURRET_F_ON_VEHICLE = 1u << 0;
 constexpr uint8_t TURRET_F_NOT_FOR_NPCS = 1u << 1;  // a vehicle's turret NPCs may not use
 constexpr uint8_t TURRET_F_SMALL_ARC = 1u << 2;
 constexpr uint8_t TURRET_F_FIRED = 1u << 3;
+constexpr uint8_t TURRET_F_SPAWNED_BY_NODE = 1u << 4;  // a turret spawn node made it
 constexpr uint8_t TURRET_F_FULL_CIRCLE = 1u << 6;
 constexpr uint8_t TURRET_F_FAST_TURNING = 1u << 7;
 

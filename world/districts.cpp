@@ -149,6 +149,8 @@ bool district_is_liberated(uint32_t handle) {
   return r && r->liberated;
 }
 
+bool district_liberated_at(const vector3& position) { return district_is_liberated(district_handle_at(position)); }
+
 uint8_t district_flags_of(uint32_t handle) {
   const district_stand_in* r = find(handle);
   return r ? r->values.flags : 0;

@@ -51,6 +51,8 @@ bool district_allows_ambient_cough(uint32_t handle);
 // handle that names no district; DISTRICT_ALLOW_* in world/territories.h).
 void district_stand_in_set_liberated(uint32_t handle, bool liberated);
 bool district_is_liberated(uint32_t handle);
+// Whether the district covering the position is liberated (freed from the occupying army).
+bool district_liberated_at(const vector3& position);
 uint8_t district_flags_of(uint32_t handle);
 // The district covering the position: its cell's district, else the default one.
 uint32_t district_handle_at(const vector3& position);

@@ -16,8 +16,8 @@ bool all_visible(int, int) { return true; }
 void subzones_nothing(world*, const int*, int) {}
 bool zone_object_nothing(object*) { return true; }
 void zone_object_unload_nothing(object*) {}
-// missing: the level objects' road refresh around a restored road building; refreshing does
-// nothing.
+// A restored road building changes no road: nothing breaks a road when such a building falls, so
+// there is nothing to join again.
 void road_refresh_nothing(int, const vector3&) {}
 bool save_half_nothing(world*) { return true; }
 void take_chunk_nothing(object*, const char*) {}
@@ -28,9 +28,7 @@ const char* container_name(const stream2_container* c) { return c ? c->name : ""
 // Every entry is filled in world_hooks_install: a new one must be added there.
 static_assert(sizeof(world_hooks) == 22 * sizeof(void (*)()), "world_hooks_install fills every entry");
 
-// The game installs the effects' object_effect_state over its default.
-// missing: the level objects' road refresh around a restored road building; the default of
-// road_refresh stands in.
+// The game installs the effects' object_effect_state over its default; road_refresh keeps its own.
 const world_hooks DEFAULT_HOOKS = world_hooks_defaults();
 world_hooks g_installed = DEFAULT_HOOKS;
 world_hooks g_hooks = g_installed;

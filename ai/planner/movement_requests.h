@@ -66,8 +66,8 @@ struct ai_move_hooks {
   // The unsafe building the character knows: false without one (the default); else its box and
   // radius flag.
   bool (*unsafe_building)(const npc_ai_info* info, vector3* bbox_min, vector3* bbox_max, bool* wide);
-  // missing: the pedestrian routes' way round restricted areas; no area refuses a destination, so
-  // that routed strollers do not stall at an area's edge.
+  // Whether a restricted area (its restricted polygon) holds the point; until the game installs the
+  // level objects' answer none does.
   bool (*in_restricted_area)(const vector3& point);
   // The navigation obstacle of the target (a human's) taken away for the request and registered
   // again after it; by default nothing is.

@@ -160,6 +160,8 @@ TEST_F(player_interaction, a_mission_start_node_offers_its_mission_only_while_it
       {"switched off", MISSION_FLAG_UNLOCKED, false, -1, false},
       {"while a mission runs", MISSION_FLAG_UNLOCKED, true, node->mission, false},
   };
+  // The mission runtime as the game answers it today: a mission runs while the flow names one.
+  script_services_get().mission_running = [] { return mission_flow.running_mission >= 0; };
   const uint8_t flags_before = mission->flags;
   const int32_t running_before = mission_flow.running_mission;
   for (const availability_case& c : cases) {

@@ -14,9 +14,6 @@ namespace {
 
 activity_hooks_record g_record;
 
-// MINIMAL: the mission scripts subsystem: the mission runtime; a mission runs while the mission
-// flow names one.
-bool no_mission() { return mission_flow.running_mission >= 0; }
 constexpr int HANDBOOK_ENTRIES = 256;
 bool g_unlocked[HANDBOOK_ENTRIES] = {};
 constexpr int MARKED_MAX = 64;
@@ -35,11 +32,11 @@ bool no_player(activity_player_view*) { return false; }
 bool no_pick_up(object_handle, object_handle) { return false; }
 int32_t unarmed(object_handle) { return 0; }
 void no_arm(object_handle) {}
-// missing: the districts' freed flag (world/districts.h); none is freed.
+// Until the game installs the districts' liberated flag none is freed.
 bool not_freed(const vector3&) { return false; }
 
-constexpr activity_hooks DEFAULT_HOOKS = {no_mission, count_marker, count_stop, no_light, no_player,
-                                          no_pick_up, unarmed,      no_arm,     not_freed};
+constexpr activity_hooks DEFAULT_HOOKS = {count_marker, count_stop, no_light, no_player,
+                                          no_pick_up,   unarmed,    no_arm,   not_freed};
 activity_hooks g_hooks = DEFAULT_HOOKS;
 
 void push(char (*texts)[64], int* count, const char* text) {

@@ -1,9 +1,11 @@
 #pragma once
 // What the activity nodes, the bomb tags and the start nodes ask of the layers above the world:
-// the activities' registry and tables, whether an activity runs, the interface's texts, messages,
-// tool tips and handbook, the map's icons, the start markers and the bomb's light, and the local
-// player with its car. Each default is the neutral answer of a subsystem not built yet; what the
-// defaults were asked to show is recorded (tests and the demo read it).
+// the start markers and the bomb's light, the local player with its car, the bomb's pick-up and
+// arming, and the districts' freed flag; the game installs the effects', the characters', the
+// vehicles' and the districts' answers. Each default is the neutral answer without them. The
+// activities', the interface's and the map's slots live in the services tables, where this file's
+// recording stand-ins answer until those subsystems land; what they were asked to show is recorded
+// (tests and the demo read it).
 
 #include <cstdint>
 
@@ -41,7 +43,6 @@ struct activity_player_view {
 };
 
 struct activity_hooks {
-  bool (*mission_running)();
   // ---- the effects ----
   // A marker effect at a transform hung from `parent` (none: free); its handle, none when refused.
   object_handle (*marker_create)(int32_t kind, const vector3& position, const matrix33& orientation,
@@ -56,7 +57,7 @@ struct activity_hooks {
   // A car's bomb state: 1 armed; and arming it.
   int32_t (*car_bomb_armed)(object_handle car);
   void (*car_arm)(object_handle car);
-  // Whether the district at the position has been freed.
+  // Whether the district at the position has been freed (liberated).
   bool (*district_freed)(const vector3& position);
 };
 activity_hooks& activity_hooks_get();

@@ -17,7 +17,7 @@ bool no_motor(kit_constraint_id, const kit_motor&) { return false; }
 bool no_friction(kit_constraint_id, float) { return false; }
 void no_activate(body_handle) {}
 void no_release(object*) {}
-// missing: the items' mount records; no owner is an item with one.
+// Items keep no mount record, so no body owner is an item with one.
 bool no_item_mount(object*) { return false; }
 
 constexpr constraint_object_hooks DEFAULT_HOOKS = {no_create,   no_remove,  no_motor,     no_friction,

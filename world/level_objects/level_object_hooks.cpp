@@ -5,7 +5,7 @@
 namespace {
 
 bool no_hit(const vector3&, const vector3&, vector3*) { return false; }
-// missing: the destruction's initial strength of a mover; every mover reads as intact.
+// Until the game installs destruction's answer every mover reads as intact.
 float intact(object*) { return 0.0f; }
 
 constexpr level_object_hooks DEFAULT_HOOKS = {no_hit, intact};

@@ -12,7 +12,7 @@ object_handle no_mover(const char* chunk_file_name, const vector3&, const matrix
 }
 // Until the game installs destruction's answer no mover is dynamic.
 bool never_dynamic(object*) { return false; }
-// missing: the turrets' spawned-by-node flag; no turret was made by a node.
+// Until the game installs the turrets' spawned-by-node flag no turret was made by a node.
 bool not_by_node(object*) { return false; }
 
 constexpr level_placed_hooks DEFAULT_HOOKS = {no_mover, never_dynamic, not_by_node};

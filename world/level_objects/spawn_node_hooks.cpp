@@ -17,13 +17,15 @@ int32_t class_zero(const char*) { return 0; }
 object_handle no_last_vehicle() { return OBJECT_HANDLE_NONE; }
 void drop_last_vehicle(object_handle) {}
 bool no_mission_vehicle(object_handle) { return false; }
-// missing: the npcs' and the vehicles' despawn flags, timer and counter; nothing to reset.
+// The npcs keep no despawn flags, timer or counter that an immediate pass starts again: nothing of
+// theirs is reset.
+// missing: the vehicles' despawn flags, timer and counter; nothing to reset.
 void reset_nothing() {}
 object_handle no_turret(const char*, const vector3&, const matrix33&, float, object_handle) {
   return OBJECT_HANDLE_NONE;
 }
-// missing: the districts' liberated flag and the campaign's completion; no district is liberated
-// and the campaign is not completed.
+// Until the game installs the districts' liberated flag and the missions' completion, no district
+// is liberated and the campaign is not completed.
 bool not_liberated(const vector3&) { return false; }
 bool not_completed() { return false; }
 

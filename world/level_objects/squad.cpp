@@ -6,7 +6,6 @@
 #include "services/activity_services.h"
 #include "services/interface_services.h"
 #include "services/script_services.h"
-#include "world/level_objects/activity_hooks.h"
 #include "world/level_objects/convoy.h"
 #include "world/level_objects/level_object_frame.h"
 #include "world/level_objects/patrol.h"
@@ -51,10 +50,7 @@ float player_distance_squared(const vector3& p) {
   return d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
-bool mission_running() {
-  const activity_hooks& hooks = activity_hooks_get();
-  return hooks.mission_running && hooks.mission_running();
-}
+bool mission_running() { return script_services_get().mission_running(); }
 
 // Each living member, in enrolment order.
 template <typename F>

@@ -5,6 +5,7 @@
 #include "base/message.h"
 #include "services/activity_services.h"
 #include "services/interface_services.h"
+#include "services/script_services.h"
 #include "world/level_objects/action_node.h"
 #include "world/level_objects/activity_hooks.h"
 #include "world/level_objects/level_object_frame.h"
@@ -37,7 +38,7 @@ level_object_pool<object_riding_shotgun_node, RIDING_SHOTGUN_NODE_CAPACITY> g_sh
 enum { SWITCH_NONE, SWITCH_ACTIVATED, SWITCH_DEACTIVATED };
 int g_switch = SWITCH_NONE;
 
-bool mission_running() { return activity_hooks_get().mission_running(); }
+bool mission_running() { return script_services_get().mission_running(); }
 
 // The texts and flags a mission start node reads; false when "mission_info" is absent.
 struct mission_start_fields {

@@ -10,7 +10,6 @@
 #include "services/script_services.h"
 #include "world/effect_hooks.h"
 #include "world/human_actor.h"
-#include "world/level_objects/activity_hooks.h"
 #include "world/level_objects/level_object_frame.h"
 #include "world/level_objects/level_region_hooks.h"
 #include "world/level_objects/region_shapes.h"
@@ -100,8 +99,7 @@ bool contains_at(const trigger_region* r, const vector3& at, const vector3& poin
 
 bool takes_part(const trigger_region* r) {
   if (!r->enabled) return false;
-  activity_hooks& activities = activity_hooks_get();
-  if ((r->trigger_flags & TRIGGER_NOT_IN_MISSION) && activities.mission_running()) return false;
+  if ((r->trigger_flags & TRIGGER_NOT_IN_MISSION) && script_services_get().mission_running()) return false;
   return !(r->trigger_flags & TRIGGER_NOT_IN_ACTIVITY) || activity_services_get().none_active();
 }
 

@@ -73,7 +73,7 @@ class level_regions_test : public road_world {
     g_multi_match = multi_match_state();
     safehouses_world_load();
     script_services_get().raise_event = [](int event, uint32_t a, uint32_t) { g_events.push_back({event, a}); };
-    activity_hooks_get().mission_running = [] { return g_mission; };
+    script_services_get().mission_running = [] { return g_mission; };
     level_region_hooks_get().human_view = view_of;
     level_area_hooks_get().character_info = character_of;
     squad_object_hooks_get().member = [](object_handle m, squad_member_view* out) {

@@ -43,7 +43,7 @@ class squad_test : public road_world {
     g_vehicle = squad_vehicle_view{};
     g_vehicle_seen = false;
     script_services_get().raise_event = [](int event, uint32_t, uint32_t) { g_events.push_back(event); };
-    activity_hooks_get().mission_running = [] { return g_mission; };
+    script_services_get().mission_running = [] { return g_mission; };
     squad_object_hooks& h = squad_object_hooks_get();
     h.member = [](object_handle m, squad_member_view* out) {
       auto it = g_alive.find(m);

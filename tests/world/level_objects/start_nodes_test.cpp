@@ -3,7 +3,9 @@
 // chains and their refusal without a raid, and the player start's flags through a save.
 #include <gtest/gtest.h>
 
+#include "app/mission_flow.h"
 #include "base/xtbl.h"
+#include "services/script_services.h"
 #include "tests/world/level_objects/activity_fixture.h"
 #include "tests/world/node_types_fixture.h"
 #include "world/level_objects/action_node.h"
@@ -18,6 +20,8 @@ class start_nodes_test : public activity_world {
  protected:
   void SetUp() override {
     activity_world::SetUp();
+    // The mission runtime as the game answers it today: a mission runs while the flow names one.
+    script_services_get().mission_running = [] { return mission_flow.running_mission >= 0; };
     mission_start_nodes_clear_switch();
     squad_tables_clear();
     xml_node* t = xtbl_open_text(
@@ -29,6 +33,7 @@ class start_nodes_test : public activity_world {
   }
   void TearDown() override {
     activity_world::TearDown();
+    script_services_reset();
     squad_tables_clear();
   }
   object_squad_spawn_node* squad_spawn(const vector3& p, object_handle parent) {

@@ -133,6 +133,14 @@ bool vehicle_set_usable_by_npcs(object_handle handle, bool usable) {
   return true;
 }
 
+bool vehicle_set_squad_flags(object_handle handle, uint32_t bits, bool on) {
+  vehicle* v = vehicle_from_handle(handle);
+  if (!v) return false;
+  if (bits & SQUAD_VEHICLE_PRIORITY_TARGET) set_bit(&v->veh_flags, VEH_F_PRIORITY_TARGET, on);
+  if (bits & SQUAD_VEHICLE_NOT_USABLE) set_bit(&v->veh_flags, VEH_F_NPCS_MAY_NOT_USE, on);
+  return true;
+}
+
 bool vehicle_set_turrets_usable_by_npcs(object_handle handle, bool usable) {
   vehicle* v = vehicle_from_handle(handle);
   if (!v) return false;

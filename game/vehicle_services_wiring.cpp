@@ -8,6 +8,7 @@
 #include "characters/human_queries.h"
 #include "characters/player.h"
 #include "characters/player_aim.h"
+#include "characters/player_update.h"
 #include "characters/vehicle_services.h"
 #include "destruction/vehicle_services.h"
 #include "effects/vehicle_services.h"
@@ -30,6 +31,7 @@
 #include "vehicles/vehicle_damage.h"
 #include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_occupants.h"
+#include "vehicles/vehicle_update.h"
 #include "vehicles/vehicle_world.h"
 #include "vehicles/walker/walker_controls.h"
 #include "weapons/turret.h"
@@ -289,6 +291,20 @@ object_handle last_driver(object* obj) {
 
 int seat_count(object* obj) { return vehicle_get_seat_count(vehicle_from_object(obj)); }
 
+// The class the characters and the AI ask of a vehicle is its row's special type (3 and 4: the
+// tanks, 5: the bomber).
+int special_class(object* obj) {
+  const vehicle* v = vehicle_from_object(obj);
+  return v && v->info ? v->info->special_vehicle_type : SPECIAL_VEHICLE_NONE;
+}
+
+// A human caught under a vehicle is unstuck into one of its seats (and a player out again when
+// the seat may not be kept).
+bool escape_from_under(human* h, object* obj) { return human_unstick_into_vehicle(h, vehicle_from_object(obj)); }
+
+// A vehicle some player of the world rides survives the zone check.
+bool any_player_has(const vehicle* v) { return v && player_list_has_vehicle(v->handle); }
+
 bool no_push(object* obj) {
   const vehicle* v = vehicle_from_object(obj);
   return v && v->ignore_impulses;
@@ -342,6 +358,7 @@ bool vehicle_services_wiring_install() {
   object_hooks.interaction_resolve_parts = vehicle_interaction_parts_resolve;
   object_hooks.interaction_release = vehicle_interaction_release;
   object_hooks.has_occupants = vehicle_interaction_has_occupants;
+  object_hooks.dead_riders_despawn = vehicle_dead_riders_despawn;
   // The pieces that came off a vehicle go with it.
   object_hooks.debris_destroy = [](vehicle* v) { debris_destroy_owned(v->handle); };
   vehicle_interaction_hooks& interaction = vehicle_interaction_hooks_get();
@@ -389,6 +406,9 @@ bool vehicle_services_wiring_install() {
   character_vehicle_services_get().vehicle_queue_damage = character_queue_damage;
   character_vehicle_services_get().vehicle_last_driver = last_driver;
   character_vehicle_services_get().vehicle_seat_count = seat_count;
+  character_vehicle_services_get().vehicle_class = special_class;
+  vehicle_update_hooks_get().player_has_vehicle = any_player_has;
+  character_vehicle_services_get().escape_from_under_vehicle = escape_from_under;
   character_vehicle_services_get().vehicle_no_push = no_push;
   destruction_vehicle_services_get().attacker_counts_vehicle_hit = attacker_counts_vehicle_hit;
   physics_vehicle_services_get().collision_response = vehicle_collision_response;

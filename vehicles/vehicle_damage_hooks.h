@@ -35,7 +35,8 @@ struct vehicle_damage_hooks {
   void (*ai_entry_exempt_clear)(object* human);
   // The kind of the orders the character's squad follows (0 none).
   int (*npc_squad_orders_kind)(object* human);
-  void (*stats_note_damage)(vehicle* v, int32_t amount);
+  // The statistics of a damaging hit (the attacker and the hit points before it) and of a wreck.
+  void (*stats_note_damage)(vehicle* v, object* attacker, int32_t hit_points_before);
   void (*stats_note_destroyed)(vehicle* v);
   // A flyer's non-player pilot was hurt: its AI's "attacked" timer runs 5000 ms.
   void (*ai_pilot_attacked)(object* human);

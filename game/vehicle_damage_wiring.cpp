@@ -1,6 +1,5 @@
 #include "game/vehicle_damage_wiring.h"
 
-#include "ai/records/npc_ai_fields.h"
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "characters/human.h"
 #include "characters/vehicle_services.h"
@@ -38,11 +37,6 @@ bool bullet_hit(object* obj, object* shooter, float damage, const shot_record& h
 
 // ---- the destruction layer ----
 
-// ---- the AI ----
-
-// A rider of a vehicle destroyed under him replans at once.
-void rider_vehicle_destroyed(object* rider) { npc_ask_replan(ai_npc_of(rider)); }
-
 }  // namespace
 
 bool vehicle_damage_wiring_install() {
@@ -53,6 +47,7 @@ bool vehicle_damage_wiring_install() {
   hit_processing_hooks_get().vehicle_take_bullet_hit = bullet_hit;
   vehicle_damage_hooks& damage = vehicle_damage_hooks_get();
   damage.stats_note_damage = vehicle_stats_note_damage;
-  damage.ai_vehicle_destroyed = rider_vehicle_destroyed;
+  // A rider of a vehicle destroyed under him replans at once.
+  damage.ai_vehicle_destroyed = object_ask_replan;
   return true;
 }

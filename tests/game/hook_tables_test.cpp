@@ -966,7 +966,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(interface_services, weapons_map_icon_remove), "the map subsystem"},
     {SLOT(activity_services, weapons_activity_damage), "the activities subsystem"},
     {SLOT(multiplayer_services, is_client), "the multiplayer networking subsystem"},
-    {SLOT(weapons_vehicle_services, door), MISSING("the turrets' door records on a vehicle's door parts")},
     {SLOT(turret_services_table, effect_on_tag), MISSING("the effects' effect row placed on a vehicle's tag")},
     {SLOT(multiplayer_services, is_multiplayer), "the multiplayer networking subsystem"},
     {SLOT(multiplayer_services, remote_player_fire_ray), "the multiplayer networking subsystem"},

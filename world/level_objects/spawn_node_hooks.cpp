@@ -31,10 +31,10 @@ object_handle no_turret(const char*, const vector3&, const matrix33&, float, obj
 bool not_liberated(const vector3&) { return false; }
 bool not_completed() { return false; }
 
-const spawn_node_hooks DEFAULT_HOOKS{no_vehicle,         no_vehicles_near, no_spawned_flag,    any_named,
-                                     never_walker,       class_zero,       no_last_vehicle, drop_last_vehicle,
-                                     no_mission_vehicle, reset_nothing,    reset_no_vehicle,   any_named,
-                                     no_turret,          not_liberated,    not_completed,   mark_nothing};
+const spawn_node_hooks DEFAULT_HOOKS{no_vehicle,         no_vehicles_near, no_spawned_flag,  any_named,
+                                     never_walker,       class_zero,       no_last_vehicle,  drop_last_vehicle,
+                                     no_mission_vehicle, reset_nothing,    reset_no_vehicle, any_named,
+                                     no_turret,          not_liberated,    not_completed,    mark_nothing};
 spawn_node_hooks g_hooks = DEFAULT_HOOKS;
 
 }  // namespace

@@ -43,10 +43,10 @@ object_handle make_npc(const char* character, const vector3& position, const mat
 // Without the AI's road search there is no road route.
 bool no_route(const vector3&, const vector3&, vector3*, int, int*) { return false; }
 
-const squad_object_hooks DEFAULTS = {no_member,    no_team,         no_squad,     no_npc_call,    no_npc_call,
-                                     no_leader_flag, no_release,    no_ally_lost, no_ally_squads, no_vehicle,
-                                     sees_nothing, no_vehicle_flag, no_restore,   no_scale,       no_seat,
-                                     make_npc,     no_route};
+const squad_object_hooks DEFAULTS = {no_member,      no_team,         no_squad,     no_npc_call,    no_npc_call,
+                                     no_leader_flag, no_release,      no_ally_lost, no_ally_squads, no_vehicle,
+                                     sees_nothing,   no_vehicle_flag, no_restore,   no_scale,       no_seat,
+                                     make_npc,       no_route};
 squad_object_hooks g_hooks = DEFAULTS;
 
 // MINIMAL: the map subsystem: the map's icons and the objectives' (the HUD's); icons are only

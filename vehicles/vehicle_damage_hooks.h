@@ -1,9 +1,9 @@
 #pragma once
-// What vehicle damage, destruction and the occupant queries ask of the vehicle code that comes
-// later and of the subsystems above vehicles: the parts near a hit and their detaching, dents, the
-// activities, the AI's reactions, the mission script events, the head-up display, the multiplayer
-// spectator camera and the statistics. Each slot has a default, whose note names the later
-// subsystem it waits on or the missing piece it stands in for; the ones that only report something
+// What vehicle damage, destruction and the occupant queries ask of the vehicle pieces the game
+// wires in and of the subsystems above vehicles: the parts near a hit and their detaching, dents,
+// the activities, the AI's reactions, the mission script events, the head-up display, the
+// multiplayer spectator camera and the statistics. Each slot has a default, whose note names the
+// later subsystem it waits on or says why it is the answer; the ones that only report something
 // are counted in `vehicle_damage_notes` so the demo run and the tests can see them.
 
 #include <cstdint>

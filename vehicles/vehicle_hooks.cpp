@@ -52,8 +52,8 @@ constexpr vehicle_ai_hooks AI_DEFAULTS{drive_init,
                                        no_swerve};
 vehicle_ai_hooks g_ai = AI_DEFAULTS;
 
-// Until the turrets, occupants, damage, cover, tracks and engine sounds of the vehicles land,
-// each of these does nothing (those later pieces install theirs).
+// The defaults until the game installs the vehicles' turrets, occupants, damage, cover, tracks
+// and engine sounds: each of these does nothing.
 void nothing(vehicle*) {}
 bool no_occupants(vehicle*) { return false; }
 int32_t no_sound(vehicle*, bool) { return -1; }

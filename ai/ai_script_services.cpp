@@ -133,6 +133,14 @@ bool vehicle_set_usable_by_npcs(object_handle handle, bool usable) {
   return true;
 }
 
+bool vehicle_set_squad_flags(object_handle handle, uint32_t bits, bool on) {
+  vehicle* v = vehicle_from_handle(handle);
+  if (!v) return false;
+  if (bits & SQUAD_VEHICLE_PRIORITY_TARGET) set_bit(&v->veh_flags, VEH_F_PRIORITY_TARGET, on);
+  if (bits & SQUAD_VEHICLE_NOT_USABLE) set_bit(&v->veh_flags, VEH_F_NPCS_MAY_NOT_USE, on);
+  return true;
+}
+
 bool vehicle_set_turrets_usable_by_npcs(object_handle handle, bool usable) {
   vehicle* v = vehicle_from_handle(handle);
   if (!v) return false;
@@ -222,13 +230,13 @@ bool ai_script_console_register() {
     const char* help;
     console_handler handler;
   };
-  static const command COMMANDS[] = {
+  static const command commands[] = {
       {"set_priority_target", "set_priority_target NAME 0|1", set_priority_target_command},
       {"set_vehicle_turrets_enabled_for_npcs", "set_vehicle_turrets_enabled_for_npcs NAME 0|1", turrets_command},
       {"set_npc_only_ride_with_player", "set_npc_only_ride_with_player NAME 0|1", ride_command},
       {"play_animation", "play_animation NPC ACTION [TURN]", play_animation_command},
   };
-  for (const command& c : COMMANDS)
+  for (const command& c : commands)
     if (!console_find(c.name) && !console_command_create(c.name, c.help, 0, c.handler)) return false;
   return true;
 }

@@ -26,6 +26,12 @@ bool ai_set_priority_target(object_handle handle, bool on);
 // The human's flag, else its vehicle's, else (an npc) its squad's.
 bool ai_is_priority_target(const human* h);
 bool vehicle_set_usable_by_npcs(object_handle handle, bool usable);
+// Bits of the vehicle flag word a squad writes, in that word's numbering: 15 the priority target and
+// 17 not usable by NPCs land on the vehicle's own flags (the ones the mission commands above set);
+// the squad's bits 0 and 7 (released) are kept by no flag of the vehicle and nothing tests them.
+constexpr uint32_t SQUAD_VEHICLE_PRIORITY_TARGET = 1u << 15;
+constexpr uint32_t SQUAD_VEHICLE_NOT_USABLE = 1u << 17;
+bool vehicle_set_squad_flags(object_handle handle, uint32_t bits, bool on);
 // The vehicle's flag and each mounted turret's.
 bool vehicle_set_turrets_usable_by_npcs(object_handle handle, bool usable);
 // Only for an npc whose team is not unfriendly toward team 0.

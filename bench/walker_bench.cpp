@@ -29,6 +29,7 @@
 #include "physics/physics_world.h"
 #include "physics/queries.h"
 #include "tests/app/shell_fixture.h"
+#include "vehicles/vehicle_update.h"
 #include "vehicles/walker/walker.h"
 #include "vehicles/walker/walker_console.h"
 #include "vehicles/walker/walker_controls.h"
@@ -115,6 +116,7 @@ void measure(float) {
     for (walker* k : walkers) {
       // The driver's stick each frame (the held one takes its place), as the player's controls give it.
       walker_set_move_input(k, 0.0f, 0.0f);
+      vehicle_update_hooks_get().rig_update(k, FRAME);
       walker_pre_physics_update(k, FRAME);
     }
     const double t1 = bench_thread_seconds();

@@ -149,6 +149,12 @@ void npcs_think_pass(float frame_time) {
   npcs_clear_bodies();
 }
 
+void human_body_clear_after(human* body, int32_t delay_ms) {
+  if (!body) return;
+  body->human_flags[1] |= HUMAN_F1_BODY_CLEARABLE;
+  timestamp_set(body->status.timers[HUMAN_STATUS_BODY_TIMER], delay_ms);
+}
+
 void npcs_clear_bodies() {
   body_candidate bodies[NPC_POOL_SIZE];
   const int count = gather_bodies(bodies);

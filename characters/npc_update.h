@@ -4,6 +4,9 @@
 // against a cover node and the death handling that the locomotion pass runs. The class, its pool
 // and its hook table npc_services are characters/npc.h's.
 
+#include <cstdint>
+
+class human;
 class npc;
 
 // Once a frame after the players' update: housekeeping, `active`, the AI, the think updates, the
@@ -11,6 +14,8 @@ class npc;
 void npcs_think_pass(float frame_time);
 // At most one body a frame starts its removal.
 void npcs_clear_bodies();
+// The body may be cleared away once `delay_ms` from now have passed (the clearing pass takes it).
+void human_body_clear_after(human* body, int32_t delay_ms);
 void npc_update_aim_drift(npc* n, float frame_time);
 void npc_update_cover_aim(npc* n);
 // The locomotion pass's death step: a pending kill, the held items, the end of a removal.

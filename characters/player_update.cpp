@@ -184,6 +184,17 @@ void players_destroy_all() {
   player_side_seat_blend_reset();
 }
 
+bool player_list_has_vehicle(object_handle vehicle) {
+  const world& w = world_main();
+  if (!w.objects || vehicle == OBJECT_HANDLE_NONE) return false;
+  const world_object_list& list = w.subtype_lists[OBJECT_SUBTYPE_PLAYER];
+  for (int i = 0; i < list.count; ++i) {
+    const human* h = human_of(w.objects[list.items[i]]);
+    if (h && h->vehicle_handle == vehicle) return true;
+  }
+  return false;
+}
+
 void player_remove(player* p) {
   if (p) destroy_one(p);
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "world/object_handle.h"
+
 class player;
 
 constexpr int32_t PLAYER_ZOOM_AIR_GRACE_MS = 200;
@@ -47,6 +49,8 @@ void players_rig_update_pass(float frame_time);
 void players_destroy_all();
 // One participant leaving a match.
 void player_remove(player* p);
+// Whether any player of the world's player list rides (or is boarding) the vehicle.
+bool player_list_has_vehicle(object_handle vehicle);
 
 void player_update(player* p, float frame_time);
 void player_update_status(player* p, float frame_time);

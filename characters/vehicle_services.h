@@ -37,8 +37,9 @@ struct character_vehicle_services {
   human* (*vehicle_get_occupant)(const object* vehicle, int seat);
   human* (*vehicle_get_driver)(const object* vehicle);
   bool (*human_vehicle_seat_is_left_side)(const human* h);
-  // missing: the vehicle rows' seat kinds and seat types; every seat is of kind 0 and type 0. By
-  // default no vehicle is active.
+  // No vehicle row or seat record carries a seat kind or a seat type (the interaction table's
+  // waypoints name only a seat key): every seat is of kind 0 and type 0. By default no vehicle is
+  // active.
   int (*vehicle_seat_kind)(const object* vehicle, int seat);
   int (*vehicle_seat_type)(const object* vehicle, int seat);
   bool (*vehicle_is_active)(const object* vehicle);
@@ -57,7 +58,8 @@ struct character_vehicle_services {
   // ---- a vehicle that hits or carries a human ----
   // By default the vehicle's body velocity is none, the wheel's contact below its frame never, it
   // has no wheels, its last driver is the current one and its no-push flag is off.
-  // missing: the vehicle rows' passenger class and armour flag; 0 and no.
+  // The class is the vehicle row's special type (0 by default; the game installs the rows'); no
+  // row carries an armour flag, so no vehicle is armoured.
   vector3 (*vehicle_velocity)(object* vehicle);
   bool (*vehicle_wheel_contact_low)(object* vehicle, int wheel);
   bool (*vehicle_has_wheels)(object* vehicle);
@@ -71,7 +73,7 @@ struct character_vehicle_services {
   uint32_t (*vehicle_main_body)(const object* vehicle);
   bool (*vehicle_wheel_speeds)(const object* vehicle, float* first, float* second);
   uint32_t (*vehicle_shape_property)(const object* vehicle, uint32_t shape_key);
-  // missing: the release of a human caught under a vehicle; it stays (false).
+  // A human caught under a vehicle is let out into one of its seats; by default it stays (false).
   bool (*escape_from_under_vehicle)(human* h, object* vehicle);
   // The team of a vehicle's table row, what a damage stimulus compares (-1 by default).
   int (*vehicle_team)(object* vehicle);

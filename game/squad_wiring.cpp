@@ -1,5 +1,6 @@
 #include "game/squad_wiring.h"
 
+#include "ai/ai_script_services.h"
 #include "ai/campaign/squad_progression.h"
 #include "ai/npc_ai_info.h"
 #include "ai/perception/ai_helpers.h"
@@ -184,6 +185,7 @@ void squad_wiring_install_hooks() {
   s.vehicle = vehicle_view;
   s.player_sees = player_sees;
   s.vehicle_restore_hit_points = restore_hit_points;
+  s.vehicle_set_flag = [](object_handle v, uint32_t bits, bool on) { vehicle_set_squad_flags(v, bits, on); };
   s.vehicle_scale_hit_points = scale_hit_points;
   s.seat_member = seat_member;
   s.road_route = road_route;

@@ -1,5 +1,6 @@
 #include "game/vehicle_damage_wiring.h"
 
+#include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "characters/human.h"
 #include "characters/vehicle_services.h"
 #include "destruction/vehicle_services.h"
@@ -44,5 +45,9 @@ bool vehicle_damage_wiring_install() {
   object_hooks.turrets_destroy = vehicle_destroy_turrets;
   object_hooks.turrets_place = vehicle_place_turrets;
   hit_processing_hooks_get().vehicle_take_bullet_hit = bullet_hit;
+  vehicle_damage_hooks& damage = vehicle_damage_hooks_get();
+  damage.stats_note_damage = vehicle_stats_note_damage;
+  // A rider of a vehicle destroyed under him replans at once.
+  damage.ai_vehicle_destroyed = object_ask_replan;
   return true;
 }

@@ -1,5 +1,6 @@
 #include "game/vehicle_services_wiring.h"
 
+#include "app/gameplay_tables.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "audio/audiolib.h"
@@ -30,6 +31,7 @@
 #include "vehicles/vehicle_damage.h"
 #include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_occupants.h"
+#include "vehicles/vehicle_update.h"
 #include "vehicles/vehicle_world.h"
 #include "vehicles/walker/walker_controls.h"
 #include "weapons/turret.h"
@@ -289,6 +291,10 @@ object_handle last_driver(object* obj) {
 
 int seat_count(object* obj) { return vehicle_get_seat_count(vehicle_from_object(obj)); }
 
+// A human caught under a vehicle is unstuck into one of its seats (and a player out again when
+// the seat may not be kept).
+bool escape_from_under(human* h, object* obj) { return human_unstick_into_vehicle(h, vehicle_from_object(obj)); }
+
 bool no_push(object* obj) {
   const vehicle* v = vehicle_from_object(obj);
   return v && v->ignore_impulses;
@@ -322,8 +328,8 @@ void walker_move(object* vehicle, int move) {
 }  // namespace
 
 // The slots of the vehicles' services tables that stay at their defaults are those of the
-// subsystems not built yet and the few vehicle records still missing (the seat kinds and types,
-// the data flags, the turrets' door records); tests/game/hook_tables_test.cpp lists each.
+// subsystems not built yet and those whose data no vehicle record keeps (the seat kinds and types,
+// the armour flag); tests/game/hook_tables_test.cpp lists each.
 bool vehicle_services_wiring_install() {
   character_vehicle_services& vehicles = character_vehicle_services_get();
   // The occupants, seats and doors of the vehicles' interaction records, and what the aim asks.
@@ -336,12 +342,14 @@ bool vehicle_services_wiring_install() {
   character_hooks_get().vehicle_of = vehicle_answer_vehicle_of;
   weapons_vehicle_services& turrets = weapons_vehicle_services_get();
   turrets.door_count = vehicle_answer_door_count;
+  turrets.door = vehicle_answer_door;
   turrets.create_part_body = vehicle_answer_create_part_body;
   vehicle_object_hooks& object_hooks = vehicle_object_hooks_get();
   object_hooks.interaction_reset = vehicle_interaction_reset;
   object_hooks.interaction_resolve_parts = vehicle_interaction_parts_resolve;
   object_hooks.interaction_release = vehicle_interaction_release;
   object_hooks.has_occupants = vehicle_interaction_has_occupants;
+  object_hooks.dead_riders_despawn = vehicle_dead_riders_despawn;
   // The pieces that came off a vehicle go with it.
   object_hooks.debris_destroy = [](vehicle* v) { debris_destroy_owned(v->handle); };
   vehicle_interaction_hooks& interaction = vehicle_interaction_hooks_get();
@@ -389,6 +397,9 @@ bool vehicle_services_wiring_install() {
   character_vehicle_services_get().vehicle_queue_damage = character_queue_damage;
   character_vehicle_services_get().vehicle_last_driver = last_driver;
   character_vehicle_services_get().vehicle_seat_count = seat_count;
+  character_vehicle_services_get().vehicle_class = vehicle_answer_class;
+  vehicle_update_hooks_get().player_has_vehicle = vehicle_answer_player_aboard;
+  character_vehicle_services_get().escape_from_under_vehicle = escape_from_under;
   character_vehicle_services_get().vehicle_no_push = no_push;
   destruction_vehicle_services_get().attacker_counts_vehicle_hit = attacker_counts_vehicle_hit;
   physics_vehicle_services_get().collision_response = vehicle_collision_response;
@@ -396,8 +407,13 @@ bool vehicle_services_wiring_install() {
   character_vehicle_services_get().walker_piloted = walker_piloted;
   camera_vehicle_services_get().walk = walk;
   camera_vehicle_services_get().walker_move = walker_move;
-  return startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "vehicle tables",
-                                    vehicle_tables_load_step);
+  // The turrets' door views of a world that is left go with it.
+  static const bool views_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LEFT, "turret door views", [](int) {
+    vehicle_turret_door_views_clear();
+    return true;
+  });
+  return views_hook && startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile", "vehicle tables",
+                                                  vehicle_tables_load_step);
 }
 
 bool vehicle_classes_wiring_install() {

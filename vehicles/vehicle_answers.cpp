@@ -1,5 +1,6 @@
 #include "vehicles/vehicle_answers.h"
 
+#include "characters/player_update.h"
 #include "characters/vehicle_services.h"
 #include "physics/collision_filter.h"
 #include "platform/physics/kit_shape.h"
@@ -63,6 +64,13 @@ int vehicle_answer_team(object* obj) {
 int vehicle_answer_object_team(const object* obj) {
   return vehicle_get_team(vehicle_from_object(const_cast<object*>(obj)));
 }
+
+int vehicle_answer_class(object* obj) {
+  const vehicle* v = vehicle_from_object(obj);
+  return v && v->info ? v->info->special_vehicle_type : SPECIAL_VEHICLE_NONE;
+}
+
+bool vehicle_answer_player_aboard(const vehicle* v) { return v && player_list_has_vehicle(v->handle); }
 
 int vehicle_answer_part_count(object* obj) {
   vehicle* v = streamed(obj);

@@ -10,6 +10,7 @@
 #include "world/object_handle.h"
 
 class object;
+class vehicle;
 struct human_vehicle_fade;
 struct turret_vehicle_part;
 
@@ -27,6 +28,11 @@ uint32_t vehicle_answer_shape_property(const object* vehicle, uint32_t shape_key
 int vehicle_answer_team(object* vehicle);
 // The vehicle's own team (its last driver's, else its row's), -1 for another object.
 int vehicle_answer_object_team(const object* vehicle);
+// The class the characters and the AI ask of a vehicle: its row's special type (3 and 4 the tanks,
+// 5 the bomber), 0 for another object.
+int vehicle_answer_class(object* vehicle);
+// Some player of the world's player list rides or boards the vehicle (the zone check keeps it).
+bool vehicle_answer_player_aboard(const vehicle* v);
 int vehicle_answer_part_count(object* vehicle);
 bool vehicle_answer_part_info(object* vehicle, int part, turret_vehicle_part* out);
 body_handle vehicle_answer_part_body(object* vehicle, int part);

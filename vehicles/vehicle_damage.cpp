@@ -7,6 +7,7 @@
 
 #include "app/difficulty.h"
 #include "app/match_state.h"
+#include "app/statistics.h"
 #include "base/console.h"
 #include "base/message.h"
 #include "base/random.h"
@@ -289,9 +290,22 @@ bool vehicle_apply_damage(vehicle* v, object* attacker, const weapon_info* weapo
   if (amount > 0) {
     if (position) hooks.add_dent(kind, v, parts, part_count, *position, radius, amount);
     activity_services_get().vehicle_activity_notify_damage(v, amount, before);
-    hooks.stats_note_damage(v, amount);
+    hooks.stats_note_damage(v, attacker, before);
   }
   return true;
+}
+
+void vehicle_stats_note_damage(vehicle* v, object* attacker, int32_t hit_points_before) {
+  if (!v || !v->info || multi_match_active()) return;
+  const human* p = damage_local_player();
+  stats_vehicle_damage d{};
+  d.attacker_is_player = p && attacker && damaging_human(attacker) == p;
+  d.default_team = v->info->default_team;
+  d.destruction_value = activity_services_get().destruction_value(v);
+  d.max_hit_points = static_cast<float>(v->max_hit_points);
+  d.hp_before = static_cast<float>(hit_points_before);
+  d.hp_now = static_cast<float>(v->hit_points);
+  stats_note_vehicle_damage(d);
 }
 
 bool vehicle_reduce_hit_points(vehicle* v, object* killer, bool collision, const weapon_info* weapon, int32_t amount,

@@ -62,6 +62,9 @@ constexpr int VEHICLE_EVENT_DAMAGED = 40;
 bool vehicle_apply_damage(vehicle* v, object* attacker, const weapon_info* weapon, int kind, const vector3* position,
                           const vector3* normal, float radius, int32_t amount, const vector3* impulse, bool force);
 // The hit-point half of it (steps 16.1 to 16.6), used by the burn.
+// Single player: a hit the local player (or his vehicle or turret) dealt to an enemy vehicle adds
+// its share of the vehicle's destruction value to the vehicle-destruction statistic.
+void vehicle_stats_note_damage(vehicle* v, object* attacker, int32_t hit_points_before);
 bool vehicle_reduce_hit_points(vehicle* v, object* killer, bool collision, const weapon_info* weapon, int32_t amount,
                                bool force);
 

@@ -17,19 +17,23 @@ void part_apply_damage(vehicle*, int, object*, int32_t, int, const vector3&, con
 void part_leave(vehicle*, int, bool, bool, bool) {}
 // The default until the game installs the dents: no dent.
 void add_dent(int, vehicle*, const int*, int, const vector3&, float, int32_t) {}
-// missing: the AI record's vehicle flags (bail out, vehicle destroyed, exempt from the entry test);
-// bail-outs and destroyed notices are counted and nobody is exempt. Until the game installs the
-// AI's answer no squad has orders (kind 0).
+// No AI record keeps a bail-out flag or an entry-test exemption (no behaviour reads either: riders
+// see a burning vehicle through its engine fire), so bail-outs are only counted and nobody is
+// exempt. Until the game installs the AI's replan a destroyed vehicle's riders are only counted.
+// Until the game installs the AI's answer no squad has orders (kind 0).
 void ai_bail_out(object*) { ++g_notes.bail_outs; }
 void ai_vehicle_destroyed(object*) { ++g_notes.destroyed_notices; }
 bool ai_entry_exempt(object*) { return false; }
 void ai_entry_exempt_clear(object*) {}
 int npc_squad_orders_kind(object*) { return 0; }
-// missing: the application shell's statistics of vehicles; destroyed vehicles are counted.
-void stats_note_damage(vehicle*, int32_t) {}
+// The default until the game installs the statistics of a damaging hit: nothing is added.
+void stats_note_damage(vehicle*, object*, int32_t) {}
+// The Parts name the destroyed-vehicle statistics (rows 71 and 75 to 78) without saying which row
+// counts which wreck: destroyed vehicles are only counted here.
 void stats_note_destroyed(vehicle*) { ++g_notes.destroyed_counted; }
 
-// missing: the AI record's "attacked" timer of a flyer's pilot; attacks are counted.
+// No AI record keeps an "attacked" timer of a flyer's pilot (no behaviour reads one): attacks are
+// only counted.
 void ai_pilot_attacked(object*) { ++g_notes.pilot_attacks; }
 
 constexpr vehicle_damage_hooks DEFAULTS{part_apply_damage,

@@ -1,9 +1,9 @@
 #pragma once
-// What vehicle damage, destruction and the occupant queries ask of the vehicle code that comes
-// later and of the subsystems above vehicles: the parts near a hit and their detaching, dents, the
-// activities, the AI's reactions, the mission script events, the head-up display, the multiplayer
-// spectator camera and the statistics. Each slot has a default, whose note names the later
-// subsystem it waits on or the missing piece it stands in for; the ones that only report something
+// What vehicle damage, destruction and the occupant queries ask of the vehicle pieces the game
+// wires in and of the subsystems above vehicles: the parts near a hit and their detaching, dents,
+// the activities, the AI's reactions, the mission script events, the head-up display, the
+// multiplayer spectator camera and the statistics. Each slot has a default, whose note names the
+// later subsystem it waits on or says why it is the answer; the ones that only report something
 // are counted in `vehicle_damage_notes` so the demo run and the tests can see them.
 
 #include <cstdint>
@@ -35,7 +35,8 @@ struct vehicle_damage_hooks {
   void (*ai_entry_exempt_clear)(object* human);
   // The kind of the orders the character's squad follows (0 none).
   int (*npc_squad_orders_kind)(object* human);
-  void (*stats_note_damage)(vehicle* v, int32_t amount);
+  // The statistics of a damaging hit (the attacker and the hit points before it) and of a wreck.
+  void (*stats_note_damage)(vehicle* v, object* attacker, int32_t hit_points_before);
   void (*stats_note_destroyed)(vehicle* v);
   // A flyer's non-player pilot was hurt: its AI's "attacked" timer runs 5000 ms.
   void (*ai_pilot_attacked)(object* human);

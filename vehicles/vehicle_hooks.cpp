@@ -27,12 +27,13 @@ void nav_obstacle_unregister(int32_t) {}
 bool ai_follows_player(object_handle) { return false; }
 void drive_follow_path(vehicle*) {}
 void no_swerve(vehicle*) {}
-// missing: the driving record's blocked check, its position on its road path and its road claims
-// and their release; nothing is checked or moved and the claims hold.
+// The driving layer's own drive step (the drive orders' follow-path step above) does the blocked
+// check and the route position, and its junctions are the only claims it keeps: the three later
+// steps have nothing left to do and the claims hold.
 void drive_check_blocked(vehicle*) {}
 void drive_update_road_position(vehicle*) {}
 bool drive_update_claims(vehicle*) { return true; }
-// missing: the vehicles' remembered navigation cell; nothing to refresh when one moves.
+// A vehicle keeps no navigation cell of its own: nothing to refresh when one moves.
 void nav_refresh_moved(vehicle*) {}
 
 constexpr vehicle_ai_hooks AI_DEFAULTS{drive_init,
@@ -51,8 +52,8 @@ constexpr vehicle_ai_hooks AI_DEFAULTS{drive_init,
                                        no_swerve};
 vehicle_ai_hooks g_ai = AI_DEFAULTS;
 
-// Until the turrets, occupants, damage, cover, tracks and engine sounds of the vehicles land,
-// each of these does nothing (those later pieces install theirs).
+// The defaults until the game installs the vehicles' turrets, occupants, damage, cover, tracks
+// and engine sounds: each of these does nothing.
 void nothing(vehicle*) {}
 bool no_occupants(vehicle*) { return false; }
 int32_t no_sound(vehicle*, bool) { return -1; }

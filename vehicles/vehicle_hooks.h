@@ -1,9 +1,9 @@
 #pragma once
-// What the vehicle object asks of the subsystems above it and of the vehicle code that comes
-// later. `vehicle_ai_hooks` holds the AI layer's driving record operations and the navigation
+// What the vehicle object asks of the subsystems above it and of the vehicle pieces the game
+// wires in. `vehicle_ai_hooks` holds the AI layer's driving record operations and the navigation
 // obstacles; `vehicle_object_hooks` the mounted turrets, the occupants, damage and wrecks, cover
 // nodes and debris, tyre tracks, engine sounds and camera shakes. Each slot has a default that
-// does nothing; the game installs the real ones as they land.
+// does nothing; the game installs the real ones.
 
 #include <cstdint>
 

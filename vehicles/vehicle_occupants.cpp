@@ -9,6 +9,7 @@
 #include "characters/human.h"
 #include "characters/human_damage.h"
 #include "characters/human_queries.h"
+#include "characters/npc_update.h"
 #include "characters/teams.h"
 #include "physics/casts.h"
 #include "vehicles/interaction/interaction_state.h"
@@ -20,6 +21,7 @@
 #include "vehicles/vehicle_tweaks.h"
 #include "weapons/turret.h"
 #include "weapons/turret_table.h"
+#include "world/object_attach.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/world.h"
@@ -257,6 +259,16 @@ bool vehicle_can_be_entered(vehicle* v, human* h, bool force, bool allow_overtur
   if (v->subtype == VEHICLE_SUBTYPE_FLYER) return false;
   if (!occupants_allow_player(v, h)) return false;
   return player_close_enough(v, h);
+}
+
+void vehicle_dead_riders_despawn(vehicle* v) {
+  if (!v) return;
+  // The children form a ring.
+  object* c = v->first_child;
+  for (int n = object_child_count(v); n > 0 && c; --n, c = c->next_sibling) {
+    human* body = c->type == OBJECT_TYPE_HUMAN && c->subtype == OBJECT_SUBTYPE_NPC ? human_of(c) : nullptr;
+    if (body && body->is_dead() && !(body->human_flags[1] & HUMAN_F1_BODY_CLEARABLE)) human_body_clear_after(body, 0);
+  }
 }
 
 void vehicle_eject_occupants(vehicle* v, object* killer, const weapon_info* weapon) {

@@ -64,6 +64,9 @@ bool vehicle_can_be_entered(vehicle* v, human* h, bool force, bool allow_overtur
                             const vehicle_entry_request* request);
 // Everyone is thrown out, hurt by the killer; the local player's camera follows it again.
 void vehicle_eject_occupants(vehicle* v, object* killer, const weapon_info* weapon);
+// The vehicle goes: every dead non-player character attached to it may be cleared away at once
+// (a body already marked keeps its time).
+void vehicle_dead_riders_despawn(vehicle* v);
 // The vehicle whose box is nearest to the point within the radius (negative: no limit) with a
 // clear line to it; -1 none.
 object_handle vehicle_find_nearest_reachable(const vector3& point, float radius);

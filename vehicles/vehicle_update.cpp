@@ -24,6 +24,7 @@
 #include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_periphery.h"
 #include "vehicles/vehicle_treads.h"
+#include "vehicles/walker/walker.h"
 #include "world/object_moved.h"
 #include "world/world.h"
 #include "world/world_zone.h"
@@ -53,7 +54,8 @@ uint32_t g_frame = 0;
 int g_cover_checkers_now = 0;
 int g_wrecks = 0;
 
-// missing: the characters' player list; the local player's vehicle counts.
+// The default until the game installs the characters' player list: the local player's vehicle
+// counts.
 bool player_has_vehicle(const vehicle* v) {
   const player* p = local_player_get();
   return p && v && p->vehicle_handle == v->handle;
@@ -66,8 +68,12 @@ int npc_count() {
     if (w.objects[i] && w.objects[i]->type == OBJECT_TYPE_HUMAN && w.objects[i]->subtype == OBJECT_SUBTYPE_NPC) ++count;
   return count;
 }
-// missing: the animation of vehicle rigs; nothing advances.
-void rig_update(vehicle*, float) {}
+// The rig of a vehicle advances before its class's step: a walker's rig is bound at stream-in
+// (the only rows that name a rig are walkers) and moves its bodies and parts afterwards.
+void rig_update(vehicle* v, float seconds) {
+  walker* w = walker_from_object(v);
+  if (w && w->model_active && seconds > 0.0f) walker_update_rig(w, seconds);
+}
 // The defaults until the game installs the light switching, the pass-by sounds and the tyre
 // tracks' fade: the lights keep their state, nothing plays and nothing fades.
 void lights_update(vehicle*) {}

@@ -15,9 +15,7 @@ struct turret_vehicle_part;
 struct turret_vehicle_door;
 
 struct weapons_vehicle_services {
-  // The defaults answer a vehicle without parts, tags, doors or seats.
-  // missing: the turrets' door records on a vehicle's door parts; that slot keeps its default, and
-  // the vehicles answer the others.
+  // The defaults answer a vehicle without parts, tags, doors or seats; the vehicles answer them all.
   int (*part_count)(object* vehicle);
   bool (*part_info)(object* vehicle, int part, turret_vehicle_part* out);
   body_handle (*part_body)(object* vehicle, int part);

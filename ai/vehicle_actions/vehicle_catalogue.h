@@ -105,7 +105,7 @@ vehicle* vehicle_task_ridden(const npc* n);
 // gives it for the role asked (-1 none).
 bool vehicle_task_holds_seat(const npc* n, const vehicle* v);
 int vehicle_task_seat_role(const npc* n, const vehicle* v, int asked);
-// The seat key of the seat the character holds (the vehicle rows keep no seat kinds yet, so the
+// The seat key of the seat the character holds (the vehicle rows keep no seat kinds, so the
 // occupancy slot answers rather than the seat-kind test), -1 none.
 int vehicle_task_seat_key(const npc* n, const vehicle* v);
 // Convention 1 for a step that holds its vehicle across frames: the character still rides it in a

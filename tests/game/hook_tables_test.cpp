@@ -487,12 +487,11 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {STEP(RL_STEP_SHADER_LIBRARY_UNLOAD, start), IMPLEMENTATION},
     {STEP(RL_STEP_RELEASE_SINGLETONS, start), IMPLEMENTATION},
     // The services tables of the subsystems not built yet: their installers fill them.
-    {SLOT(character_vehicle_services, vehicle_seat_kind), MISSING("the vehicle rows' seat kinds and seat types")},
-    {SLOT(character_vehicle_services, vehicle_seat_type), MISSING("the vehicle rows' seat kinds and seat types")},
-    {SLOT(character_vehicle_services, escape_from_under_vehicle),
-     MISSING("the release of a human caught under a vehicle")},
-    {SLOT(character_vehicle_services, vehicle_class), MISSING("the vehicle rows' passenger class and armour flag")},
-    {SLOT(character_vehicle_services, vehicle_armored), MISSING("the vehicle rows' passenger class and armour flag")},
+    // No vehicle row or seat record carries a seat kind or a seat type: every seat is of kind 0, type 0.
+    {SLOT(character_vehicle_services, vehicle_seat_kind), IMPLEMENTATION},
+    {SLOT(character_vehicle_services, vehicle_seat_type), IMPLEMENTATION},
+    // No vehicle row carries an armour flag: no vehicle is armoured.
+    {SLOT(character_vehicle_services, vehicle_armored), IMPLEMENTATION},
     {SLOT(interface_services, vehicle_map_icon_remove), "the map subsystem"},
     // No Part says which AI records ask to hear of their throws, nor what the AI then does: none asks.
     {SLOT(character_ai_services, npc_thrown), IMPLEMENTATION},
@@ -829,14 +828,14 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(level_node_hooks, hotspot_effect_stop), MISSING("the effects' object effect that marks a node")},
     {SLOT(interface_services, node_target_marker_add), "the HUD subsystem"},
     {SLOT(interface_services, node_target_marker_remove), "the HUD subsystem"},
-    {SLOT(spawn_node_hooks, vehicle_mark_spawned), MISSING("the vehicles' spawned flags")},
+    // A vehicle keeps no "spawned" flag: a node's vehicle is not marked.
+    {SLOT(spawn_node_hooks, vehicle_mark_spawned), IMPLEMENTATION},
     // The npc record names no despawn flags, timer or counter that an immediate spawn pass resets: none is reset.
     {SLOT(spawn_node_hooks, npcs_reset_spawn_bookkeeping), IMPLEMENTATION},
-    {SLOT(spawn_node_hooks, vehicles_reset_spawn_bookkeeping),
-     MISSING("the vehicles' despawn flags, timer and counter")},
-    {SLOT(squad_object_hooks, mark_leader), MISSING("the npcs' leader flag")},
-    {SLOT(squad_object_hooks, vehicle_set_flag),
-     MISSING("the vehicles' data flags (priority target, released, not usable)")},
+    // A vehicle keeps no despawn flags, timer or counter: nothing to reset.
+    {SLOT(spawn_node_hooks, vehicles_reset_spawn_bookkeeping), IMPLEMENTATION},
+    // An npc keeps no leader flag (nothing reads one): a new leader is not marked.
+    {SLOT(squad_object_hooks, mark_leader), IMPLEMENTATION},
     {SLOT(interface_services, squad_map_icon_add), "the map subsystem"},
     {SLOT(interface_services, squad_map_icon_remove), "the map subsystem"},
     {SLOT(interface_services, objective_icon_add), "the HUD subsystem"},
@@ -848,26 +847,25 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(activity_services, courier_chase_runner), "the activities subsystem"},
     {SLOT(activity_services, courier_chase_hit), "the activities subsystem"},
     {SLOT(activity_services, destruction_value), "the activities subsystem"},
-    {SLOT(vehicle_damage_hooks, ai_bail_out), MISSING("the AI record's bail-out flag of a burning vehicle's riders")},
-    {SLOT(vehicle_damage_hooks, ai_vehicle_destroyed),
-     MISSING("the AI record's vehicle-destroyed flag and its 2000 ms reaction timer")},
-    {SLOT(vehicle_damage_hooks, ai_entry_exempt),
-     MISSING("the AI record's flag that exempts an unfriendly occupant from the entry test")},
-    {SLOT(vehicle_damage_hooks, ai_entry_exempt_clear),
-     MISSING("the AI record's flag that exempts an unfriendly occupant from the entry test")},
+    // No AI record keeps a bail-out flag (riders see a burning vehicle through its engine fire).
+    {SLOT(vehicle_damage_hooks, ai_bail_out), IMPLEMENTATION},
+    // No AI record keeps a flag that exempts an unfriendly occupant from the entry test: nobody is.
+    {SLOT(vehicle_damage_hooks, ai_entry_exempt), IMPLEMENTATION},
+    {SLOT(vehicle_damage_hooks, ai_entry_exempt_clear), IMPLEMENTATION},
     {SLOT(interface_services, vehicle_hud_hit_indicator_add), "the HUD subsystem"},
     {SLOT(multiplayer_services, spectator_note_explosion), "the multiplayer lobby subsystem"},
-    {SLOT(vehicle_damage_hooks, stats_note_damage), MISSING("the application shell's statistics")},
-    {SLOT(vehicle_damage_hooks, stats_note_destroyed), MISSING("the application shell's statistics")},
-    {SLOT(vehicle_damage_hooks, ai_pilot_attacked), MISSING("the AI record's attacked timer of a flyer's pilot")},
+    // The destroyed-vehicle statistics are named (rows 71, 75 to 78) without which row counts which wreck.
+    {SLOT(vehicle_damage_hooks, stats_note_destroyed), IMPLEMENTATION},
+    // No AI record keeps an "attacked" timer of a flyer's pilot (no behaviour reads one).
+    {SLOT(vehicle_damage_hooks, ai_pilot_attacked), IMPLEMENTATION},
     {SLOT(multiplayer_services, mode_spares_player_vehicles), "the multiplayer modes subsystem"},
     {SLOT(vehicle_wreck_view, camera_distance), IMPLEMENTATION},
     {SLOT(vehicle_wreck_view, box_visible), IMPLEMENTATION},
     {SLOT(vehicle_cover_queries, spot_blocked), IMPLEMENTATION},
-    {SLOT(vehicle_update_hooks, player_has_vehicle), MISSING("the characters' player list")},
     {SLOT(vehicle_update_hooks, npc_count), IMPLEMENTATION},
     {SLOT(vehicle_update_hooks, camera_distance), IMPLEMENTATION},
-    {SLOT(vehicle_update_hooks, rig_update), MISSING("the animation of vehicle rigs")},
+    // The vehicles' own rig step (a walker's rig advancing before its class's step).
+    {SLOT(vehicle_update_hooks, rig_update), IMPLEMENTATION},
     {SLOT(vehicle_update_hooks, cover_create_node), IMPLEMENTATION},
     {SLOT(vehicle_update_hooks, cover_place_node), IMPLEMENTATION},
     {SLOT(debris_budget_hooks, debris_fade), IMPLEMENTATION},
@@ -935,7 +933,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(interface_services, weapons_map_icon_remove), "the map subsystem"},
     {SLOT(activity_services, weapons_activity_damage), "the activities subsystem"},
     {SLOT(multiplayer_services, is_client), "the multiplayer networking subsystem"},
-    {SLOT(weapons_vehicle_services, door), MISSING("the turrets' door records on a vehicle's door parts")},
     {SLOT(turret_services_table, effect_on_tag), MISSING("the effects' effect row placed on a vehicle's tag")},
     {SLOT(multiplayer_services, is_multiplayer), "the multiplayer networking subsystem"},
     {SLOT(multiplayer_services, remote_player_fire_ray), "the multiplayer networking subsystem"},
@@ -977,10 +974,13 @@ const expected_default EXPECTED_DEFAULTS[] = {
     // Nothing says what a road refresh around a restored road building changes (no road breaks when one falls).
     {SLOT(world_hooks, road_refresh), IMPLEMENTATION},
     {SLOT(zvk_mover_hooks, delete_object), IMPLEMENTATION},
-    {SLOT(vehicle_ai_hooks, drive_check_blocked), MISSING("the driving record's blocked check after its drive step")},
-    {SLOT(vehicle_ai_hooks, drive_update_road_position), MISSING("the driving record's position on its road path")},
-    {SLOT(vehicle_ai_hooks, drive_update_claims), MISSING("the driving record's road claims and their release")},
-    {SLOT(vehicle_ai_hooks, nav_refresh_moved), MISSING("the vehicles' remembered navigation cell")},
+    // The driving layer's drive step (the follow-path slot) checks for blocking and tracks the route
+    // itself; no driving Part keeps road claims beyond its junctions: the later steps do nothing.
+    {SLOT(vehicle_ai_hooks, drive_check_blocked), IMPLEMENTATION},
+    {SLOT(vehicle_ai_hooks, drive_update_road_position), IMPLEMENTATION},
+    {SLOT(vehicle_ai_hooks, drive_update_claims), IMPLEMENTATION},
+    // A vehicle keeps no navigation cell of its own: nothing to refresh when it moves.
+    {SLOT(vehicle_ai_hooks, nav_refresh_moved), IMPLEMENTATION},
     {SLOT(interface_services, vehicle_target_marker_add), "the user-interface subsystem"},
     {SLOT(interface_services, vehicle_target_marker_remove), "the user-interface subsystem"},
     {SLOT(interface_services, show_tool_tip), "the user-interface subsystem"},
@@ -1008,8 +1008,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(multiplayer_services, multi_apply_input), "the multiplayer networking subsystem"},
     {SLOT(automobile_input_hooks, ai_drive_step), IMPLEMENTATION},
     {SLOT(automobile_input_hooks, set_door_bodies_collide), IMPLEMENTATION},
-    {SLOT(automobile_input_hooks, camera_vehicle_value), MISSING("the camera's vehicle value")},
-    {SLOT(vehicle_object_hooks, dead_riders_despawn), MISSING("the despawn of dead characters attached to a vehicle")},
+    // The camera keeps no vehicle value (none of its modes reads one).
+    {SLOT(automobile_input_hooks, camera_vehicle_value), IMPLEMENTATION},
     {SLOT(audio_services, voice_lines_cancel), "the audio subsystem"},
     {SLOT(script_services, avoid_despawning_requested), "the mission scripts subsystem"},
     {SLOT(stimulus_hooks, building_stress_value), MISSING("the stress value a building reports to its listeners")},

@@ -89,7 +89,7 @@ void door_bodies_collide(automobile* car, bool on) {
       vehicle_part_set_body_filter(&part, on);
   }
 }
-// missing: the camera's vehicle value (and the telling of its mode here); nothing is set.
+// The camera keeps no vehicle value (none of its modes reads one): nothing is set.
 void no_camera_value(float) {}
 
 constexpr automobile_input_hooks DEFAULTS{ai_drive, door_bodies_collide, no_camera_value};
@@ -715,7 +715,7 @@ void automobile_post_physics(automobile* car, float dt) {
   i->impulse_divisor = car->impulse_divisor;
   if (i->throttle != 0.0f || i->steering != 0.0f) physkit_body_activate(car->body);
   if (local_player_in(car) && car->driver_handle == local_player_handle()) {
-    // missing: the camera's modes in this value; the value is set for every mode.
+    // The value goes to the camera in every mode (it keeps none; see the hook's default).
     g_hooks.camera_vehicle_value(PLAYER_CAMERA_VALUE);
     set_flag(car, VEH_F_PLAYER_REVERSING, i->trying_to_reverse());
   }

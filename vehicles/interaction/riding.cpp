@@ -19,6 +19,7 @@
 #include "characters/human_movement.h"
 #include "characters/human_queries.h"
 #include "characters/human_voice.h"
+#include "characters/npc_update.h"
 #include "characters/path_following.h"
 #include "physics/character_proxy.h"
 #include "physics/rigid_body.h"
@@ -510,8 +511,7 @@ void vehicle_clear_doorway_bodies(vehicle_interaction_state* state, int waypoint
     if (!body || object_is_player(body) || !body->is_dead() || body->vehicle_ride.moved_by_vehicle) continue;
     if (vector3_distance_squared(body->position, point) > radius * radius) continue;
     body->vehicle_ride.moved_by_vehicle = true;
-    body->human_flags[1] |= HUMAN_F1_BODY_CLEARABLE;
-    timestamp_set(body->status.timers[HUMAN_STATUS_BODY_TIMER], DOORWAY_BODY_DELAY_MS);
+    human_body_clear_after(body, DOORWAY_BODY_DELAY_MS);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "vehicles/vehicle_part_bodies.h"
 #include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_tweaks.h"
+#include "weapons/turret_rig.h"
 #include "world/world.h"
 
 namespace {
@@ -167,23 +168,97 @@ object_handle vehicle_answer_vehicle_of(object* obj) {
   return v && vehicle_get_seat_index(h, &v->interaction) >= 0 ? v->handle : OBJECT_HANDLE_NONE;
 }
 
+namespace {
+
+// A door counts below a part when the part is one of its ancestors (any door for -1).
+bool door_below(const vehicle* v, const vehicle_part& p, int part) {
+  if (!vehicle_part_def_is(p.def, VEHICLE_PART_DOOR)) return false;
+  int ancestor = p.def->parent;
+  bool below = part < 0;
+  for (int guard = 0; !below && ancestor >= 0 && guard < VEHICLE_MESH_MAX_PARTS; ++guard) {
+    below = ancestor == part;
+    ancestor = v->model.parts[ancestor].def ? v->model.parts[ancestor].def->parent : -1;
+  }
+  return below;
+}
+
+// The index-th door below the part (its part index), -1 when there are fewer.
+int door_part_below(const vehicle* v, int part, int index) {
+  for (uint32_t i = 0; i < v->model.part_count; ++i)
+    if (door_below(v, v->model.parts[i], part) && index-- == 0) return static_cast<int>(i);
+  return -1;
+}
+
+// A view handed to a turret, with the words as they were read so the pass sees what it changed.
+struct door_view {
+  object_handle vehicle = OBJECT_HANDLE_NONE;
+  int part = -1;
+  turret_vehicle_door seen;
+  turret_vehicle_door read;
+};
+door_view g_door_views[VEHICLE_TURRET_DOOR_VIEWS];
+
+door_view* view_of(object_handle vehicle, int part) {
+  door_view* free_view = nullptr;
+  for (door_view& d : g_door_views) {
+    if (d.vehicle == vehicle && d.part == part) return &d;
+    if (!free_view && d.vehicle == OBJECT_HANDLE_NONE) free_view = &d;
+  }
+  if (!free_view) return nullptr;
+  *free_view = door_view{};
+  free_view->vehicle = vehicle;
+  free_view->part = part;
+  return free_view;
+}
+
+// The guns' speed and state go to the door; the view is freed either way.
+void door_view_apply(door_view* d) {
+  vehicle* v = vehicle_from_handle(d->vehicle);
+  vehicle_part* door = v ? model_part(v, d->part) : nullptr;
+  const turret_vehicle_door& s = d->seen;
+  const bool changed = s.state != d->read.state || s.speed != d->read.speed;
+  if (door && changed && s.speed > 0.0f && s.state >= VEHICLE_DOOR_OPEN_REQUESTED && s.state <= VEHICLE_DOOR_OPENED)
+    vehicle_door_open(door, v, 1.0f / s.speed);
+  else if (door && changed && s.speed < 0.0f && s.state >= VEHICLE_DOOR_CLOSE_REQUESTED &&
+           s.state <= VEHICLE_DOOR_CLOSED)
+    vehicle_door_close(door, v, -1.0f / s.speed);
+  *d = door_view{};
+}
+
+}  // namespace
+
 int vehicle_answer_door_count(object* obj, int part) {
   vehicle* v = vehicle_from_object(obj);
   if (!v || !v->model_present) return 0;
   int count = 0;
-  for (uint32_t i = 0; i < v->model.part_count; ++i) {
-    const vehicle_part& p = v->model.parts[i];
-    if (!vehicle_part_def_is(p.def, VEHICLE_PART_DOOR)) continue;
-    // A door counts when the part is one of its ancestors (any door for -1).
-    int ancestor = p.def->parent;
-    bool below = part < 0;
-    for (int guard = 0; !below && ancestor >= 0 && guard < VEHICLE_MESH_MAX_PARTS; ++guard) {
-      below = ancestor == part;
-      ancestor = v->model.parts[ancestor].def ? v->model.parts[ancestor].def->parent : -1;
-    }
-    if (below) ++count;
-  }
+  for (uint32_t i = 0; i < v->model.part_count; ++i)
+    if (door_below(v, v->model.parts[i], part)) ++count;
   return count;
+}
+
+turret_vehicle_door* vehicle_answer_door(object* obj, int part, int index) {
+  vehicle* v = vehicle_from_object(obj);
+  const int door = v && v->model_present && index >= 0 ? door_part_below(v, part, index) : -1;
+  if (door < 0) return nullptr;
+  door_view* d = view_of(v->handle, door);
+  if (!d) {
+    msg_set("vehicle doors: all %d turret door views are out", VEHICLE_TURRET_DOOR_VIEWS);
+    return nullptr;
+  }
+  const vehicle_part& p = v->model.parts[door];
+  // A view the guns have written to keeps their speed and state until the pass takes them up.
+  const bool written = d->seen.state != d->read.state || d->seen.speed != d->read.speed;
+  d->read.openness = d->seen.openness = p.door_hinge_value;
+  d->read.position = d->seen.position = p.world_position;
+  if (!written) {
+    d->read.speed = d->seen.speed = p.door_speed;
+    d->read.state = d->seen.state = p.door_state;
+  }
+  return &d->seen;
+}
+
+void vehicle_turret_door_views_clear() {
+  for (door_view& d : g_door_views) d = door_view{};
 }
 
 body_handle vehicle_answer_create_part_body(object* obj, int part) {
@@ -196,6 +271,8 @@ body_handle vehicle_answer_create_part_body(object* obj, int part) {
 
 void vehicle_doors_pass(float frame_time) {
   waiting_door_commands_run();
+  for (door_view& d : g_door_views)
+    if (d.vehicle != OBJECT_HANDLE_NONE) door_view_apply(&d);
   // Every object of the world: the type lists have no room for classes registered after the
   // world's tables were made, and a world holds few enough objects for one look a frame.
   const world& w = world_main();

@@ -10,6 +10,7 @@
 class human;
 class object;
 class vehicle;
+struct turret_vehicle_door;
 
 // ---- the vehicle object's hooks ----
 void vehicle_interaction_reset(vehicle* v);
@@ -35,6 +36,14 @@ object_handle vehicle_answer_vehicle_of(object* human);
 // ---- the turrets' door and part-body questions ----
 // Doors below the part (the vehicle's root parts for -1).
 int vehicle_answer_door_count(object* vehicle, int part);
+// The index-th of those doors as a turret's guns see it: its opening, speed, state and place, read
+// from the door when asked. What the guns write into it (a speed and the state 1 to open or 4 to
+// close) the door takes up in the next doors pass, which also frees the view. At most
+// VEHICLE_TURRET_DOOR_VIEWS are out at once; null for a missing door or a full table.
+constexpr int VEHICLE_TURRET_DOOR_VIEWS = 12;
+turret_vehicle_door* vehicle_answer_door(object* vehicle, int part, int index);
+// Forgets every view (a world that is left).
+void vehicle_turret_door_views_clear();
 // The part's body, made when it has none (BODY_NONE when it cannot have one).
 body_handle vehicle_answer_create_part_body(object* vehicle, int part);
 

@@ -214,7 +214,8 @@ bool walker_model_init(walker* w);
 // stream-out releases the rest.
 void walker_model_release(walker* w);
 
-// The steps around the physics step (only while the model is active).
+// The steps around the physics step (only while the model is active); the rig has advanced
+// before the pre-physics step (the vehicles' rig step).
 void walker_pre_physics_update(walker* w, float dt);
 void walker_post_physics_update(walker* w, float dt);
 // Drives a body toward a transform: velocities, with the linear one corrected so that the body's

@@ -181,9 +181,8 @@ void walker_drive_body(walker* w, body_handle body, const vector3& linear, const
 }
 
 void walker_pre_physics_update(walker* w, float dt) {
+  // The vehicles' pre-physics step has advanced the rig (vehicle_update.h's rig step).
   if (!w || !w->model_active || dt <= 0.0f) return;
-  // The rig advances first (the vehicles' rig step, for walkers).
-  walker_update_rig(w, dt);
   if (multi_match_active()) multiplayer_services_get().multi_exchange(w);
   knock_down(w);
   // A console stick drives a walker whose controls gave no input this frame.

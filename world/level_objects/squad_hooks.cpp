@@ -17,13 +17,15 @@ bool no_member(object_handle, squad_member_view*) { return false; }
 void no_team(object_handle, int32_t) {}
 void no_squad(object_handle, object_handle) {}
 void no_npc_call(object_handle) {}
+// An npc keeps no leader flag (nothing reads one): a new leader is not marked.
+void no_leader_flag(object_handle) {}
 void no_release(object_handle, int, object_handle) {}
 void no_ally_lost(object_handle, int, object_handle) {}
 bool no_ally_squads(object_handle, object_handle[2]) { return false; }
 // The default until the game installs the vehicles' answer: no vehicle is known.
 bool no_vehicle(object_handle, squad_vehicle_view*) { return false; }
 bool sees_nothing(object_handle) { return false; }
-// missing: the vehicles' data flags (priority target, released, not usable); none changes.
+// The default until the game installs the vehicles' flags: none changes.
 void no_vehicle_flag(object_handle, uint32_t, bool) {}
 void no_restore(object_handle, const int32_t[5]) {}
 void no_scale(object_handle, float) {}
@@ -41,10 +43,10 @@ object_handle make_npc(const char* character, const vector3& position, const mat
 // Without the AI's road search there is no road route.
 bool no_route(const vector3&, const vector3&, vector3*, int, int*) { return false; }
 
-const squad_object_hooks DEFAULTS = {no_member,    no_team,         no_squad,     no_npc_call,    no_npc_call,
-                                     no_npc_call,  no_release,      no_ally_lost, no_ally_squads, no_vehicle,
-                                     sees_nothing, no_vehicle_flag, no_restore,   no_scale,       no_seat,
-                                     make_npc,     no_route};
+const squad_object_hooks DEFAULTS = {no_member,      no_team,         no_squad,     no_npc_call,    no_npc_call,
+                                     no_leader_flag, no_release,      no_ally_lost, no_ally_squads, no_vehicle,
+                                     sees_nothing,   no_vehicle_flag, no_restore,   no_scale,       no_seat,
+                                     make_npc,       no_route};
 squad_object_hooks g_hooks = DEFAULTS;
 
 // MINIMAL: the map subsystem: the map's icons and the objectives' (the HUD's); icons are only

@@ -14,6 +14,8 @@
 #include "characters/npc.h"
 #include "tests/ai/real_ai_records.h"
 #include "tests/vehicles/object/vehicle_interaction_fixture.h"
+#include "vehicles/interaction/boarding_common.h"
+#include "vehicles/interaction/entering.h"
 #include "vehicles/interaction/interaction_state.h"
 #include "vehicles/interaction/occupant_dispatch.h"
 
@@ -46,6 +48,17 @@ class vehicle_ai_test : public vehicle_interaction_test {
     stream_in(v);
     v->interaction.flags &= static_cast<uint8_t>(~INTERACTION_CLAIMS_DIRTY);
     return v;
+  }
+  // Seats the character at once (forced and immediate); true when it sits in the seat.
+  static bool seat(human* h, vehicle* v, int key) {
+    const vehicle_enter_request request{key, 0, -1, REQUEST_IMMEDIATE | REQUEST_FORCED};
+    if (!human_enter_vehicle(h, v, &request)) return false;
+    const int index = vehicle_get_seat_index(h, &v->interaction);
+    // The characters have no rig: put in, the next step sends them straight in.
+    if (index >= 0 && v->interaction.occupants[index].action == OCCUPANT_ACTION_PUT_IN)
+      vehicle_occupant_update_action(&v->interaction, index);
+    v->interaction.flags &= static_cast<uint8_t>(~INTERACTION_CLAIMS_DIRTY);
+    return index >= 0 && v->interaction.occupants[index].role == OCCUPANT_SEATED;
   }
   // A thinking character of the team at the point.
   npc* thinker(const vector3& at, int team) {

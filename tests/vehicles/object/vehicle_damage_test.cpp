@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/match_state.h"
+#include "app/statistics.h"
 #include "base/clock.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_shake.h"
@@ -17,6 +18,7 @@
 #include "characters/teams.h"
 #include "destruction/explosion_requests.h"
 #include "physics/rigid_body.h"
+#include "services/activity_services.h"
 #include "services/multiplayer_services.h"
 #include "tests/camera/shake_record.h"
 #include "tests/vehicles/object/vehicle_interaction_fixture.h"
@@ -425,6 +427,45 @@ TEST_F(vehicle_damage, the_seventh_wreck_starts_the_removal_of_the_farthest_off_
   EXPECT_EQ(removing, 1) << "six left standing";
   advance_ms(VEHICLE_WRECK_REMOVAL_MS + 1);
   EXPECT_TRUE(vehicle_finish_removal(wrecks.back()));
+}
+
+// The statistics of a hit: the player's damage to a vehicle of the occupiers' default team adds
+// its share of the vehicle's destruction value (all of it once the hit points fall to 750); any
+// other attacker or team adds nothing.
+TEST_F(vehicle_damage, the_players_hit_on_an_occupiers_vehicle_adds_its_share_of_the_destruction_value) {
+  vehicle_damage_hooks_get().stats_note_damage = vehicle_stats_note_damage;
+  activity_services_get().destruction_value = [](vehicle*) { return 300.0f; };
+  vehicle_info& row = vehicle_table_records()[vehicle_info_index_by_name("test_car")];
+  const int32_t saved_team = row.default_team;
+  human* p = human_from_handle(create("player", {6.0f, 0.0f, 6.0f}, zone_)->handle);
+  human* n = human_from_handle(create("npc", {6.0f, 0.0f, -6.0f}, zone_)->handle);
+  local_player_set_handle(p->handle);
+  const struct {
+    const char* name;
+    bool by_player;
+    int32_t team;
+    int32_t amount;
+    bool adds;
+  } cases[] = {
+      {"a player's light hit", true, 1, 1000, true},
+      {"a player's hit down past 750", true, 1, 2600, true},
+      {"an npc's hit", false, 1, 1000, false},
+      {"a player's hit on a team 0 vehicle", true, 0, 1000, false},
+  };
+  for (const auto& c : cases) {
+    row.default_team = c.team;
+    vehicle* v = car_with(3000, {static_cast<float>(10 * (&c - cases)), 0.6f, 20.0f});
+    ASSERT_NE(v, nullptr);
+    stats_reset(true, true);
+    ASSERT_TRUE(hit(v, c.amount, VEHICLE_DAMAGE_IMPACT, c.by_player ? static_cast<object*>(p) : n)) << c.name;
+    const float lost = v->hit_points > 750 ? 3000.0f - static_cast<float>(v->hit_points) : 3000.0f;
+    EXPECT_LT(v->hit_points, 3000) << c.name;
+    EXPECT_NEAR(stat_get_float_value(STAT_VEHICLE_DESTRUCTION), c.adds ? 300.0f * lost / 3000.0f : 0.0f, 1e-3f)
+        << c.name;
+  }
+  row.default_team = saved_team;
+  activity_services_get().destruction_value = activity_services_defaults().destruction_value;
+  stats_reset(true, true);
 }
 
 }  // namespace

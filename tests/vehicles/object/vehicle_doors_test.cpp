@@ -3,6 +3,7 @@
 // script; and the physics helpers (anti-gravity, the closest-hit collector, the group counter).
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "app/console_on_play.h"
@@ -16,6 +17,8 @@
 #include "vehicles/vehicle_part_bodies.h"
 #include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_physics_helpers.h"
+#include "weapons/turret_fire.h"
+#include "weapons/turret_rig.h"
 #include "world/object_moved.h"
 
 namespace {
@@ -255,6 +258,63 @@ TEST_F(vehicle_doors, the_system_group_after_65535_is_the_first_dynamic_group) {
   for (int i = 0; i < 70000 && group != 65535u; ++i) group = physics_next_system_group();
   ASSERT_EQ(group, 65535u);
   EXPECT_EQ(physics_next_system_group(), COLLISION_FIRST_DYNAMIC_GROUP);
+}
+
+// A mounted gun's view of a door: what it writes (a speed and the open or close request) the door
+// takes up in the next doors pass, and a view asked for later reads the door swinging open. The two
+// doors of a car are its views' indices 0 and 1; a third is none, and the table of views refuses
+// once it is full.
+TEST_F(vehicle_doors, a_guns_view_opens_its_door_in_the_next_doors_pass_and_then_reads_it_open) {
+  vehicle* v = car();
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(vehicle_answer_door_count(v, -1), 2);
+  EXPECT_EQ(vehicle_answer_door(v, -1, 2), nullptr);
+  turret_vehicle_door* view = vehicle_answer_door(v, -1, 0);
+  ASSERT_NE(view, nullptr);
+  vehicle_part* door = nullptr;
+  for (const char* name : {"Door_L", "Door_R"})
+    if (vector3_distance_squared(part(v, name)->world_position, view->position) < 1e-6f) door = part(v, name);
+  ASSERT_NE(door, nullptr) << "the view stands where one of the doors is";
+  EXPECT_EQ(view->state, VEHICLE_DOOR_IDLE);
+  EXPECT_FLOAT_EQ(view->openness, 0.0f);
+  view->speed = TURRET_DOOR_OPEN_SPEED;
+  view->state = VEHICLE_DOOR_OPEN_REQUESTED;
+  EXPECT_EQ(vehicle_answer_door(v, -1, 0), view) << "asked again before the pass: the same view";
+  EXPECT_FLOAT_EQ(view->speed, TURRET_DOOR_OPEN_SPEED) << "and the guns' request is kept";
+  EXPECT_EQ(door->door_state, VEHICLE_DOOR_IDLE) << "the door waits for the pass";
+  float opened = 0.0f;
+  for (int i = 0; i < 60; ++i) {
+    vehicle_doors_pass(VEHICLE_TEST_FRAME);
+    if (i == 0) {
+      EXPECT_FLOAT_EQ(door->door_speed, TURRET_DOOR_OPEN_SPEED);
+    }
+    physics_world_step();
+    vehicle_parts_update_pose(v, true);
+    game_clock_advance(33333, 33333);
+    opened = vehicle_answer_door(v, -1, 0)->openness;
+  }
+  EXPECT_GE(opened, TURRET_DOOR_OPEN) << "the door swung open under the guns' request";
+  vehicle_doors_pass(VEHICLE_TEST_FRAME);
+
+  // Full: a view for every door of six cars, then none.
+  std::vector<vehicle*> cars{v};
+  for (int i = 1; i < VEHICLE_TURRET_DOOR_VIEWS / 2; ++i) {
+    cars.push_back(make("automobile", "test_car", {12.0f * static_cast<float>(i), 0.6f, 0.0f}));
+    ASSERT_NE(cars.back(), nullptr) << message();
+    stream_in(cars.back());
+  }
+  for (vehicle* c : cars)
+    for (int i = 0; i < 2; ++i) EXPECT_NE(vehicle_answer_door(c, -1, i), nullptr);
+  vehicle* extra = make("automobile", "test_car", {-12.0f, 0.6f, 0.0f});
+  ASSERT_NE(extra, nullptr);
+  stream_in(extra);
+  EXPECT_EQ(vehicle_answer_door(extra, -1, 0), nullptr);
+  EXPECT_NE(std::string(message()).find("turret door views"), std::string::npos) << message();
+  vehicle_doors_pass(VEHICLE_TEST_FRAME);
+  EXPECT_NE(vehicle_answer_door(extra, -1, 0), nullptr) << "the pass freed them";
+  vehicle_doors_pass(VEHICLE_TEST_FRAME);
+  for (vehicle* c : cars) stream_out(c);
+  stream_out(extra);
 }
 
 }  // namespace

@@ -35,17 +35,6 @@ class drop_off_test : public vehicle_ai_test {
     grid_.reset();
     vehicle_ai_test::TearDown();
   }
-  // Seats the character at once (forced and immediate); true when it sits in the seat.
-  static bool seat(human* h, vehicle* v, int key) {
-    const vehicle_enter_request request{key, 0, -1, REQUEST_IMMEDIATE | REQUEST_FORCED};
-    if (!human_enter_vehicle(h, v, &request)) return false;
-    const int index = vehicle_get_seat_index(h, &v->interaction);
-    // The characters have no rig: put in, the next step sends them straight in.
-    if (index >= 0 && v->interaction.occupants[index].action == OCCUPANT_ACTION_PUT_IN)
-      vehicle_occupant_update_action(&v->interaction, index);
-    v->interaction.flags &= static_cast<uint8_t>(~INTERACTION_CLAIMS_DIRTY);
-    return index >= 0 && v->interaction.occupants[index].role == OCCUPANT_SEATED;
-  }
   std::unique_ptr<nav_test_zone> grid_;
   std::vector<int32_t> orders_;
   ai_action* drop_off_ = nullptr;

@@ -12,8 +12,12 @@
 #include "characters/player.h"
 #include "services/interface_services.h"
 #include "tests/vehicles/object/vehicle_interaction_fixture.h"
+#include "vehicles/vehicle_hooks.h"
+#include "vehicles/vehicle_occupants.h"
 #include "vehicles/vehicle_part_bodies.h"
 #include "vehicles/vehicle_tweaks.h"
+#include "world/object_attach.h"
+#include "world/world.h"
 
 namespace {
 
@@ -288,6 +292,34 @@ TEST_F(vehicle_occupants, the_local_player_leaving_raises_event_42_and_records_m
   human* guard = npc();
   vehicle_occupant_release(s, vehicle_occupant_acquire(s, guard));
   EXPECT_EQ(g_events.size(), 1u);
+}
+
+// A vehicle that goes lets the dead non-player characters it carries be cleared away at once; a
+// living rider, a body already marked (it keeps its time) and a body lying elsewhere are left.
+TEST_F(vehicle_occupants, a_vehicle_that_goes_lets_its_dead_riders_be_cleared_away_at_once) {
+  vehicle_object_hooks& hooks = vehicle_object_hooks_get();
+  const vehicle_object_hooks saved = hooks;
+  hooks.dead_riders_despawn = vehicle_dead_riders_despawn;  // as the game installs it
+  vehicle* v = make("automobile", "test_car");
+  ASSERT_NE(v, nullptr);
+  human* dead = npc();
+  human* living = npc();
+  human* marked = npc();
+  human* elsewhere = npc();
+  for (human* h : {dead, living, marked}) ASSERT_TRUE(object_attach_child(h, v)) << message();
+  for (human* h : {dead, marked, elsewhere}) h->hit_points = 0.0f;
+  marked->human_flags[1] |= HUMAN_F1_BODY_CLEARABLE;
+  timestamp_set(marked->status.timers[HUMAN_STATUS_BODY_TIMER], 60000);
+  for (human* h : {dead, living, elsewhere}) timestamp_set(h->status.timers[HUMAN_STATUS_BODY_TIMER], 60000);
+  ASSERT_TRUE(object_destroy(v, &world_main(), false));
+  EXPECT_TRUE(dead->human_flags[1] & HUMAN_F1_BODY_CLEARABLE);
+  EXPECT_TRUE(timestamp_elapsed(dead->status.timers[HUMAN_STATUS_BODY_TIMER])) << "clearable now";
+  EXPECT_FALSE(timestamp_elapsed(marked->status.timers[HUMAN_STATUS_BODY_TIMER])) << "a marked body keeps its time";
+  for (human* h : {living, elsewhere}) {
+    EXPECT_FALSE(h->human_flags[1] & HUMAN_F1_BODY_CLEARABLE);
+    EXPECT_FALSE(timestamp_elapsed(h->status.timers[HUMAN_STATUS_BODY_TIMER]));
+  }
+  hooks.dead_riders_despawn = saved.dead_riders_despawn;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/automobile/automobile_input.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_damage.h"
 #include "vehicles/vehicle_part_damage.h"
 #include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_tweaks.h"

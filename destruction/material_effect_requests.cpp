@@ -65,9 +65,8 @@ object* main_world_object(object_handle handle) { return object_from_handle(hand
 // Without the weapon table no weapon is found by its name; the game installs the weapons' look-up.
 int no_weapon(const char*) { return -1; }
 
-// missing: the effects' material effect of an object's impact and the impact threshold of an
-// object's material; the defaults of object_effect and object_impact_threshold stand in. The game
-// installs the weapons' weapon_index.
+// The game installs the movers' own effects and thresholds (their level-object records) and the
+// weapons' weapon_index.
 constexpr material_effect_hooks DEFAULT_HOOKS{no_object_effect, no_threshold,      mover_owns_piece,
                                               body_speed,       main_world_object, no_weapon};
 material_effect_hooks g_hooks = DEFAULT_HOOKS;

@@ -70,9 +70,9 @@ struct material_effect_params {
 // What the requests ask of other modules; every entry has a default.
 struct material_effect_hooks {
   // The effect an object's own table gives for the kind (index: the entry of kind 7); -1 none.
-  // Default: none (general movers' effect tables are not built).
+  // Default: none (the game installs the movers' level-object records).
   int32_t (*object_effect)(object* obj, int kind, int index);
-  // An object's own impact threshold (-1 none). Default: none.
+  // An object's own impact threshold (-1 none). Default: none (installed as above).
   float (*object_impact_threshold)(object* obj);
   // Whether the shape of the object still owns the piece. Default: a zvk_mover's shape.
   bool (*object_owns_piece)(object* obj, int piece);

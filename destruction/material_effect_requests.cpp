@@ -175,10 +175,7 @@ bool merge_filter(request_system& s, material_effect_request* added) {
 }
 
 int32_t effect_from_material(uint8_t material_id, int kind, int size_class) {
-  const uint8_t index = material_effect_index(material_id);
-  const effect_material* em = effect_material_from_index(index);
-  const int type = em && em->default_type >= 0 ? em->default_type : IMPACT_SOLID;
-  return material_event_effect(index, kind, type, size_class, MATERIAL_NONE, MATERIAL_NONE);
+  return material_effect_of(material_id, kind, size_class, MATERIAL_NONE);
 }
 
 void start_explosion(request_system& s, material_effect_request& r) {
@@ -216,6 +213,13 @@ HOOK_TABLE_DEFINE(material_effect_hooks, g_hooks, DEFAULT_HOOKS);
 
 material_effect_hooks& material_effect_hooks_get() { return g_hooks; }
 void material_effect_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
+
+int32_t material_effect_of(uint8_t material_id, int kind, int size_class, uint8_t row) {
+  const uint8_t index = material_effect_index(material_id);
+  const effect_material* em = effect_material_from_index(index);
+  const int type = em && em->default_type >= 0 ? em->default_type : IMPACT_SOLID;
+  return material_event_effect(index, kind, type, size_class, row, MATERIAL_NONE);
+}
 
 bool material_effect_request_add(const material_effect_params& p) {
   if (p.size_class < 0 || p.size_class >= MATERIAL_EFFECT_SIZES) return false;

@@ -2,6 +2,7 @@
 
 #include "characters/human.h"
 #include "characters/vehicle_services.h"
+#include "destruction/material_effect_requests.h"
 #include "destruction/vehicle_services.h"
 #include "effects/vehicle_services.h"
 #include "physics/vehicle_contact.h"
@@ -9,6 +10,7 @@
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_contact_sounds.h"
 #include "vehicles/vehicle_damage.h"
 #include "vehicles/vehicle_damage_hooks.h"
 #include "vehicles/vehicle_hooks.h"
@@ -36,6 +38,16 @@ bool bullet_hit(object* obj, object* shooter, float damage, const shot_record& h
 
 // ---- the destruction layer ----
 
+// An automobile's impacts and scrapes raise the material events of its material against the other
+// object's; the local player's own always show.
+void material_impact(int kind, object* vehicle, object* other, int strength, const vector3& position,
+                     bool local_player) {
+  material_effect_contact_event(kind, vehicle, other, strength, position, local_player);
+}
+void material_scrape(int event, object* vehicle, object* other, int size, const vector3& position) {
+  material_effect_contact_event(event, vehicle, other, size, position, false);
+}
+
 }  // namespace
 
 bool vehicle_damage_wiring_install() {
@@ -44,5 +56,8 @@ bool vehicle_damage_wiring_install() {
   object_hooks.turrets_destroy = vehicle_destroy_turrets;
   object_hooks.turrets_place = vehicle_place_turrets;
   hit_processing_hooks_get().vehicle_take_bullet_hit = bullet_hit;
+  vehicle_contact_hooks& contacts = vehicle_contact_hooks_get();
+  contacts.material_impact = material_impact;
+  contacts.material_scrape = material_scrape;
   return true;
 }

@@ -1020,8 +1020,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(audio_services, engine_restart), "the audio subsystem"},
     {SLOT(audio_services, engine_fade_out), "the audio subsystem"},
     {SLOT(audio_services, engine_stop), "the audio subsystem"},
-    {SLOT(vehicle_contact_hooks, material_impact), MISSING("the destruction's material events of vehicle contacts")},
-    {SLOT(vehicle_contact_hooks, material_scrape), MISSING("the destruction's material events of vehicle contacts")},
     {SLOT(multiplayer_services, automobile_multi_object_register), "the multiplayer networking subsystem"},
     {SLOT(multiplayer_services, walker_multi_object_register), "the multiplayer networking subsystem"},
     {SLOT(multiplayer_services, multi_exchange), "the multiplayer networking subsystem"},

@@ -267,7 +267,8 @@ void machine_effect_intensity(object_mover* mover, float intensity) {
 
 // ---- the machines' humans (the mining machine's blade grinds whoever touches it) ----
 
-// The impact of the "grinder" weapon at the ground human's centre (no effect without that row).
+// The impact of the "grinder" weapon at the centre of the human the blade grinds (none without that
+// weapon row).
 void grinder_impact(const vector3& point) {
   const weapon_info* grinder = weapon_info_find("grinder");
   if (grinder)

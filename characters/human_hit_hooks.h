@@ -33,8 +33,8 @@ struct human_hit_hooks {
   // direction. The defaults count the requests.
   void (*blood_effect)(human* h, const vector3& position, int kind);
   void (*blood_decal)(human* h, const char* decal, const vector3& position, const vector3& direction);
-  // An impact effect at a contact.
-  // missing: the impact effect of a struck human's contact with a surface; counted by default.
+  // An impact effect at a contact. No row names the effect of a vehicle-struck human's contact, so
+  // the default only counts it.
   void (*impact_effect)(const vector3& position, const vector3& normal);
   // ---- the camera ----
   // The camera's shake by name; the default counts.

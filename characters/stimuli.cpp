@@ -25,9 +25,8 @@ float no_weapon_radius(const weapon_info*) { return 0.0f; }
 float no_object_radius(object*) { return 0.0f; }
 float no_stress(object*) { return 0.0f; }
 
-// The game installs the characters' and the weapons' facts.
-// missing: the stress value a building reports to its listeners; the default of
-// building_stress_value knows none.
+// The game installs the characters' and the weapons' facts. A building has no stress value query
+// of its own, so building_stress_value reports none.
 constexpr stimulus_hooks DEFAULT_HOOKS{.human_uses_vehicle = uses_no_vehicle,
                                        .weapon_sound_radius = no_weapon_radius,
                                        .projectile_flinch_radius = no_object_radius,

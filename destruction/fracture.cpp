@@ -69,8 +69,8 @@ void trail_parameter_none(uint32_t, int, float) {}
 void trail_stop_none(uint32_t) {}
 object* resolve_default(object_handle h) { return object_from_handle(h); }
 
-// The game installs the weapons' salvage and the effects' trails over these defaults.
-// missing: the effects' crumble of a building piece; the default of crumble_piece stands in.
+// The game installs the weapons' salvage, the effects' trails and the render model's crumble seeds
+// over these defaults.
 fracture_hooks defaults() {
   return {take_default,          anchors_default,         levels_default,
           set_level_default,     building_level_default,  building_set_level_default,

@@ -742,6 +742,12 @@ float general_mover_damage_fraction(const general_mover* m) {
   return std::clamp(f, 0.0f, 1.0f);
 }
 
+void general_mover_explosion_lost(object_mover* mover) {
+  if (!mover || mover->type != OBJECT_TYPE_MOVER || mover->subtype != 0) return;
+  auto* m = static_cast<general_mover*>(mover);
+  m->gm_flags = (m->gm_flags | GM_BREAK) & ~GM_EXPLODED;
+}
+
 void general_mover_destroy_or_hide(general_mover* m) {
   if (is_network_copy())
     m->alpha = 0;

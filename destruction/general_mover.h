@@ -212,6 +212,9 @@ float general_mover_damage_fraction(const general_mover* mover);
 void general_mover_destroy_or_hide(general_mover* mover);
 // The detonation fader.
 bool general_mover_fader_start(general_mover* mover);
+// A spent explosion of the mover was lost (run or not queued) without a script point to end: a
+// general mover breaks again (its destruction step runs once more); other movers are left alone.
+void general_mover_explosion_lost(object_mover* mover);
 
 // Debris from one building piece: a general mover created with the building's transform, chunk,
 // object key and the piece's creation properties, owning the piece from then on. The piece must

@@ -88,9 +88,8 @@ void no_impulse(human_actor*, const vector3&) {}
 void no_point_impulse(human_actor*, const vector3&, const vector3&) {}
 void no_impact(const vector3&) {}
 
-// missing: the effects' intensity parameter of a machine's effect and the effects' grinder impact
-// on a character; the defaults of effect_intensity and grinder_impact stand in. The game installs
-// the human side (window, damage, ragdoll and its impulses) from the characters.
+// The game installs the effects' intensity parameter of a machine's effects, the "grinder" impact
+// on a character and the human side (window, damage, ragdoll and its impulses) from the characters.
 constexpr machine_mover_hooks DEFAULT_HOOKS{
     stored_handlers,  no_state,        chunk_tags_of,   no_group_loss,   create_effect,    stop_effect,
     destroy_effect,   no_intensity,    parent_attached, linear_velocity, angular_velocity, activate,

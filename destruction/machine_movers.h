@@ -72,9 +72,10 @@ struct machine_mover_hooks {
   // A looping effect of the row at the placement, attached to `attach_to` when not null; its
   // handle, the stream-out removal mark already cleared. Default: the effect system's create.
   object_handle (*effect_start)(int row, const vector3& position, const matrix33& orientation, object* attach_to);
-  void (*effect_stop)(object_handle effect);                       // default: stop at level 1
-  void (*effect_destroy)(object_handle effect);                    // default: destroy the object
-  void (*effect_intensity)(object_mover* mover, float intensity);  // default: nothing
+  void (*effect_stop)(object_handle effect);     // default: stop at level 1
+  void (*effect_destroy)(object_handle effect);  // default: destroy the object
+  // The intensity (first parameter) of the mover's running default effects. Default: nothing.
+  void (*effect_intensity)(object_mover* mover, float intensity);
   // Whether the mover has a parent attach record with a constraint. Default: a parent and an
   // attach record.
   bool (*attached_by_constraint)(object* mover);

@@ -65,9 +65,8 @@ object* main_world_object(object_handle handle) { return object_from_handle(hand
 // Without the weapon table no weapon is found by its name; the game installs the weapons' look-up.
 int no_weapon(const char*) { return -1; }
 
-// missing: the effects' material effect of an object's impact and the impact threshold of an
-// object's material; the defaults of object_effect and object_impact_threshold stand in. The game
-// installs the weapons' weapon_index.
+// The game installs the movers' own effects and thresholds (their level-object records) and the
+// weapons' weapon_index.
 constexpr material_effect_hooks DEFAULT_HOOKS{no_object_effect, no_threshold,      mover_owns_piece,
                                               body_speed,       main_world_object, no_weapon};
 material_effect_hooks g_hooks = DEFAULT_HOOKS;
@@ -176,10 +175,7 @@ bool merge_filter(request_system& s, material_effect_request* added) {
 }
 
 int32_t effect_from_material(uint8_t material_id, int kind, int size_class) {
-  const uint8_t index = material_effect_index(material_id);
-  const effect_material* em = effect_material_from_index(index);
-  const int type = em && em->default_type >= 0 ? em->default_type : IMPACT_SOLID;
-  return material_event_effect(index, kind, type, size_class, MATERIAL_NONE, MATERIAL_NONE);
+  return material_effect_of(material_id, kind, size_class, MATERIAL_NONE);
 }
 
 void start_explosion(request_system& s, material_effect_request& r) {
@@ -217,6 +213,13 @@ HOOK_TABLE_DEFINE(material_effect_hooks, g_hooks, DEFAULT_HOOKS);
 
 material_effect_hooks& material_effect_hooks_get() { return g_hooks; }
 void material_effect_hooks_reset() { g_hooks = DEFAULT_HOOKS; }
+
+int32_t material_effect_of(uint8_t material_id, int kind, int size_class, uint8_t row) {
+  const uint8_t index = material_effect_index(material_id);
+  const effect_material* em = effect_material_from_index(index);
+  const int type = em && em->default_type >= 0 ? em->default_type : IMPACT_SOLID;
+  return material_event_effect(index, kind, type, size_class, row, MATERIAL_NONE);
+}
 
 bool material_effect_request_add(const material_effect_params& p) {
   if (p.size_class < 0 || p.size_class >= MATERIAL_EFFECT_SIZES) return false;

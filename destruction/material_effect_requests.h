@@ -70,9 +70,9 @@ struct material_effect_params {
 // What the requests ask of other modules; every entry has a default.
 struct material_effect_hooks {
   // The effect an object's own table gives for the kind (index: the entry of kind 7); -1 none.
-  // Default: none (general movers' effect tables are not built).
+  // Default: none (the game installs the movers' level-object records).
   int32_t (*object_effect)(object* obj, int kind, int index);
-  // An object's own impact threshold (-1 none). Default: none.
+  // An object's own impact threshold (-1 none). Default: none (installed as above).
   float (*object_impact_threshold)(object* obj);
   // Whether the shape of the object still owns the piece. Default: a zvk_mover's shape.
   bool (*object_owns_piece)(object* obj, int piece);
@@ -91,6 +91,10 @@ bool material_effect_request_add(const material_effect_params& params);
 // The material's default effect of its effect set when no effect id is given; scale 1.0.
 bool material_effect_play(uint8_t material_id, int32_t effect_id, int size_class, const vector3& position, bool forced,
                           int32_t delay_ms, const matrix33* orientation);
+// The effect of the material's effect set for the event kind and size class, of its default impact
+// type (Solid when it names none), in the pair row `row` (an effect material index; 255: the base
+// values); -1 none.
+int32_t material_effect_of(uint8_t material_id, int kind, int size_class, uint8_t row);
 // 0, 1 or 2 by the material's thresholds for the kind; -1 below them or without a record.
 int material_size_class(uint8_t material_id, int kind, float value);
 // The effect the contact objects' own tables give (first object first); -1 none.
@@ -99,6 +103,12 @@ int32_t material_effect_for_pair(object* a, object* b, int kind, int index);
 int material_effect_mover_threshold(object* a, object* b, float value);
 // The impact classification of an after-step contact; true when a request was added.
 bool contact_impact_effect(const contact_record& contact);
+// A material event of the kind (9 impact, 12 scrape) that `a` raises against `b` (none: the
+// ground) at a point of its contact, of the size class, following `a`: the effect that a's material
+// at the point lists against b's (its pair row), else that b's lists against a's, else a's own
+// effect set; false when nothing was added.
+bool material_effect_contact_event(int kind, object* a, object* b, int size_class, const vector3& position,
+                                   bool forced);
 
 // Per frame: strengths, then up to 5 records started or ended from the round-robin cursor.
 void material_effect_frame();

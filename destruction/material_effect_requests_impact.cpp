@@ -4,6 +4,7 @@
 #include "destruction/material_effect_requests.h"
 #include "destruction/object_mover.h"
 #include "physics/contact_record.h"
+#include "world/materials.h"
 
 namespace {
 
@@ -16,6 +17,13 @@ constexpr float VOLUME_DIVISOR = 100.0f;
 bool is_mover(const object* o) { return o->type == OBJECT_TYPE_MOVER; }
 
 uint8_t material_at(object* o, uint32_t key, uint32_t body) { return o->get_hit_material(key, -1, body); }
+
+// The material of the object's piece at a point (a vehicle's part by its shape key, a building's
+// piece by its index), else of its body.
+uint8_t material_at_point(object* o, const vector3& point) {
+  const int piece = o->find_piece(point, 0);
+  return o->get_hit_material(piece >= 0 ? static_cast<uint32_t>(piece) : 0xffffffffu, piece, BODY_NONE);
+}
 
 // A general mover fading out of the world plays nothing.
 bool suppresses(const object* o) {
@@ -86,4 +94,27 @@ bool contact_impact_effect(const contact_record& contact) {
   if (kind == MATERIAL_EFFECT_IMPACT && is_mover(moving))
     static_cast<object_mover*>(moving)->mover_flags |= MOVER_HAD_IMPACT;
   return true;
+}
+
+bool material_effect_contact_event(int kind, object* a, object* b, int size_class, const vector3& position,
+                                   bool forced) {
+  if (!a || a->is_being_destroyed()) return false;
+  const uint8_t material_a = material_at_point(a, position);
+  const uint8_t material_b = b && !b->is_being_destroyed() ? material_at_point(b, position) : MATERIAL_NONE;
+  material_effect_params params;
+  params.kind = kind;
+  params.material_id = material_a;
+  if (material_b != MATERIAL_NONE) {
+    // The pair's effect is listed by either material with the other as its row.
+    params.effect_id = material_effect_of(material_a, kind, size_class, material_effect_index(material_b));
+    if (params.effect_id < 0) {
+      params.effect_id = material_effect_of(material_b, kind, size_class, material_effect_index(material_a));
+      if (params.effect_id >= 0) params.material_id = material_b;
+    }
+  }
+  params.size_class = size_class;
+  params.object = a->handle;
+  params.position = position;
+  params.forced = forced;
+  return material_effect_request_add(params);
 }

@@ -252,6 +252,13 @@ int script_point_by_piece(const object_mover* mover, int piece);
 // damage rule finds it), else the level-object record's own; no table for an object that is not a
 // mover or has no level-object record.
 impact_override object_mover_impact_override(object* obj, int shape_key, uint8_t impact_group);
+// The effect the mover's level-object record gives a material effect request of the kind: for
+// kind 7 (melee) its melee override at `index`, for kinds 9, 11 and 12 (impact, slide, scrape) its
+// collision impact effect; -1 for other kinds, other objects or a mover without a record.
+int32_t object_mover_own_effect(object* obj, int kind, int index);
+// The mover's own impact threshold ("Min_impact_energy" of its level-object record), -1 when it
+// has none.
+float object_mover_impact_threshold(object* obj);
 void script_point_update(object_mover* mover, int index);
 void script_points_release(object_mover* mover);
 void mover_stop_owned_effect(object_mover* mover, const explosion_info* explosion);

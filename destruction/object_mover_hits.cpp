@@ -29,8 +29,7 @@ bool never_fast(object_mover*, const vector3&, float) { return false; }
 // By the time of day: night while the night factor is above one half.
 bool night_by_clock() { return tod_night_factor(tod_clock_hours) > 0.5f; }
 
-// missing: the effects' explosion of a mover that loses its last piece; the default of
-// explosion_lost does nothing.
+// The game installs the general mover's break-again as explosion_lost.
 const object_mover_hooks DEFAULT_HOOKS = {
     .fader_start = mover_nothing, .explosion_lost = mover_nothing, .is_fast = never_fast, .is_night = night_by_clock};
 object_mover_hooks g_hooks = DEFAULT_HOOKS;

@@ -5,6 +5,7 @@
 #include "base/timestamp.h"
 #include "destruction/chunk_registry.h"
 #include "destruction/explosion_requests.h"
+#include "destruction/material_effect_requests.h"
 #include "destruction/object_mover.h"
 #include "physics/rigid_body.h"
 #include "world/effect_hooks.h"
@@ -216,6 +217,30 @@ impact_override object_mover_impact_override(object* obj, int shape_key, uint8_t
   out.has_table = table != nullptr;
   if (table && impact_group < count) out.effect = table[impact_group];
   return out;
+}
+
+namespace {
+const level_object_info* record_info(object* obj) {
+  auto* mover = dynamic_cast<object_mover*>(obj);
+  return mover && mover->level_state ? mover->level_state->info : nullptr;
+}
+}  // namespace
+
+int32_t object_mover_own_effect(object* obj, int kind, int index) {
+  const level_object_info* info = record_info(obj);
+  if (!info) return -1;
+  if (kind == EFFECT_EVENT_MELEE) {
+    const bool listed = info->melee_overrides && index >= 0 && index < info->melee_override_count;
+    return listed ? info->melee_overrides[index] : -1;
+  }
+  const bool collision =
+      kind == MATERIAL_EFFECT_IMPACT || kind == MATERIAL_EFFECT_SLIDE || kind == MATERIAL_EFFECT_SCRAPE;
+  return collision ? info->collision_impact_effect : -1;
+}
+
+float object_mover_impact_threshold(object* obj) {
+  const level_object_info* info = record_info(obj);
+  return info ? info->min_impact_energy : -1.0f;
 }
 
 void script_point_update(object_mover* mover, int index) {

@@ -51,8 +51,7 @@ uint32_t frame_default() { return g_frame; }
 
 // The game installs the effects', the camera's and the destruction history's slots over these
 // defaults.
-// missing: the effects' reference mass of a blast's push on pieces; the default of
-// impulse_reference_mass stands in.
+// No effect material carries a reference mass, so impulse_reference_mass keeps the default 100.
 destruction_handler_hooks defaults() {
   return {resolve_default, protected_default, toggle_default,  link_damage_default,    link_break_default,
           blast_default,   shake_default,     crumble_default, effect_default,         explosion_default,

@@ -1,8 +1,9 @@
 #pragma once
 // Every question destruction/ asks of the vehicles: whether an attacker's vehicle hit counts on a
 // building and the tests a vehicle's contact passes before it damages one. The vehicles' installer
-// in game/ fills the table; until vehicles are built there are none. The contact tests have no
-// default (null): callers skip them while they are unset.
+// in game/ fills the table. The contact tests have no default (null): callers skip them while they
+// are unset; no vehicle sets the marked flag and no building class asks for excluded parts, so
+// they stay unset.
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Every question effects/ asks of the AI: a character's reaction to an explosion. The AI's installer
-// in game/ fills the table; until the AI is built the default reaction is only counted.
+// in game/ fills the table; the default reaction (tests without the game's wiring) is only counted.
 
 #include "base/matrix.h"
 

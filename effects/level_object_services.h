@@ -1,7 +1,7 @@
 #pragma once
 // Every question effects/ asks of the level objects: an explosion's push on a piece of debris. The
-// level objects' installer in game/ fills the table; until they are built the default hit is only
-// counted.
+// level objects' installer in game/ fills the table; the default hit (tests without the game's
+// wiring) is only counted.
 
 #include "base/matrix.h"
 

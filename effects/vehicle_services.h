@@ -1,7 +1,7 @@
 #pragma once
 // Every question effects/ asks of the vehicles: an explosion's hit on a vehicle and whether a vehicle
-// holds the local player. The vehicles' installer in game/ fills the table; until vehicles are built
-// the default hit is only counted.
+// holds the local player. The vehicles' installer in game/ fills the table; the default hit (tests
+// without the game's wiring) is only counted.
 
 #include "base/matrix.h"
 #include <cstdint>

@@ -42,6 +42,7 @@
 #include "effects/effect_tables.h"
 #include "effects/explosion_table.h"
 #include "effects/explosions.h"
+#include "effects/object_effect.h"
 #include "multi/destruction_frames.h"
 #include "multi/destruction_score.h"
 #include "physics/collision_filter.h"
@@ -53,7 +54,10 @@
 #include "render/scene/render_world.h"
 #include "services/script_services.h"
 #include "ui/hud_messages.h"
+#include "weapons/weapon_table.h"
+#include "world/level/impact_effects.h"
 #include "world/level/level_start.h"
+#include "world/level_object_state.h"
 #include "world/level_objects.h"
 #include "world/materials.h"
 #include "world/object_hierarchy.h"
@@ -256,7 +260,22 @@ bool mover_is_fast(object_mover* mover, const vector3& impulse, float factor) {
 // The machines' level-object state is the mover's own.
 level_object_state* machine_level_state(object_mover* mover) { return mover->level_state; }
 
+// The intensity of a machine's running default effects is their first parameter.
+void machine_effect_intensity(object_mover* mover, float intensity) {
+  if (!mover->level_state) return;
+  for (object_handle effect : mover->level_state->effects)
+    if (effect != OBJECT_HANDLE_NONE) object_effect_set_param(object_effect_from_handle(effect), 0, intensity);
+}
+
 // ---- the machines' humans (the mining machine's blade grinds whoever touches it) ----
+
+// The impact of the "grinder" weapon at the centre of the human the blade grinds (none without that
+// weapon row).
+void grinder_impact(const vector3& point) {
+  const weapon_info* grinder = weapon_info_find("grinder");
+  if (grinder)
+    object_play_impact_effect(nullptr, point, {0.0f, 1.0f, 0.0f}, MATERIAL_NONE, -1, -1.0f, grinder->bullet_group);
+}
 
 // The blade's damage passes the human's collision-damage window, so a human held against it is
 // not ground again every contact.
@@ -297,7 +316,11 @@ void install_mover_services() {
   g.streamed_in = general_streamed_in;
   object_mover_hooks& o = object_mover_hooks_get();
   o.fader_start = mover_fader_start;
+  o.explosion_lost = general_mover_explosion_lost;
   o.is_fast = mover_is_fast;
+  material_effect_hooks& effects = material_effect_hooks_get();
+  effects.object_effect = object_mover_own_effect;
+  effects.object_impact_threshold = object_mover_impact_threshold;
   machine_mover_hooks& machines = machine_mover_hooks_get();
   machines.level_state = machine_level_state;
   machines.group_lost_fraction = full_name_group_lost_fraction;
@@ -306,6 +329,8 @@ void install_mover_services() {
   machines.ragdoll_enter = machine_ragdoll_enter;
   machines.ragdoll_impulse = machine_ragdoll_impulse;
   machines.ragdoll_point_impulse = machine_ragdoll_point_impulse;
+  machines.effect_intensity = machine_effect_intensity;
+  machines.grinder_impact = grinder_impact;
   // What counts as in view is the main camera's frustum.
   debris_budget_hooks_get().box_visible = camera_frustum_test_box;
   fracture_hooks_get().box_visible = camera_frustum_test_box;
@@ -380,6 +405,8 @@ void install_hooks() {
   f.building_set_level = building_set_support_level;
   f.building_damage_update = building_damage_update;
   f.create_piece_object = piece_object;
+  // A piece leaving an untouched fixed building seeds a crumble of the pieces it was joined to.
+  f.crumble_piece = crumble_seed;
   zvk_mover_hooks& z = zvk_mover_hooks_get();
   z.stress_queue = stress_queue;
   z.stress_leave = destruction_building_removed;

@@ -15,6 +15,7 @@
 #include "multi/explosion_message.h"
 #include "weapons/salvage.h"
 #include "weapons/weapon_table.h"
+#include "world/level/foliage.h"
 
 namespace {
 
@@ -59,6 +60,16 @@ bool nano_rifle(int32_t weapon) {
   return row && row->weapon_class == WEAPON_CLASS_NANO_RIFLE;
 }
 
+// A blast clears the undergrowth around it; the undergrowth drops a nano-rifle blast's record
+// (kind 1). A full queue of the undergrowth refuses it.
+void foliage_disturb(const vector3& position, float radius, bool ignored) {
+  undergrowth_removal_request request;
+  request.kind = ignored ? 1u : 0u;
+  request.centre = position;
+  request.radius = radius;
+  undergrowth_removal_request_add(request);
+}
+
 bool salvage_level_end(int) {
   salvage_pieces_forget();
   return true;
@@ -74,6 +85,7 @@ bool explosion_wiring_install() {
   explosion_request_hooks_get().gauss_bullet = weapon_info_is_gauss_bullet;
   explosion_hooks_get().blast_decal_place = blast_decal_place;
   explosion_hooks_get().nano_rifle = nano_rifle;
+  explosion_hooks_get().foliage_disturb = foliage_disturb;
   destruction_handler_hooks_get().explosion_reaches_box = reaches_box;
   shape_cutter_hooks_get().explosion_effects = cutter_effects;
   shape_cutter_hooks_get().explosion_hit = explosion_cutter_hit;

@@ -14,6 +14,7 @@
 #include "characters/level_object_services.h"
 #include "characters/teams.h"
 #include "effects/effect_tables.h"
+#include "effects/object_effect.h"
 #include "physics/queries.h"
 #include "services/script_services.h"
 #include "vehicles/vehicle_cover_nodes.h"
@@ -97,6 +98,13 @@ void node_event(int event, object_handle node, object_handle human_handle, int v
   (void)human_handle;
 }
 
+// A node's hotspot effect runs looping at its transform until the node takes it away.
+object_handle hotspot_start(int32_t row, const vector3& position, const matrix33& orientation) {
+  return effect_create_by_index(row, position, orientation, true, OBJECT_HANDLE_NONE, -1, OBJECT_HANDLE_NONE, 1.0f,
+                                false, 0);
+}
+void hotspot_stop(object_handle effect) { object_effect_stop(object_effect_from_handle(effect), 1); }
+
 // A type table that is there and cannot be read stops the start; without one no action node can
 // be placed.
 bool types_step() {
@@ -125,6 +133,8 @@ void level_nodes_wiring_install_hooks() {
   hooks.npc_other_near = other_npc_near;
   hooks.nav_object_remove = nav_detour_node_links_drop;
   hooks.script_event = node_event;
+  hooks.hotspot_effect_start = hotspot_start;
+  hooks.hotspot_effect_stop = hotspot_stop;
   vehicle_object_hooks_get().cover_nodes_destroy = vehicle_cover_nodes_destroy;
 }
 

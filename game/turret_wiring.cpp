@@ -15,6 +15,7 @@
 #include "characters/player_aim.h"
 #include "characters/player_interaction.h"
 #include "characters/player_life.h"
+#include "effects/object_effect.h"
 #include "weapons/turret.h"
 #include "weapons/turret_aim.h"
 #include "weapons/turret_fire.h"
@@ -122,6 +123,11 @@ void install_operator_hooks() {
   camera_context_hooks_get().turret_view = turret_view;
 }
 
+// An alternate-fire effect plays once at the vehicle's tag, attached to it.
+void effect_on_tag(int effect, object* vehicle, int tag) {
+  if (vehicle) effect_create_on_object_by_index(vehicle->handle, effect, tag, false, OBJECT_HANDLE_NONE, 1.0f);
+}
+
 }  // namespace
 
 bool turret_wiring_install() {
@@ -129,5 +135,6 @@ bool turret_wiring_install() {
   turret_services_table& s = turret_services_get();
   s.weapons_streamed_in = turret_install_weapon_hooks;
   s.turning_sound_release = turret_release_turning_sound;
+  s.effect_on_tag = effect_on_tag;
   return true;
 }

@@ -3,6 +3,7 @@
 #include "ai/vehicle_actions/vehicle_catalogue.h"
 #include "characters/human.h"
 #include "characters/vehicle_services.h"
+#include "destruction/material_effect_requests.h"
 #include "destruction/vehicle_services.h"
 #include "effects/vehicle_services.h"
 #include "physics/vehicle_contact.h"
@@ -10,6 +11,7 @@
 #include "vehicles/tables/vehicle_info_record.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_contact_sounds.h"
 #include "vehicles/vehicle_damage.h"
 #include "vehicles/vehicle_damage_hooks.h"
 #include "vehicles/vehicle_hooks.h"
@@ -37,6 +39,16 @@ bool bullet_hit(object* obj, object* shooter, float damage, const shot_record& h
 
 // ---- the destruction layer ----
 
+// An automobile's impacts and scrapes raise the material events of its material against the other
+// object's; the local player's own always show.
+void material_impact(int kind, object* vehicle, object* other, int strength, const vector3& position,
+                     bool local_player) {
+  material_effect_contact_event(kind, vehicle, other, strength, position, local_player);
+}
+void material_scrape(int event, object* vehicle, object* other, int size, const vector3& position) {
+  material_effect_contact_event(event, vehicle, other, size, position, false);
+}
+
 }  // namespace
 
 bool vehicle_damage_wiring_install() {
@@ -49,5 +61,8 @@ bool vehicle_damage_wiring_install() {
   damage.stats_note_damage = vehicle_stats_note_damage;
   // A rider of a vehicle destroyed under him replans at once.
   damage.ai_vehicle_destroyed = object_ask_replan;
+  vehicle_contact_hooks& contacts = vehicle_contact_hooks_get();
+  contacts.material_impact = material_impact;
+  contacts.material_scrape = material_scrape;
   return true;
 }

@@ -32,8 +32,8 @@ object* resolve_in_world(object_handle handle) { return object_from_handle(handl
 bool no_shatter_request(object*, uint32_t, const vector3&, const vector3&, object_handle) { return false; }
 void no_destroy_mark(object*) {}
 
-// missing: the effects' impact effect of colliding debris (the default of debris_impact_effect
-// plays none).
+// No debris is made with an impact effect of its own, so the default of debris_impact_effect plays
+// none.
 collision_damage_hooks defaults() {
   collision_damage_hooks d;
   d.impact_effect = impact_effect_none;

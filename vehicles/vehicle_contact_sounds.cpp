@@ -29,7 +29,7 @@ constexpr float PARALLEL_LIMIT = 0.0001f;
 
 vehicle_contact_notes g_notes;
 
-// missing: the destruction's material events of vehicle contacts; the events are counted.
+// The game installs the destruction's material events of vehicle contacts; these count them.
 void material_impact(int, object*, object*, int strength, const vector3&, bool) {
   ++g_notes.impact_events;
   g_notes.last_impact_strength = strength;

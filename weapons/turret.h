@@ -27,7 +27,7 @@ struct turret_services_table {
   void (*weapons_streamed_in)(turret* t);
   // The turning sound stops (nothing by default).
   void (*turning_sound_release)(turret* t);
-  // missing: the effects' effect row placed on a vehicle's tag (none by default).
+  // An effect row placed once at a vehicle's tag, attached to it (none by default).
   void (*effect_on_tag)(int effect, object* vehicle, int tag);
 };
 turret_services_table& turret_services_get();

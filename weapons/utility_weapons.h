@@ -104,8 +104,8 @@ struct utility_weapon_services {
   object_handle (*effect_create_at)(int row, const vector3& position, const matrix33& orientation, bool looping);
   void (*effect_move)(object_handle effect, const vector3& position, const matrix33& orientation);
   void (*effect_advance)(object_handle effect, float seconds);
-  // The particle count and size range of an effect's system.
-  // missing: the particle engine's count and size from game code; the default keeps the template's.
+  // The particle count and size range of an effect's system. The particle engine takes neither
+  // from game code, so the default keeps the template's.
   void (*effect_set_particles)(object_handle effect, int count, float size_min, float size_max);
   // The local player's camera push by a hit of `damage` coming from `from` (nothing by default).
   void (*push_camera_by_damage)(const vector3& from, float damage);

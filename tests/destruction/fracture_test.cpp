@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "destruction/ai_services.h"
+#include "destruction/building_render_model.h"
 #include "destruction/destroyed_volumes.h"
 #include "destruction/destruction_counts.h"
 #include "tests/destruction/destruction_fixture.h"
@@ -110,6 +111,33 @@ TEST_F(fracture_test, a_fragment_of_a_fixed_building_leaves_its_volume_for_the_n
   g_multi_match.network_mode = 1;
   EXPECT_EQ(destroyed_volume_create(min, max, b->orientation, b->position, 0), DESTROYED_VOLUME_NONE);
   destruction_ai_services_reset();
+}
+
+// Outside a match, every piece that leaves a fixed building not yet partly destroyed seeds a
+// crumble (the game plays it on the pieces it was joined to); a damaged or a dynamic building
+// seeds none.
+TEST_F(fracture_test, pieces_leaving_an_untouched_fixed_building_seed_its_crumble) {
+  const struct {
+    float damage_percent;
+    int32_t mtype;
+    int seeds;
+  } cases[] = {{0.0f, 0, 6}, {0.25f, 0, 0}, {0.0f, 1, 0}};
+  ASSERT_NE(load_grid("tower", 2, 6, 1), nullptr);
+  uint32_t shape_key = 710;
+  for (const auto& c : cases) {
+    building_render_model_clear();
+    fracture_hooks_get().crumble_piece = [](zvk_mover* b, uint32_t piece) {
+      building_crumble_seed_add(b, static_cast<uint16_t>(piece));
+    };
+    zvk_mover* b = building("tower", shape_key++);
+    anchor_bottom(b);
+    b->damage_percent = c.damage_percent;
+    b->mtype = c.mtype;
+    cut(b, range(0, 6), range(6, 12));
+    fracture_pass_run();
+    EXPECT_EQ(building_crumble_seed_count(), c.seeds) << "damage " << c.damage_percent << " motion " << c.mtype;
+  }
+  building_render_model_clear();
 }
 
 TEST_F(fracture_test, a_light_fragment_counts_as_mass_1) {

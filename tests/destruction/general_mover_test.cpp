@@ -284,6 +284,33 @@ TEST_F(general_mover_test, an_exploding_mover_queues_one_explosion) {
   ASSERT_TRUE(m->stream_in_out(false));
 }
 
+// Once the explosion the mover queued has run (no script point of the mover spent it), the
+// general mover breaks: its destruction step runs again and leaves it dead.
+TEST_F(general_mover_test, the_run_explosion_of_an_exploded_mover_breaks_it) {
+  ASSERT_TRUE(load_site(-1));
+  object_mover_hooks_get().explosion_lost = general_mover_explosion_lost;
+  static const explosion_info blast{"blast"};
+  level_object_info info;
+  info.flags |= LEVEL_OBJECT_HAS_DEATH_EXPLOSION;
+  info.death_explosion[0].info = &blast;
+  general_mover* m = chunk_object(0x200);
+  ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
+  give_info(m, &info, 10);
+  m->take_hit(OBJECT_HANDLE_NONE, 20.0f, nullptr, nullptr, OBJECT_HANDLE_NONE, HIT_KIND_EXPLOSION, 0);
+  for (int frame = 0; frame < 4; ++frame) general_mover_state_pass();
+  ASSERT_EQ(g_seen.explosions, 1);
+  ASSERT_TRUE(m->gm_flags & GM_EXPLODED);
+  EXPECT_FALSE(m->is_dead()) << "the explosion is still queued";
+  mover_stop_owned_effect(m, &blast);
+  EXPECT_TRUE(m->gm_flags & GM_BREAK);
+  EXPECT_FALSE(m->gm_flags & GM_EXPLODED);
+  general_mover_state_pass();
+  EXPECT_TRUE(m->is_dead());
+  EXPECT_EQ(g_seen.explosions, 1) << "breaking again queues no second explosion";
+  object_mover_hooks_reset();
+  ASSERT_TRUE(m->stream_in_out(false));
+}
+
 // Prefix effects start at the chunk tag they name and hold the explosion back until their time
 // is up; an explosion without a free request breaks the mover instead.
 TEST_F(general_mover_test, prefix_effects_delay_the_explosion_and_a_refused_request_breaks_the_mover) {

@@ -18,6 +18,7 @@
 #include "destruction/destruction_manager.h"
 #include "destruction/destruction_queue.h"
 #include "destruction/explosion_requests.h"
+#include "destruction/material_effect_requests.h"
 #include "destruction/zvk_mover.h"
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
@@ -708,6 +709,40 @@ TEST_F(object_mover_test, impact_overrides_come_from_the_hit_piece_point_else_th
   EXPECT_EQ(choose(m, -1, 9).effect, -1) << "a group past the table";
   counting_mover plain;
   EXPECT_FALSE(choose(&plain, -1, 0).has_table) << "no level-object state";
+}
+
+// A material effect request asks the mover's record for its own effect by kind: melee (7) takes the
+// melee override of the group, impact, slide and scrape the collision effect; the record's
+// "Min_impact_energy" is the mover's impact threshold.
+TEST_F(object_mover_test, the_level_object_record_gives_the_material_effects_and_threshold) {
+  ASSERT_NE(load_grid("bldg", 3, 1, 1), nullptr);
+  int32_t melee[] = {31, 32};
+  level_object_info info;
+  info.name = "test";
+  info.collision_impact_effect = 40;
+  info.min_impact_energy = 250.0f;
+  info.melee_overrides = melee;
+  info.melee_override_count = 2;
+  zvk_mover* m = building(&info, 618);
+  ASSERT_NE(m, nullptr);
+  const struct {
+    int kind, index;
+    int32_t effect;
+  } cases[] = {
+      {EFFECT_EVENT_MELEE, 0, 31},     {EFFECT_EVENT_MELEE, 1, 32},          {EFFECT_EVENT_MELEE, 2, -1},
+      {EFFECT_EVENT_MELEE, -1, -1},    {MATERIAL_EFFECT_IMPACT, 0, 40},      {MATERIAL_EFFECT_SLIDE, 0, 40},
+      {MATERIAL_EFFECT_SCRAPE, 0, 40}, {MATERIAL_EFFECT_SOFT_IMPACT, 0, -1}, {MATERIAL_EFFECT_EXPLOSION, 0, -1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(object_mover_own_effect(m, c.kind, c.index), c.effect) << "kind " << c.kind << " index " << c.index;
+  EXPECT_FLOAT_EQ(object_mover_impact_threshold(m), 250.0f);
+  counting_mover plain;
+  EXPECT_EQ(object_mover_own_effect(&plain, MATERIAL_EFFECT_IMPACT, 0), -1) << "no level-object record";
+  EXPECT_FLOAT_EQ(object_mover_impact_threshold(&plain), -1.0f);
+  // Through the requests: a threshold reached plays the smallest size, one missed none.
+  material_effect_hooks_get().object_impact_threshold = object_mover_impact_threshold;
+  EXPECT_EQ(material_effect_mover_threshold(&plain, m, 250.0f), 0) << "the second object answers for the first";
+  EXPECT_EQ(material_effect_mover_threshold(m, &plain, 249.0f), -1);
+  material_effect_hooks_reset();
 }
 
 }  // namespace

@@ -671,15 +671,16 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(multiplayer_services, party_mode), "the multiplayer modes subsystem"},
     // No Part gives the player a character mode: it is never 1.
     {SLOT(cloth_owner_hooks, player_character_mode_is_one), IMPLEMENTATION},
-    {SLOT(collision_damage_hooks, debris_impact_effect), MISSING("the effects' impact effect of colliding debris")},
+    // No debris creation record carries an impact effect: colliding debris plays none.
+    {SLOT(collision_damage_hooks, debris_impact_effect), IMPLEMENTATION},
     {SLOT(activity_services, physics_activity_notify_damage), "the activities subsystem"},
     {SLOT(collision_damage_hooks, resolve), IMPLEMENTATION},
     {SLOT(collision_request_hooks, joined), IMPLEMENTATION},
-    {SLOT(destruction_vehicle_services, vehicle_marked),
-     MISSING("the vehicles' data flags (0x4: marked for building damage)")},
+    // No vehicle row or state sets a vehicle data flag 0x4: no vehicle is marked for building damage.
+    {SLOT(destruction_vehicle_services, vehicle_marked), IMPLEMENTATION},
     {SLOT(multiplayer_services, vehicle_contact_ok), "the multiplayer networking subsystem"},
-    {SLOT(destruction_vehicle_services, vehicle_part_excluded),
-     MISSING("the building classes' excluded vehicle parts")},
+    // No building class names the flag that asks for excluded vehicle parts: no part is excluded.
+    {SLOT(destruction_vehicle_services, vehicle_part_excluded), IMPLEMENTATION},
     {SLOT(debris_budget_hooks, list_count), IMPLEMENTATION},
     {SLOT(debris_budget_hooks, list_at), IMPLEMENTATION},
     {SLOT(debris_budget_hooks, destroy_object), IMPLEMENTATION},
@@ -696,8 +697,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(activity_services, destruction_activity_notify_damage), "the activities subsystem"},
     {SLOT(activity_services, activity_mark_relevant), "the activities subsystem"},
     {SLOT(activity_services, note_damager), "the activities subsystem"},
-    {SLOT(destruction_handler_hooks, impulse_reference_mass),
-     MISSING("the effects' reference mass of a blast's push on pieces")},
+    // No effect material row carries a reference mass: a blast's push on pieces keeps the default 100.
+    {SLOT(destruction_handler_hooks, impulse_reference_mass), IMPLEMENTATION},
     {SLOT(destruction_handler_hooks, destroy_object), IMPLEMENTATION},
     {SLOT(destruction_handler_hooks, frame), IMPLEMENTATION},
     {SLOT(multiplayer_services, network_removal), "the multiplayer networking subsystem"},
@@ -713,7 +714,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(fracture_hooks, create_building), IMPLEMENTATION},
     {SLOT(fracture_hooks, destroy_object), IMPLEMENTATION},
     {SLOT(multiplayer_services, received_removals), "the multiplayer networking subsystem"},
-    {SLOT(fracture_hooks, crumble_piece), MISSING("the effects' crumble of a building piece")},
     {SLOT(fracture_hooks, resolve), IMPLEMENTATION},
     {SLOT(frame_hooks, system_requests), IMPLEMENTATION},
     {SLOT(interface_services, videos_update), "the front end and menus subsystem"},
@@ -726,7 +726,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_base_state_hooks, weapon_anim_group), IMPLEMENTATION},
     {SLOT(footstep_hooks, locomotion_markers), IMPLEMENTATION},
     {SLOT(footstep_hooks, ground_material), IMPLEMENTATION},
-    {SLOT(human_hit_hooks, impact_effect), MISSING("the impact effect of a struck human's contact with a surface")},
+    // No row names the effect or the source of a vehicle-struck human's contact: none plays.
+    {SLOT(human_hit_hooks, impact_effect), IMPLEMENTATION},
     // No upgrade row carries an explosion radius: a player's blasts keep their radii.
     {SLOT(human_hit_hooks, player_explosion_radius_scale), IMPLEMENTATION},
     // The item class has no use operation: nothing is used.
@@ -783,7 +784,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(machine_mover_hooks, effect_start), IMPLEMENTATION},
     {SLOT(machine_mover_hooks, effect_stop), IMPLEMENTATION},
     {SLOT(machine_mover_hooks, effect_destroy), IMPLEMENTATION},
-    {SLOT(machine_mover_hooks, effect_intensity), MISSING("the effects' intensity parameter of a machine's effect")},
     // No item record carries a mount record: no constraint host is a mounted item.
     {SLOT(constraint_object_hooks, item_mount_broken), IMPLEMENTATION},
     {SLOT(audio_services, impact_foley), "the audio subsystem"},
@@ -824,8 +824,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(interface_services, fog_lifted), "the map subsystem"},
     {SLOT(interface_services, region_loc_text_by_hash), "the user-interface subsystem"},
     {SLOT(multiplayer_services, team_mode), "the multiplayer modes subsystem"},
-    {SLOT(level_node_hooks, hotspot_effect_start), MISSING("the effects' object effect that marks a node")},
-    {SLOT(level_node_hooks, hotspot_effect_stop), MISSING("the effects' object effect that marks a node")},
     {SLOT(interface_services, node_target_marker_add), "the HUD subsystem"},
     {SLOT(interface_services, node_target_marker_remove), "the HUD subsystem"},
     // A vehicle keeps no "spawned" flag: a node's vehicle is not marked.
@@ -874,10 +872,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(machine_mover_hooks, body_angular_velocity), IMPLEMENTATION},
     {SLOT(machine_mover_hooks, body_activate), IMPLEMENTATION},
     {SLOT(audio_services, speaker_event), "the audio subsystem"},
-    {SLOT(machine_mover_hooks, grinder_impact), MISSING("the effects' grinder impact on a character")},
-    {SLOT(material_effect_hooks, object_effect), MISSING("the effects' material effect of an object's impact")},
-    {SLOT(material_effect_hooks, object_impact_threshold),
-     MISSING("the effects' impact threshold of an object's material")},
     {SLOT(material_effect_hooks, object_owns_piece), IMPLEMENTATION},
     {SLOT(material_effect_hooks, object_speed), IMPLEMENTATION},
     {SLOT(material_effect_hooks, object_from_handle), IMPLEMENTATION},
@@ -885,7 +879,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(npc_services, weapon_aim), MISSING("the weapon in use as the aim drift reads it")},
     {SLOT(activity_services, activity_hit), "the activities subsystem"},
     {SLOT(multiplayer_services, game_mode_removed), "the multiplayer networking subsystem"},
-    {SLOT(object_mover_hooks, explosion_lost), MISSING("the effects' explosion of a mover that loses its last piece")},
     {SLOT(audio_services, speaker_add), "the audio subsystem"},
     {SLOT(activity_services, district_liberated), "the activities subsystem"},
     {SLOT(object_mover_hooks, is_night), IMPLEMENTATION},
@@ -916,7 +909,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(interface_services, overlay_entities), "the user-interface subsystem"},
     {SLOT(activity_services, activities_notify), "the activities subsystem"},
     {SLOT(activity_services, raid_claims), "the activities subsystem"},
-    {SLOT(explosion_hooks, foliage_disturb), MISSING("the undergrowth's disturbance queue")},
     {SLOT(multiplayer_services, backpack_factor), "the multiplayer networking subsystem"},
     {SLOT(multiplayer_services, spectator_note), "the multiplayer networking subsystem"},
     {SLOT(activity_services, activity_suppresses), "the activities subsystem"},
@@ -933,12 +925,11 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(interface_services, weapons_map_icon_remove), "the map subsystem"},
     {SLOT(activity_services, weapons_activity_damage), "the activities subsystem"},
     {SLOT(multiplayer_services, is_client), "the multiplayer networking subsystem"},
-    {SLOT(turret_services_table, effect_on_tag), MISSING("the effects' effect row placed on a vehicle's tag")},
     {SLOT(multiplayer_services, is_multiplayer), "the multiplayer networking subsystem"},
     {SLOT(multiplayer_services, remote_player_fire_ray), "the multiplayer networking subsystem"},
     {SLOT(multiplayer_services, hit_valid_target), "the multiplayer modes subsystem"},
-    {SLOT(utility_weapon_services, effect_set_particles),
-     MISSING("the particle engine's count and size from game code")},
+    // The particle engine takes no particle count or size from game code: the arc trail keeps its template's.
+    {SLOT(utility_weapon_services, effect_set_particles), IMPLEMENTATION},
     // No character record keeps cash: the default keeps the local player's.
     {SLOT(item_touch_services, add_cash), IMPLEMENTATION},
     {SLOT(multiplayer_services, match_allows_touch), "the multiplayer lobby subsystem"},
@@ -996,8 +987,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(audio_services, engine_restart), "the audio subsystem"},
     {SLOT(audio_services, engine_fade_out), "the audio subsystem"},
     {SLOT(audio_services, engine_stop), "the audio subsystem"},
-    {SLOT(vehicle_contact_hooks, material_impact), MISSING("the destruction's material events of vehicle contacts")},
-    {SLOT(vehicle_contact_hooks, material_scrape), MISSING("the destruction's material events of vehicle contacts")},
     {SLOT(multiplayer_services, automobile_multi_object_register), "the multiplayer networking subsystem"},
     {SLOT(multiplayer_services, walker_multi_object_register), "the multiplayer networking subsystem"},
     {SLOT(multiplayer_services, multi_exchange), "the multiplayer networking subsystem"},
@@ -1012,7 +1001,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(automobile_input_hooks, camera_vehicle_value), IMPLEMENTATION},
     {SLOT(audio_services, voice_lines_cancel), "the audio subsystem"},
     {SLOT(script_services, avoid_despawning_requested), "the mission scripts subsystem"},
-    {SLOT(stimulus_hooks, building_stress_value), MISSING("the stress value a building reports to its listeners")},
+    // No building operation gives a stress value apart from the stimulus's own sum: a building reports none.
+    {SLOT(stimulus_hooks, building_stress_value), IMPLEMENTATION},
     // No row of the weapon table carries a throw or release sound: none plays.
     {SLOT(throw_services, play_sound), IMPLEMENTATION},
     // No row of the weapon table carries a kind value: no launcher is loaded with charges.

@@ -44,10 +44,10 @@
 #include "weapons/weapon_tweaks.h"
 #include "world/constraint_object.h"
 #include "world/human_actor.h"
-#include "world/object_hierarchy.h"
 #include "world/inventory_items.h"
 #include "world/object_attach.h"
 #include "world/object_classes.h"
+#include "world/object_hierarchy.h"
 #include "world/object_stream.h"
 
 namespace {

@@ -15,12 +15,15 @@
 #include "characters/player.h"
 #include "characters/player_finds.h"
 #include "characters/player_inventory.h"
+#include "characters/player_life.h"
 #include "characters/player_progress.h"
 #include "characters/player_squads.h"
 #include "destruction/building_damage.h"
 #include "destruction/zvk_mover.h"
+#include "effects/effect_tables.h"
 #include "effects/material_effects.h"
 #include "effects/matfx_table.h"
+#include "effects/object_effect.h"
 #include "render/resources/skin_instance.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
@@ -158,8 +161,8 @@ void remove_player_effect(player*, int32_t* handles, int capacity, int32_t* body
   *body_handle = -1;
 }
 
-// The named item made at the player's transform and hung from the player in the attachment slot;
-// false when the item table has no such row or no item could be made.
+// The named item made at the player's transform and hung from the player in the attachment slot,
+// following him; false when the item table has no such row or no item could be made.
 bool attach_item(player* p, const char* name, int slot) {
   const item_info* row = name ? item_info_find(name) : nullptr;
   if (!p || !row) {
@@ -175,7 +178,8 @@ bool attach_item(player* p, const char* name, int slot) {
   // The upgrade makes it again whenever the player is made: it is not written with a zone.
   it->flags_a |= OBJECT_A_NOT_IN_ZONE_STATE;
   it->attach_slot = slot;
-  if (object_attach_child(it, p)) return true;
+  // Hung at the player's origin with an attach record, so the follow pass carries it with him.
+  if (object_attach_to_tag(p, it, -1, -1, false, false)) return true;
   object_destroy(it, &world_main(), false);
   return false;
 }
@@ -196,6 +200,24 @@ bool has_armour(const player* p) { return item_in_slot(p, PROGRESS_SLOT_ARMOUR, 
 // The straps of the jetpack slot are placed again (after the armour changed the body's outline).
 void refresh_straps(player* p) {
   if (item* straps = item_in_slot(p, PROGRESS_SLOT_JETPACK, "Jetpack_straps")) object_mark_moved(straps, true);
+}
+
+// The jetpack's flame: the "jetpack" effect at the carried pack's rack tag, attached to the pack;
+// none without the pack in its slot or the effect row.
+object_handle jetpack_flame_start(player* p) {
+  item* pack = item_in_slot(p, PROGRESS_SLOT_JETPACK, "Jetpack");
+  const int row = effect_find_index("jetpack");
+  if (!pack || row < 0) return OBJECT_HANDLE_NONE;
+  return effect_create_on_object_by_index(pack->handle, row, pack->find_tag("Attach_To_Rack"), true, p->handle, 1.0f);
+}
+
+void jetpack_flame_stop(object_handle effect) {
+  if (object_effect* e = object_effect_from_handle(effect)) object_effect_stop(e, 1);
+}
+
+// The fuel left is the flame's parameter 5.
+void jetpack_flame_fuel(object_handle effect, float fuel) {
+  if (object_effect* e = object_effect_from_handle(effect)) object_effect_set_param(e, 5, fuel);
 }
 
 // A bought hammer takes the melee slot (a hammer the item table does not know leaves the old one).
@@ -225,6 +247,10 @@ bool progress_wiring_install() {
   progress.refresh_straps = refresh_straps;
   progress.effect_add = add_player_effect;
   progress.effect_remove = remove_player_effect;
+  player_life_hooks& life = player_life_hooks_get();
+  life.jetpack_effect_start = jetpack_flame_start;
+  life.effect_stop = jetpack_flame_stop;
+  life.effect_set_fuel = jetpack_flame_fuel;
   building_damage_hooks_get().player_play_time = local_play_time_mark;
   zvk_mover_hooks& mover = zvk_mover_hooks_get();
   mover.player_play_time = local_play_time;

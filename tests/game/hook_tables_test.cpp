@@ -744,9 +744,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(player_inventory_hooks, item_claims), IMPLEMENTATION},
     {SLOT(player_inventory_hooks, item_own_pick_up), IMPLEMENTATION},
     {SLOT(player_inventory_hooks, item_by_name), IMPLEMENTATION},
-    {SLOT(player_life_hooks, jetpack_effect_start), MISSING("the jetpack's flame effect with its fuel value")},
-    {SLOT(player_life_hooks, effect_stop), MISSING("the jetpack's flame effect with its fuel value")},
-    {SLOT(player_life_hooks, effect_set_fuel), MISSING("the jetpack's flame effect with its fuel value")},
     {SLOT(human_movement_hooks, blend_up), IMPLEMENTATION},
     // No Part says when a render instance reports itself ready: every human is ready.
     {SLOT(human_movement_hooks, render_instance_ready), IMPLEMENTATION},

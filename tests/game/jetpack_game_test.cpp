@@ -2,8 +2,10 @@
 // the air arms the jetpack, holding the key thrusts it upwards, and the boost is recorded as
 // metrics event 31 in the metrics log.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,13 @@
 #include "base/keyboard.h"
 #include "characters/player.h"
 #include "characters/player_life.h"
+#include "characters/player_progress.h"
+#include "effects/object_effect.h"
 #include "tests/game/demo_game.h"
+#include "weapons/item.h"
+#include "weapons/item_table.h"
+#include "world/object.h"
+#include "world/object_attach.h"
 #include "world/player_services.h"
 
 namespace {
@@ -117,6 +125,81 @@ TEST_F(jetpack_game, a_second_jump_in_the_air_thrusts_the_jetpack_and_records_ev
   EXPECT_LE(n[NOTE_UP_SPEED_MM], 5200) << "the climb tends to 5 m/s";
   EXPECT_EQ(n[NOTE_THRUST_AFTER], 0) << "the key up ends the thrust";
   EXPECT_EQ(n[NOTE_EVENTS_31], 1) << "one boost, one record";
+}
+
+// The bought jetpack: the pack hangs on his back, and while he thrusts its flame burns attached to
+// it at the rack tag under the tanks, its parameter 5 following the fuel; the key up stops it.
+enum flame_note : int {
+  FLAME_PACK,    // the pack hangs from the player
+  FLAME_FRAMES,  // thrust frames with a live flame on the pack
+  FLAME_LOW_MM,  // the lowest and highest the flame stood above the pack's origin
+  FLAME_HIGH_MM,
+  FLAME_BEHIND_MM,      // the least distance the flame stood behind the pack's origin
+  FLAME_FUEL_FOLLOWS,   // thrust frames whose parameter 5 is the fuel
+  FLAME_STOPPED_AFTER,  // the handle cleared and the flame stopping or gone once the key is up
+};
+object_handle g_flame = OBJECT_HANDLE_NONE;
+
+item* carried_pack(const player* p) {
+  for (object* c = p->first_child; c; c = object_next_child(p, c))
+    if (item* it = item_from_object(c); it && it->info && std::strcmp(it->info->name, "Jetpack") == 0) return it;
+  return nullptr;
+}
+
+void observe_flame(float) {
+  static uint32_t frame = 0;
+  ++frame;
+  player* p = local_player_get();
+  if (!p) return;
+  int32_t* n = g_demo.notes;
+  switch (frame) {
+    case SETUP_FRAME:
+      p->meta.upgrades[UPGRADE_JETPACK].available = 0xffff;
+      upgrade_purchase(&p->meta, UPGRADE_JETPACK, false, true);
+      break;
+    case JUMP_FRAME: keyboard_post(KEY_SPACE, true, 0); break;
+    case JUMP_UP_FRAME: keyboard_post(KEY_SPACE, false, 0); break;
+    case AGAIN_FRAME: keyboard_post(KEY_SPACE, true, 0); break;
+    case RELEASE_FRAME: keyboard_post(KEY_SPACE, false, 0); break;
+    case COUNT_FRAME: {
+      const object_effect* e = object_effect_from_handle(g_flame);
+      n[FLAME_STOPPED_AFTER] = p->jetpack_effect == OBJECT_HANDLE_NONE && (!e || e->stop_level >= 1);
+      break;
+    }
+    default: break;
+  }
+  const item* pack = carried_pack(p);
+  if (frame > SETUP_FRAME && pack) n[FLAME_PACK] = 1;
+  if (!pack || !(p->jetpack_flags & JETPACK_THRUSTING)) return;
+  object_effect* e = object_effect_from_handle(p->jetpack_effect);
+  if (!e || e->parent_handle != pack->handle) return;
+  g_flame = e->handle;
+  ++n[FLAME_FRAMES];
+  const vector3 offset = e->position - pack->position;
+  const int32_t up = static_cast<int32_t>(offset.y * MM);
+  const int32_t behind = static_cast<int32_t>(-vector3_dot(offset, pack->orientation.forward) * MM);
+  const bool first = n[FLAME_FRAMES] == 1;
+  n[FLAME_LOW_MM] = first ? up : std::min(n[FLAME_LOW_MM], up);
+  n[FLAME_HIGH_MM] = first ? up : std::max(n[FLAME_HIGH_MM], up);
+  n[FLAME_BEHIND_MM] = first ? behind : std::min(n[FLAME_BEHIND_MM], behind);
+  float fuel = -1.0f;
+  if (object_effect_param(e, 5, &fuel) && std::fabs(fuel - p->jetpack_fuel) < 1e-6f) ++n[FLAME_FUEL_FOLLOWS];
+}
+
+TEST_F(jetpack_game, the_bought_jetpacks_flame_burns_under_the_pack_while_he_thrusts) {
+  frame_time_us_ = FRAME_US;
+  const demo_result r = run(nullptr, FRAMES, observe_flame);
+  ASSERT_EQ(r.exit_code, 0);
+  const int32_t* n = r.notes;
+  ASSERT_EQ(n[FLAME_PACK], 1) << "the purchase hangs the pack on him";
+  const int32_t thrust = static_cast<int32_t>(RELEASE_FRAME - AGAIN_FRAME - 1);
+  EXPECT_EQ(n[FLAME_FRAMES], thrust) << "a flame on the pack every thrust frame";
+  // The rack tag: 0.93 m up the pack, 0.26 m behind its origin, under the tanks on his back.
+  EXPECT_GE(n[FLAME_LOW_MM], 880) << "the flame sits at the rack, under the tanks";
+  EXPECT_LE(n[FLAME_HIGH_MM], 980);
+  EXPECT_GE(n[FLAME_BEHIND_MM], 200) << "on his back";
+  EXPECT_GE(n[FLAME_FUEL_FOLLOWS], thrust - 1) << "the flame's parameter 5 follows the fuel";
+  EXPECT_EQ(n[FLAME_STOPPED_AFTER], 1) << "the key up stops the flame";
 }
 
 }  // namespace

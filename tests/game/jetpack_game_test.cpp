@@ -130,9 +130,10 @@ TEST_F(jetpack_game, a_second_jump_in_the_air_thrusts_the_jetpack_and_records_ev
 // The bought jetpack: the pack hangs on his back, and while he thrusts its flame burns attached to
 // it at the rack tag under the tanks, its parameter 5 following the fuel; the key up stops it.
 enum flame_note : int {
-  FLAME_PACK,    // the pack hangs from the player
-  FLAME_FRAMES,  // thrust frames with a live flame on the pack
-  FLAME_LOW_MM,  // the lowest and highest the flame stood above the pack's origin
+  FLAME_PACK,          // the pack hangs from the player
+  FLAME_PACK_AWAY_MM,  // the farthest the pack's origin was from his (it follows him up)
+  FLAME_FRAMES,        // thrust frames with a live flame on the pack
+  FLAME_LOW_MM,        // the lowest and highest the flame stood above the pack's origin
   FLAME_HIGH_MM,
   FLAME_BEHIND_MM,      // the least distance the flame stood behind the pack's origin
   FLAME_FUEL_FOLLOWS,   // thrust frames whose parameter 5 is the fuel
@@ -169,7 +170,14 @@ void observe_flame(float) {
     default: break;
   }
   const item* pack = carried_pack(p);
-  if (frame > SETUP_FRAME && pack) n[FLAME_PACK] = 1;
+  if (frame > SETUP_FRAME && pack) {
+    n[FLAME_PACK] = 1;
+    // This pass runs before the attachments': the pack stands where he stood a frame ago.
+    static vector3 last_frame = p->position;
+    const int32_t away = static_cast<int32_t>(vector3_length(pack->position - last_frame) * MM);
+    last_frame = p->position;
+    n[FLAME_PACK_AWAY_MM] = std::max(n[FLAME_PACK_AWAY_MM], away);
+  }
   if (!pack || !(p->jetpack_flags & JETPACK_THRUSTING)) return;
   object_effect* e = object_effect_from_handle(p->jetpack_effect);
   if (!e || e->parent_handle != pack->handle) return;
@@ -192,6 +200,7 @@ TEST_F(jetpack_game, the_bought_jetpacks_flame_burns_under_the_pack_while_he_thr
   ASSERT_EQ(r.exit_code, 0);
   const int32_t* n = r.notes;
   ASSERT_EQ(n[FLAME_PACK], 1) << "the purchase hangs the pack on him";
+  EXPECT_LE(n[FLAME_PACK_AWAY_MM], 10) << "the pack goes up with him";
   const int32_t thrust = static_cast<int32_t>(RELEASE_FRAME - AGAIN_FRAME - 1);
   EXPECT_EQ(n[FLAME_FRAMES], thrust) << "a flame on the pack every thrust frame";
   // The rack tag: 0.93 m up the pack, 0.26 m behind its origin, under the tanks on his back.

@@ -68,11 +68,18 @@ std::vector<int> log_events(const char* path) {
   return events;
 }
 
+// The jump key: down to jump, up, down again in the air to thrust, up to stop.
+void post_jump_keys(uint32_t frame) {
+  if (frame == JUMP_FRAME || frame == AGAIN_FRAME) keyboard_post(KEY_SPACE, true, 0);
+  if (frame == JUMP_UP_FRAME || frame == RELEASE_FRAME) keyboard_post(KEY_SPACE, false, 0);
+}
+
 void observe(float) {
   static uint32_t frame = 0;
   ++frame;
   player* p = local_player_get();
   if (!p) return;
+  post_jump_keys(frame);
   int32_t* notes = g_demo.notes;
   notes[NOTE_PLAYER] = 1;
   switch (frame) {
@@ -83,10 +90,6 @@ void observe(float) {
       notes[NOTE_LOG_OPEN] = metrics_open_log(g_log_path.c_str()) ? 1 : 0;
       g_ground_y = p->position.y;
       break;
-    case JUMP_FRAME: keyboard_post(KEY_SPACE, true, 0); break;
-    case JUMP_UP_FRAME: keyboard_post(KEY_SPACE, false, 0); break;
-    case AGAIN_FRAME: keyboard_post(KEY_SPACE, true, 0); break;
-    case RELEASE_FRAME: keyboard_post(KEY_SPACE, false, 0); break;
     case COUNT_FRAME: {
       notes[NOTE_THRUST_AFTER] = (p->jetpack_flags & JETPACK_THRUSTING) != 0;
       metrics_flush();
@@ -152,16 +155,13 @@ void observe_flame(float) {
   ++frame;
   player* p = local_player_get();
   if (!p) return;
+  post_jump_keys(frame);
   int32_t* n = g_demo.notes;
   switch (frame) {
     case SETUP_FRAME:
       p->meta.upgrades[UPGRADE_JETPACK].available = 0xffff;
       upgrade_purchase(&p->meta, UPGRADE_JETPACK, false, true);
       break;
-    case JUMP_FRAME: keyboard_post(KEY_SPACE, true, 0); break;
-    case JUMP_UP_FRAME: keyboard_post(KEY_SPACE, false, 0); break;
-    case AGAIN_FRAME: keyboard_post(KEY_SPACE, true, 0); break;
-    case RELEASE_FRAME: keyboard_post(KEY_SPACE, false, 0); break;
     case COUNT_FRAME: {
       const object_effect* e = object_effect_from_handle(g_flame);
       n[FLAME_STOPPED_AFTER] = p->jetpack_effect == OBJECT_HANDLE_NONE && (!e || e->stop_level >= 1);

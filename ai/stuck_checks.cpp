@@ -43,8 +43,14 @@ void ai_stuck_hooks_reset() { g_hooks = DEFAULTS; }
 ai_stuck_hooks& ai_stuck_hooks_get() { return g_hooks; }
 
 void npc_stuck_check_one(npc* n) {
-  if (!n || !tries_to_move(n)) return;
+  if (!n) return;
   npc_stuck_state& s = n->stuck;
+  // A human standing still keeps no sample: the next move starts a fresh one, so it is not judged
+  // on its first frame against where it stood before it set off.
+  if (!tries_to_move(n)) {
+    s.short_timer = timestamp{};
+    return;
+  }
   const bool due = !timestamp_valid(s.short_timer) || timestamp_time_since(s.short_timer) > AI_STUCK_SAMPLE_MS;
   if (!due) return;
   const bool first = !timestamp_valid(s.short_timer);

@@ -278,6 +278,24 @@ INSTANTIATE_TEST_SUITE_P(walks, stuck_arc_test,
                          ::testing::Values(slow_walk{true, 0.02f, false}, slow_walk{true, 0.0f, true},
                                            slow_walk{false, 0.02f, true}));
 
+// A walker stopped as stuck that sets off again once its retry time is over is not stopped on the
+// first frame of the new move (against the sample taken where it was stopped, which would stop it
+// again at every retry): the check samples afresh and stops it only after a second without headway.
+TEST_F(stuck_test, a_move_after_standing_still_is_judged_from_where_it_starts) {
+  npc& n = npcs_[0];
+  walk(n, 0.2f, 0.0f, 1100);
+  ASSERT_NE(n.stuck.move_flags & NPC_MOVE_STUCK, 0u);
+  walk(n, 0.0f, 0.0f, 1100);
+  infos_[0].planner.flags = 0;
+  next_frame();
+  ASSERT_EQ(ai_move_to(&infos_[0], {40.0f, 0.0f, 0.0f}, HUMAN_SUB_WALK, 0, 2, nullptr), AI_MOVE_IN_PLACE);
+  walk(n, 0.0f, 0.0f, 100);  // the first frame of the move, before the walker gets going
+  EXPECT_EQ(n.stuck.move_flags & NPC_MOVE_STUCK, 0u);
+  EXPECT_TRUE(human_has_path(&n));
+  walk(n, 0.0f, 0.0f, 1000);
+  EXPECT_NE(n.stuck.move_flags & NPC_MOVE_STUCK, 0u) << "a second without headway still stops it";
+}
+
 TEST_F(stuck_test, the_long_check_marks_a_follower_that_stays_within_one_and_a_half_metres_for_five_seconds) {
   ai_stuck_hooks_get().follows_leader_or_player = [](const npc*) { return true; };
   npc& n = npcs_[0];

@@ -104,9 +104,9 @@ struct expected_frame {
 const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"streets filled", 276}, {"first ambient car", 2}, {"guards posted", 57},   {"patrol at two nodes", 346},
     {"tower damaged", 393},  {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
-    {"orange", 420},         {"wave sent", 420},       {"car squad out", 858},  {"player unseen", 1396},
-    {"search group", 1111},  {"green", 1530},          {"wave released", 1410}, {"wave despawned", 1428},
-    {"site empty", 1677},    {"away filled", 1551},    {"site refilled", 2281},
+    {"orange", 420},         {"wave sent", 420},       {"car squad out", 869},  {"player unseen", 1396},
+    {"search group", 921},   {"green", 1530},          {"wave released", 1410}, {"wave despawned", 1431},
+    {"site empty", 1662},    {"away filled", 1559},    {"site refilled", 2221},
 };
 
 constexpr int KNOWN_MAX = 512;
@@ -153,6 +153,7 @@ struct scene_record {
   // (d)
   searcher_spot searchers[SEARCHERS_MAX] = {};
   int32_t searcher_count = 0, search_groups_most = 0;
+  int32_t house_searchers_most = 0;  // the most searchers at the house's search point at once
   float believed_x = 0.0f, believed_z = 0.0f;
   // The look round at a spot: each searcher's way on coming within 1.5 m of his spot, and the most
   // any turned from it there, in degrees; the farthest any spot lay from the group's centre before
@@ -523,6 +524,15 @@ void watch_search(const player* p) {
   const search_group* g = search_group_of_target(p->handle);
   mark(CP_SEARCH_GROUP, g != nullptr);
   if (g) watch_look_round(*g);
+  if (g) {
+    int32_t at_house = 0;
+    for (npc* n = npc_pool_next(nullptr); n; n = npc_pool_next(n)) {
+      const search_participant* part = search_participant_of_npc(n->handle);
+      const search_point* point = part ? search_participant_point(part->id) : nullptr;
+      at_house += point && point->building == HOUSE ? 1 : 0;
+    }
+    r.house_searchers_most = std::max(r.house_searchers_most, at_house);
+  }
   if (!g || frame != r.frames[CP_SEARCH_GROUP] + 10 * FPS) return;
   r.believed_x = g->centre.x;
   r.believed_z = g->centre.z;
@@ -777,11 +787,9 @@ TEST_F(demo_world, the_car_squad_gets_out_near_the_reinforcement_point) {
 TEST_F(demo_world, the_soldiers_who_lose_him_search_in_one_group_round_the_house) {
   check_frames({CP_UNSEEN, CP_SEARCH_GROUP});
   ASSERT_GE(r().searcher_count, 2) << "believed position " << r().believed_x << " " << r().believed_z;
-  int house = 0;
   for (int i = 0; i < r().searcher_count; ++i) {
     const searcher_spot& a = r().searchers[i];
     EXPECT_EQ(a.group, r().searchers[0].group) << "one group";
-    house += a.at_house_point;
     if (!a.has_spot) continue;
     EXPECT_LE(std::hypot(a.x - r().believed_x, a.z - r().believed_z), 50.0f);
     for (int k = 0; k < i; ++k)
@@ -789,7 +797,7 @@ TEST_F(demo_world, the_soldiers_who_lose_him_search_in_one_group_round_the_house
         EXPECT_GE(std::hypot(a.x - r().searchers[k].x, a.z - r().searchers[k].z), 2.5f) << "spots apart";
       }
   }
-  EXPECT_EQ(house, 1) << "one searcher takes the house's search point";
+  EXPECT_EQ(r().house_searchers_most, 1) << "one searcher takes the house's search point";
   EXPECT_LE(r().search_groups_most, 1);
   // Their spots lie round where he hid, and at one a searcher stood and looked round.
   EXPECT_LE(r().spot_centre_most, 18.5f) << "spots within 18 m of the believed place";

@@ -873,7 +873,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(material_effect_hooks, object_speed), IMPLEMENTATION},
     {SLOT(material_effect_hooks, object_from_handle), IMPLEMENTATION},
     {SLOT(mover_fader_hooks, owner_from_handle), IMPLEMENTATION},
-    {SLOT(npc_services, weapon_aim), MISSING("the weapon in use as the aim drift reads it")},
     {SLOT(activity_services, activity_hit), "the activities subsystem"},
     {SLOT(multiplayer_services, game_mode_removed), "the multiplayer networking subsystem"},
     {SLOT(audio_services, speaker_add), "the audio subsystem"},

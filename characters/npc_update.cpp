@@ -35,6 +35,11 @@ constexpr int MOVE_KIND_COVER_FIRST = 20;
 constexpr int MOVE_KIND_COVER_LAST = 23;
 constexpr float DEGREES_TO_RADIANS = 0.017453f;
 constexpr int DIFFICULTY_AIM_ERROR = 3;
+constexpr uint32_t AIM_DRIFT_SEED = 0x61696d64u;
+
+// The aim drift's own generator: its wobble draws leave the sequences of the program-wide generator
+// (the choices of plans, paths and animations) as they are; reseeded with each world.
+mt_random_generator g_drift_random{AIM_DRIFT_SEED};
 
 bool rig_bound(const npc* n) { return n->anim && anim_player_has_rig(n->anim); }
 
@@ -173,6 +178,8 @@ void npcs_clear_bodies() {
   if (chosen) npc_start_removal(chosen, NPC_BODY_FADE_MS);
 }
 
+void npc_aim_drift_random_reset() { g_drift_random.seed_with(AIM_DRIFT_SEED); }
+
 void npc_update_aim_drift(npc* n, float frame_time) {
   if (!n || n->is_dead()) return;
   const npc_weapon_aim weapon = npc_services_get().weapon_aim(n);
@@ -189,10 +196,10 @@ void npc_update_aim_drift(npc* n, float frame_time) {
     drift.old_horizontal = drift.new_horizontal;
     drift.old_vertical = drift.new_vertical;
     drift.new_horizontal = -drift.old_horizontal;
-    drift.new_vertical = random_unit_float();
-    timestamp_percent_set(
-        drift.direction_timer,
-        random_int_range(profile->direction_min_ms, std::max(profile->direction_min_ms, profile->direction_max_ms)));
+    drift.new_vertical = mt_random_unit_float(g_drift_random);
+    timestamp_percent_set(drift.direction_timer,
+                          mt_random_int_range(g_drift_random, profile->direction_min_ms,
+                                              std::max(profile->direction_min_ms, profile->direction_max_ms)));
   }
   if (!target || target == n) return;
   const human* target_human = human_of(target);

@@ -17,6 +17,8 @@ void npcs_clear_bodies();
 // The body may be cleared away once `delay_ms` from now have passed (the clearing pass takes it).
 void human_body_clear_after(human* body, int32_t delay_ms);
 void npc_update_aim_drift(npc* n, float frame_time);
+// The aim drift's generator back at its seed (each world load), so runs of a world replay alike.
+void npc_aim_drift_random_reset();
 void npc_update_cover_aim(npc* n);
 // The locomotion pass's death step: a pending kill, the held items, the end of a removal.
 void npc_update_death(npc* n);

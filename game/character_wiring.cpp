@@ -12,6 +12,7 @@
 #include "characters/human_pass_services.h"
 #include "characters/human_passes.h"
 #include "characters/npc.h"
+#include "characters/npc_update.h"
 #include "characters/stimuli.h"
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
@@ -119,8 +120,12 @@ namespace {
 // A content package's character table (with its containers); the base table loads at start-up.
 bool character_tables_package_load(int package) { return package < 0 || character_tables_load(package, nullptr); }
 
-// The human module's shared data of a world: its character instances start empty.
-bool humans_world_load(int) { return humans_world_init(); }
+// The human module's shared data of a world: its character instances start empty and the aim
+// drift's generator at its seed.
+bool humans_world_load(int) {
+  npc_aim_drift_random_reset();
+  return humans_world_init();
+}
 
 // The container callbacks, the heads and the base character table (with the footstep table and
 // the containers), from the static memory pool. The package hook joins the table hooks here, after

@@ -744,6 +744,7 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(player_inventory_hooks, item_claims), IMPLEMENTATION},
     {SLOT(player_inventory_hooks, item_own_pick_up), IMPLEMENTATION},
     {SLOT(player_inventory_hooks, item_by_name), IMPLEMENTATION},
+    // The characters' own: the up axis blends through the human's animation controller.
     {SLOT(human_movement_hooks, blend_up), IMPLEMENTATION},
     // No Part says when a render instance reports itself ready: every human is ready.
     {SLOT(human_movement_hooks, render_instance_ready), IMPLEMENTATION},
@@ -763,6 +764,7 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_pose_services, in_render_world), IMPLEMENTATION},
     {SLOT(human_look_services, screen_size), IMPLEMENTATION},
     {SLOT(human_look_services, has_render_instance), IMPLEMENTATION},
+    // The characters' own: the object held is the throw taken and not yet released.
     {SLOT(human_pose_services, holds_object), IMPLEMENTATION},
     {SLOT(human_pose_services, operates_turret), IMPLEMENTATION},
     {SLOT(human_pass_table, players_update), IMPLEMENTATION},

@@ -72,7 +72,8 @@ TEST(renderer_run, switches_choose_the_profile_adapter_or_end_the_run) {
 // The GL device draws the renderer's frames into a window; the last presented frame, written at
 // exit, is the demo level's last picture: opaque everywhere (an uncleared frame has alpha 0) and
 // not one flat colour (the buildings stand out of the background). The frame drawn while the game
-// quits is not shown.
+// quits is not shown. The run draws its last frames only, in a small window: the software
+// rasteriser would spend most of the run on frames nobody looks at.
 TEST(renderer_run, gl_window_presents_the_renderer_frames) {
   x_display display;
   if (!display.start()) GTEST_SKIP() << "no display and no Xvfb: the GL window run is skipped";
@@ -89,8 +90,9 @@ TEST(renderer_run, gl_window_presents_the_renderer_frames) {
     std::string capture = dir.path + "frame.png";
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), {"timeout", "120", game_program(), "-verbose"});
-    program_result r = run_program(args, {"WAYLAND_DISPLAY", "ZVK_DATA", "ZVK_VIDEO", "SDL_VIDEODRIVER",
-                                          "ZVK_QUIT_AFTER_FRAMES=30", "ZVK_CAPTURE=" + capture});
+    program_result r =
+        run_program(args, {"WAYLAND_DISPLAY", "ZVK_DATA", "ZVK_VIDEO", "SDL_VIDEODRIVER", "ZVK_QUIT_AFTER_FRAMES=30",
+                           "ZVK_DRAW_FROM_FRAME=24", "ZVK_WINDOW=480x270", "ZVK_CAPTURE=" + capture});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("zvk: 30 frames run"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("through SDL's \"x11\" driver with OpenGL"), std::string::npos) << r.err;

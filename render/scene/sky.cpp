@@ -120,6 +120,7 @@ void star_field_init(rl_star_field& field) {
   for (int i = kept * 6; i < STAR_BILLBOARD_VERTICES; ++i)
     for (int16_t& v : field.billboards[i]) v = 0;
   field.built = true;
+  field.generation++;
 }
 
 rl_meteor_shower& meteor_shower() {

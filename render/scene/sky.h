@@ -48,6 +48,7 @@ struct rl_star_field {
   int16_t billboards[STAR_BILLBOARD_VERTICES][6] = {};  // 12 bytes each: star, then u, v
   float strength = 1.0f;
   bool built = false;
+  uint32_t generation = 0;  // counts the builds, so a drawer's derived data knows when to redo it
 };
 rl_star_field& star_field();
 // Builds both vertex arrays from the catalogue; twinkle phases come from the program's generator.

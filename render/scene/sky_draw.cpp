@@ -71,6 +71,58 @@ struct quad_strip {
   bool full() const { return quads >= QUADS_PER_BATCH; }
 };
 
+// The stars as the drawer reads them: direction, brightness and half size, worked out once for
+// each build of the field (their trigonometry never changes; the render thread draws them every
+// frame of the evening and the night), in the field's order: the points, then the billboards.
+struct star_view {
+  vector3 direction;
+  float light = 0.0f;
+  float half = 0.0f;
+};
+struct star_views {
+  const rl_star_field* field = nullptr;
+  uint32_t generation = 0;
+  int count = 0;
+  star_view stars[STAR_POINTS + STAR_BILLBOARDS];
+};
+star_views g_star_views;
+
+void add_star_view(star_views& views, const int16_t packed[4], float half) {
+  const float size = float(packed[2]) / STAR_FIXED_SCALE;
+  if (size <= 0.0f) return;  // an unused slot
+  const float latitude = float(packed[0]) / STAR_FIXED_SCALE, longitude = float(packed[1]) / STAR_FIXED_SCALE;
+  const float phase = float(packed[3]) / STAR_FIXED_SCALE;
+  star_view& v = views.stars[views.count++];
+  v.direction = {std::cos(latitude) * std::cos(longitude), -std::sin(latitude),
+                 std::cos(latitude) * std::sin(longitude)};
+  v.light = std::min(1.0f, 0.4f + size * 6.0f) * (0.8f + 0.2f * std::sin(phase * PI2));
+  v.half = half;
+}
+
+const star_views& star_views_of(const rl_star_field& field) {
+  star_views& views = g_star_views;
+  if (views.field == &field && views.generation == field.generation) return views;
+  views.field = &field;
+  views.generation = field.generation;
+  views.count = 0;
+  for (const auto& p : field.points) add_star_view(views, p, 0.5f);
+  for (int i = 0; i < STAR_BILLBOARD_VERTICES; i += 6) {
+    const int16_t* p = field.billboards[i];
+    add_star_view(views, p, 1.0f + float(p[2]) / STAR_FIXED_SCALE * 4.0f);
+  }
+  return views;
+}
+
+// The cosine of the widest angle from the view's axis at which a direction can still land in the
+// picture (its corner, with a few degrees to spare); -1 for an orthographic view.
+float view_cone_cosine(const rl_camera& camera, float width, float height) {
+  if (camera.orthographic != 0 || height <= 0.0f) return -1.0f;
+  const float tan_y = std::tan(camera.field_of_view * 0.5f * PI / 180.0f);
+  const float aspect = width / height;
+  const float corner = std::atan(tan_y * std::sqrt(1.0f + aspect * aspect)) + 5.0f * PI / 180.0f;
+  return corner >= PI ? -1.0f : std::cos(corner);
+}
+
 float sky_clock() { return g_time >= 0.0f ? g_time : float(rl_frame_time_ms()) * 0.001f; }
 
 // The sky's part of the renderer's start-up: the stars built, the meteors resting at the clock's
@@ -132,23 +184,17 @@ class sky_gl_backend final : public sky_draw_backend {
     if (shader < 0 || camera_ == nullptr) return;
     rl_constant_record strength = {{field.strength, 0.0f, 0.0f, 0.0f}, REG_STRENGTH};
     quad_strip strip;
-    auto star = [&](const int16_t packed[4], float half) {
-      float size = float(packed[2]) / STAR_FIXED_SCALE;
-      if (size <= 0.0f) return;  // an unused slot
-      float latitude = float(packed[0]) / STAR_FIXED_SCALE, longitude = float(packed[1]) / STAR_FIXED_SCALE;
-      float phase = float(packed[3]) / STAR_FIXED_SCALE;
-      vector3 d{std::cos(latitude) * std::cos(longitude), -std::sin(latitude),
-                std::cos(latitude) * std::sin(longitude)};
+    const star_views& views = star_views_of(field);
+    // Stars well outside the view's cone are not projected: none of them lands in the picture.
+    const vector3& axis = camera_->transform.orientation.forward;
+    const float cone = view_cone_cosine(*camera_, width_, height_);
+    for (int i = 0; i < views.count; ++i) {
+      const star_view& v = views.stars[i];
+      if (vector3_dot(v.direction, axis) < cone) continue;
       float x, y;
-      if (!project(d, &x, &y) || x < 0.0f || y < 0.0f || x >= width_ || y >= height_) return;
-      float light = std::min(1.0f, 0.4f + size * 6.0f) * (0.8f + 0.2f * std::sin(phase * PI2));
-      strip.add(x, y, half, grey(light));
+      if (!project(v.direction, &x, &y) || x < 0.0f || y < 0.0f || x >= width_ || y >= height_) continue;
+      strip.add(x, y, v.half, grey(v.light));
       if (strip.full()) flush(shader, strip, strength);
-    };
-    for (const auto& p : field.points) star(p, 0.5f);
-    for (int i = 0; i < STAR_BILLBOARD_VERTICES; i += 6) {
-      const int16_t* p = field.billboards[i];
-      star(p, 1.0f + float(p[2]) / STAR_FIXED_SCALE * 4.0f);
     }
     flush(shader, strip, strength);
   }

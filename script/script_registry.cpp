@@ -6,6 +6,7 @@
 #include "script/activity_services.h"
 #include "script/audio_services.h"
 #include "script/script_basic_atoms.h"
+#include "script/script_groups.h"
 #include "script/script_logic_functions.h"
 #include "script/ui_services.h"
 
@@ -21,7 +22,9 @@ bool script_register() {
       HOOK_TABLE(script_ui_services),
   };
   // clang-format on
-  // The atoms, one unit a call, before any script file is read.
+  // The group registry, which the mission and activity tables fill as they load, and the atoms,
+  // one unit a call, before any script file is read.
+  script_group_registry_init();
   return hook_tables_register(tables, static_cast<int>(std::size(tables))) && script_register_logic_functions() &&
          script_register_basic_atoms();
 }

@@ -216,5 +216,10 @@ void script_load_set_drop_reporter(script_drop_reporter reporter) { g_reporter =
 const script_load_counts& script_load_totals() { return g_totals; }
 void script_load_totals_clear() { g_totals = {}; }
 
+void script_exit_line() {
+  if (g_totals.files == 0) return;
+  std::printf("zvk: scripts: %d files read, %d built, %d dropped\n", g_totals.files, g_totals.built, g_totals.dropped);
+}
+
 bool script_state_save(cfile*) { return true; }
 bool script_state_load(cfile*) { return true; }

@@ -31,6 +31,8 @@ struct script_load_counts {
 };
 const script_load_counts& script_load_totals();
 void script_load_totals_clear();
+// "zvk: scripts: F files read, B built, D dropped" after a run that read a script file.
+void script_exit_line();
 
 // MINIMAL: the mission scripts subsystem: the script state; it is empty, so nothing is written or
 // read.

@@ -6,7 +6,7 @@
 
 namespace {
 
-// Room for every atom a Part names (70 functions, 75 events, 340 actions) and a margin for tests.
+// Room for every atom of the game (70 functions, 75 events, 340 actions) and a margin for tests.
 constexpr int ATOM_LIST_MAX = 512;
 
 struct atom_registration {

@@ -24,6 +24,7 @@
 #include "game/world_state_services_wiring.h"
 #include "physics/physics_world.h"
 #include "script/script_events.h"
+#include "script/script_load.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/interaction/interaction_state.h"
 #include "vehicles/vehicle.h"
@@ -188,6 +189,7 @@ const exit_line_row RUN_LINES[] = {
     {"physics", physics_world_exit_line},
     {"drive", automobile_drive_exit_line},
     {"vehicles", vehicles_exit_line},
+    {"scripts", script_exit_line},
     {"activity nodes", activity_nodes_exit_line},
     {"flyers", flyer_exit_line},
     {"vehicle damage", vehicle_damage_exit_line},

@@ -11,6 +11,7 @@
 #include "game/controls_wiring.h"
 #include "physics/physics_registry.h"
 #include "render/render_registry.h"
+#include "script/script_registry.h"
 #include "services/services_registry.h"
 #include "ui/ui_registry.h"
 #include "vehicles/vehicles_registry.h"
@@ -28,21 +29,10 @@ bool game_register() {
   // and both before the hooks the wiring adds.
   using registration = bool (*)();
   const registration registrations[] = {
-      ai_register,
-      vehicles_register,
-      effects_register,
-      weapons_register,
-      camera_register,
-      characters_register,
-      world_level_register,
-      destruction_register,
-      physics_register,
-      world_register,
-      app_register,
-      services_register,
-      ui_register,
-      render_register,
-      anim_library_hooks_register,
+      script_register,        ai_register,      vehicles_register,   effects_register,
+      weapons_register,       camera_register,  characters_register, world_level_register,
+      destruction_register,   physics_register, world_register,      app_register,
+      services_register,      ui_register,      render_register,     anim_library_hooks_register,
       controls_help_register,
   };
   // The action registry, built by the AI's registration, takes the built behaviour classes.

@@ -37,7 +37,7 @@ bool script_services_wiring_install() {
   script_services_get().vehicle_script_event = script_event;
   script_services_get().script_event_values = script_event;
   script_services_get().raise_event_value = script_raise_event_value;
-  script_services_get().load_file = script_load_file;
+  script_services_get().load_file = world_load_territory_scripts;
   script_services_get().state_save = script_state_save;
   script_services_get().state_load = script_state_load;
   return true;

@@ -36,6 +36,8 @@ const tool_command TOOL_COMMANDS[] = {
      nullptr},
     {"rig", tool_rig_main, "rig images (.rig_pc) from bone lists; list them", TOOL_RIG_HELP, nullptr},
     {"save", tool_save_main, "a saved game's slot record, lengths and digest check", TOOL_SAVE_HELP, nullptr},
+    {"script", tool_script_main, "mission script files (.scriptx): check, list; the registered atoms",
+     TOOL_SCRIPT_HELP, nullptr},
     {"shader", tool_shader_main, "shader files (.fxo_gl) from GLSL sources and a manifest; list them", TOOL_SHADER_HELP,
      nullptr},
     {"str2", tool_str2_main, "stream containers (.str2_pc) and package manifests (.asm_pc)", TOOL_STR2_HELP,

@@ -10,6 +10,7 @@
 #include "effects/effects_registry.h"
 #include "physics/physics_registry.h"
 #include "render/render_registry.h"
+#include "script/script_registry.h"
 #include "vehicles/vehicles_registry.h"
 #include "weapons/weapons_registry.h"
 #include "world/level/world_level_registry.h"
@@ -34,6 +35,7 @@ bool tool_register() {
       app_register,
       render_register,
       ai_register,
+      script_register,
   };
   // clang-format on
   for (registration add : registrations) {

@@ -129,6 +129,9 @@
 #include "render/core/rl_renderer.h"
 #include "render/resources/material_effect.h"
 #include "render/scene/scene_renderer.h"
+#include "script/activity_services.h"
+#include "script/audio_services.h"
+#include "script/ui_services.h"
 #include "services/activity_services.h"
 #include "services/audio_services.h"
 #include "services/interface_services.h"
@@ -190,6 +193,9 @@ const char* const TABLES[] = {
     "interface_services",
     "multiplayer_services",
     "script_services",
+    "script_activity_services",
+    "script_audio_services",
+    "script_ui_services",
     "activity_hooks",
     "ai_move_hooks",
     "ai_stuck_hooks",
@@ -429,11 +435,24 @@ const char* interface_of(const char* reason) {
   return nullptr;
 }
 
+// The tables in which a subsystem still being built asks another later one, each named after the
+// subsystem that will fill it (script/activity_services.h and the others).
+const struct {
+  const char* table;
+  const char* filler;
+} ASKING_TABLES[] = {
+    {"script_activity_services", "the activities subsystem"},
+    {"script_audio_services", "the audio subsystem"},
+    {"script_ui_services", "the user-interface subsystem"},
+};
+
 // Why a waiting slot of `table` is in the wrong place, or null: what waits on a later subsystem
-// lives in that subsystem's one services table, nowhere else.
+// lives in that subsystem's one services table, or in the table a later subsystem asks it through.
 const char* placement_refused(const char* table, const char* reason) {
   const char* interface = interface_of(reason);
   if (!interface || std::strcmp(table, interface) == 0) return nullptr;
+  for (const auto& asking : ASKING_TABLES)
+    if (std::strcmp(table, asking.table) == 0 && std::strcmp(reason, asking.filler) == 0) return nullptr;
   return "waits on a later subsystem outside its services table";
 }
 
@@ -999,6 +1018,19 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(automobile_input_hooks, camera_vehicle_value), IMPLEMENTATION},
     {SLOT(audio_services, voice_lines_cancel), "the audio subsystem"},
     {SLOT(script_services, avoid_despawning_requested), "the mission scripts subsystem"},
+    // The names behind the mission scripts' enumerated arguments, asked of the subsystems that own
+    // their tables.
+    {SLOT(script_activity_services, vrail_index), "the activities subsystem"},
+    {SLOT(script_activity_services, continuous_attack_index), "the activities subsystem"},
+    {SLOT(script_activity_services, air_bomb_index), "the activities subsystem"},
+    {SLOT(script_activity_services, raid_state_from_name), "the activities subsystem"},
+    {SLOT(script_audio_services, voice_line_find), "the audio subsystem"},
+    {SLOT(script_audio_services, voice_persona_index), "the audio subsystem"},
+    {SLOT(script_audio_services, unlocking_group_index), "the audio subsystem"},
+    {SLOT(script_audio_services, foley_id), "the audio subsystem"},
+    {SLOT(script_audio_services, pa_group_index), "the audio subsystem"},
+    {SLOT(script_audio_services, music_threshold_index), "the audio subsystem"},
+    {SLOT(script_ui_services, objective_index), "the user-interface subsystem"},
     // No building operation gives a stress value apart from the stimulus's own sum: a building reports none.
     {SLOT(stimulus_hooks, building_stress_value), IMPLEMENTATION},
     // No row of the weapon table carries a throw or release sound: none plays.
@@ -1218,6 +1250,11 @@ TEST(hook_table_reasons, a_slot_waiting_on_a_later_subsystem_lives_only_in_its_s
                {"weapons_multiplayer_services", "the multiplayer modes subsystem", false},
                {"activity_services", "the activities subsystem", true},
                {"script_services", "the activities subsystem", false},
+               {"script_activity_services", "the activities subsystem", true},
+               {"script_activity_services", "the audio subsystem", false},
+               {"script_audio_services", "the audio subsystem", true},
+               {"script_ui_services", "the user-interface subsystem", true},
+               {"script_ui_services", "the HUD subsystem", false},
                {"vehicle_damage_hooks", IMPLEMENTATION, true},
                {"fracture_hooks", "missing: the crumbling of a piece", true}};
   for (const auto& c : cases)

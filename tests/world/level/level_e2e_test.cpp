@@ -394,15 +394,23 @@ TEST_F(level_e2e_test, texture_collect_takes_each_texture_entry_of_a_container_o
   EXPECT_EQ(zone_stream_texture_collect("piece.zvkstitchx", names, 0, 1), 1);  // full
 }
 
-TEST_F(level_e2e_test, a_start_with_scripts_and_no_script_files_fails) {
+// A territory without script files starts with none; one whose file the loader refuses fails the
+// start, naming the file and the line.
+TEST_F(level_e2e_test, a_start_reads_the_territory_script_files_and_fails_on_a_refused_one) {
   const vector3 c = zone_center_from_name("terr_08_08");
   make_zone("terr_08_08", "0x880000", c.x, c.z);
-  script_services_get().load_file = script_load_file;  // the scripts' loader, as the game wires it
+  script_services_get().load_file = world_load_territory_scripts;  // the scripts' loader, as the game wires it
+  ASSERT_TRUE(world_request_level_load("terr_08_08", w_, true, false, -1));
+  game_state_queue_clear();
+  EXPECT_TRUE(level_start()) << message();
+  world_release();
+  std::ofstream(dir_.path + "terr_mission.scriptx") << "<root>\n  <script/>\n</root>\n";
   ASSERT_TRUE(world_request_level_load("terr_08_08", w_, true, false, -1));
   game_state_queue_clear();
   EXPECT_FALSE(level_start());
   script_services_reset();
-  EXPECT_NE(std::string(message()).find("no mission scripts"), std::string::npos) << message();
+  EXPECT_NE(std::string(message()).find("terr_mission.scriptx (line 1): no \"version\" element"), std::string::npos)
+      << message();
   world_release();
   EXPECT_EQ(w_->loaded_zone_count, 0);
 }

@@ -1,0 +1,26 @@
+#include "script/activity_services.h"
+
+#include "base/hook_table.h"
+
+namespace {
+
+// MINIMAL: the activities subsystem: its tables; no vehicle rail, continuous attack or air bomb is
+// known.
+int no_record(const char*) { return -1; }
+// MINIMAL: the activities subsystem: the raid tables; every raid state name is unknown (4).
+int no_raid_state(const char*) { return 4; }
+
+constexpr script_activity_services DEFAULTS{
+    .vrail_index = no_record,
+    .continuous_attack_index = no_record,
+    .air_bomb_index = no_record,
+    .raid_state_from_name = no_raid_state,
+};
+script_activity_services g_services = DEFAULTS;
+
+}  // namespace
+
+HOOK_TABLE_DEFINE(script_activity_services, g_services, DEFAULTS);
+
+script_activity_services& script_activity_services_get() { return g_services; }
+void script_activity_services_reset() { g_services = DEFAULTS; }

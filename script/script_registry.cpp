@@ -1,0 +1,30 @@
+#include "script/script_registry.h"
+
+#include <iterator>
+
+#include "base/hook_table.h"
+#include "script/activity_services.h"
+#include "script/audio_services.h"
+#include "script/script_basic_atoms.h"
+#include "script/script_groups.h"
+#include "script/script_logic_functions.h"
+#include "script/ui_services.h"
+
+bool script_register() {
+  static bool registered = false;
+  if (registered) return true;
+  registered = true;
+  // The folder's hook tables, one a line (base/hook_table.h).
+  // clang-format off
+  const hook_table_record tables[] = {
+      HOOK_TABLE(script_activity_services),
+      HOOK_TABLE(script_audio_services),
+      HOOK_TABLE(script_ui_services),
+  };
+  // clang-format on
+  // The group registry, which the mission and activity tables fill as they load, and the atoms,
+  // one unit a call, before any script file is read.
+  script_group_registry_init();
+  return hook_tables_register(tables, static_cast<int>(std::size(tables))) && script_register_logic_functions() &&
+         script_register_basic_atoms();
+}

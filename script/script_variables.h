@@ -1,0 +1,23 @@
+#pragma once
+// Script variables: the names a file declares and the slots that hold their handles.
+
+#include <cstdint>
+
+constexpr int SCRIPT_VARIABLE_SLOTS = 128;
+
+// Forgets the declared names (each file starts with none); the slot numbers keep counting.
+void script_variable_names_clear();
+// Declares a name: the next slot number, or its first slot when the file declared it already (the
+// second declaration still uses a number up); -1 when the slot would be 128 or more or the table is
+// full.
+int script_variable_declare(const char* name);
+// The slot of a name declared by the current file, -1 when unknown.
+int script_variable_slot(const char* name);
+// Every slot to not set and the declared count to 0 (level start).
+void script_variables_reset();
+int script_variable_declared_count();
+
+// A slot's handle when the slot is 0..127 and set, else -1.
+uint32_t script_variable_value(int slot);
+// False for a slot outside 0..127.
+bool script_variable_set(int slot, uint32_t handle);

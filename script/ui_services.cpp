@@ -1,0 +1,18 @@
+#include "script/ui_services.h"
+
+#include "base/hook_table.h"
+
+namespace {
+
+// MINIMAL: the user-interface subsystem: the objectives table; no objective is known.
+int no_objective(const char*, bool) { return -1; }
+
+constexpr script_ui_services DEFAULTS{.objective_index = no_objective};
+script_ui_services g_services = DEFAULTS;
+
+}  // namespace
+
+HOOK_TABLE_DEFINE(script_ui_services, g_services, DEFAULTS);
+
+script_ui_services& script_ui_services_get() { return g_services; }
+void script_ui_services_reset() { g_services = DEFAULTS; }

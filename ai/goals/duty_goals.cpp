@@ -3,6 +3,7 @@
 #include "ai/ai_despawn.h"
 #include "ai/ai_moods.h"
 #include "ai/ai_npc.h"
+#include "ai/behaviours/patrols.h"
 #include "ai/civilian/vehicle_use.h"
 #include "ai/goals/duty_services.h"
 #include "ai/goals/goal_rules.h"
@@ -403,10 +404,20 @@ int ai_follow_leader_evaluate(npc* n, const ai_world_state&) {
 
 namespace {
 
-bool member_lags(const object_squad* s, const object* leader) {
+// The member stands at the node the squad's patrol cursor points to: there he waits for his leader
+// to come and move the cursor on, so the leader who waited for him would wait for good.
+bool waits_at_patrol_node(const object_squad* s, const npc* leader, const npc* m) {
+  const object_patrol* patrol = leader->ai_info ? patrol_from_object(ai_squad_patrol(leader->ai_info)) : nullptr;
+  vector3 node;
+  return patrol && patrol_cursor_position(s, patrol, &node) && patrol_at_node(m->position, node);
+}
+
+bool member_lags(const object_squad* s, const npc* leader) {
   for (int i = 0; i < s->member_count; ++i) {
     const npc* m = npc_from_handle(s->members[i]);
-    if (m && m != leader && !const_cast<npc*>(m)->is_dead() && dist_sq(m, leader) > AI_SQUAD_LAG_SQUARED) return true;
+    if (m && m != leader && !const_cast<npc*>(m)->is_dead() && dist_sq(m, leader) > AI_SQUAD_LAG_SQUARED &&
+        !waits_at_patrol_node(s, leader, m))
+      return true;
   }
   return false;
 }

@@ -138,12 +138,29 @@ bool inside_targeted_building(const npc*, const player*) { return false; }
 
 }  // namespace
 
+namespace {
+
+// After the candidates within 75 degrees of the flight, the walk probes turned to either side of it:
+// a character against an edge of the mesh that faces the way he flees (a wall across it) finds his
+// way along the edge. None past the two sides.
+int flight_candidate(npc* n, const vector3& direction, int32_t attempt, float min_distance, float max_distance,
+                     vector3* found_direction, vector3* point) {
+  if (attempt < RETREAT_CANDIDATES)
+    return ai_retreat_candidate(n, direction, attempt, min_distance, max_distance, found_direction, point, nullptr);
+  const int side = attempt - RETREAT_CANDIDATES;
+  if (side > 1) return PROBE_NONE;
+  const vector3 across =
+      side == 0 ? vector3{direction.z, 0.0f, -direction.x} : vector3{-direction.z, 0.0f, direction.x};
+  return ai_probe_escape_direction(n, across, min_distance, max_distance, found_direction, point, nullptr);
+}
+
+}  // namespace
+
 int ai_flee_point_search(const vector3& direction, npc* n, float min_distance, float max_distance, int32_t attempts,
                          vector3* out) {
   if (!n || !out || attempts < 0) return 0;
   vector3 found_direction, point;
-  const int r =
-      ai_retreat_candidate(n, direction, attempts, min_distance, max_distance, &found_direction, &point, nullptr);
+  const int r = flight_candidate(n, direction, attempts, min_distance, max_distance, &found_direction, &point);
   if (r == PROBE_FAILED) return 2;
   if (r != PROBE_FOUND) return 0;
   // A point that is not finite, or too near to be a flight, counts as a failed candidate.

@@ -34,10 +34,10 @@ constexpr int DESPAWN_WALK = 1;
 constexpr int DESPAWN_RUN = 2;
 constexpr int DESPAWN_SPRINT = 3;
 
-// The flight-point search: a point the character can walk to along `direction` between `min_distance`
-// and `max_distance`, one candidate per call (the attempt counter says which). 1 found (into `out`,
-// always finite), 2 this candidate failed and another remains (the caller counts the attempt), 0
-// no candidate is left.
+// The flight-point search: a point the character can walk to along `direction` between
+// `min_distance` and `max_distance` (failing every candidate there, along either side of it), one
+// candidate per call (the attempt counter says which). 1 found (into `out`, always finite), 2 this
+// candidate failed and another remains (the caller counts the attempt), 0 no candidate is left.
 int ai_flee_point_search(const vector3& direction, npc* n, float min_distance, float max_distance, int32_t attempts,
                          vector3* out);
 

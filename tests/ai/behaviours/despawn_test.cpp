@@ -3,6 +3,7 @@
 // it stops and waits 2 to 3 s before it searches again, never moving to a point it did not find).
 #include "ai/behaviours/despawn.h"
 #include "ai/behaviours/vehicle_despawn.h"
+#include "ai/combat/combat_probes.h"
 #include "world/level_objects/path_road.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,24 @@ TEST_F(despawn_test, the_flight_point_lies_away_from_the_player_between_4_and_20
   EXPECT_LE(d, DESPAWN_FLIGHT_MAX + 0.5f);
   EXPECT_GT(point.z - n_->position.z, 0.0f) << "away from the player";
   EXPECT_EQ(ai_flee_point_search(away, n_, 4.0f, 20.0f, -1, &point), 0);
+}
+
+TEST_F(despawn_test, against_the_mesh_edge_across_his_flight_the_point_lies_along_the_edge) {
+  walkable(24.0f);
+  // 0.3 m inside the square's north edge with a wall beyond it, fleeing north: the walk probes
+  // north end at the edge and the other candidates stand in the wall; a side probe walks along it.
+  box({0.0f, 1.0f, 26.0f}, {30.0f, 2.0f, 2.1f});
+  n_->set_transform(n_->position + vector3{0.0f, 0.0f, 23.7f}, n_->orientation, true);
+  const vector3 away{0.0f, 0.0f, 1.0f};
+  vector3 point{NAN, NAN, NAN};
+  int found = 2;
+  int attempts = 0;
+  for (; found == 2 && attempts < 10; ++attempts)
+    found = ai_flee_point_search(away, n_, DESPAWN_FLIGHT_MIN, DESPAWN_FLIGHT_MAX, attempts, &point);
+  ASSERT_EQ(found, 1);
+  EXPECT_GT(attempts, RETREAT_CANDIDATES) << "found by a side probe, after every candidate of the flight";
+  EXPECT_GE(std::fabs(point.x - n_->position.x), DESPAWN_FLIGHT_MIN) << "along the edge";
+  EXPECT_LE(point.z, n_->position.z + 0.3f) << "on the mesh";
 }
 
 TEST_F(despawn_test, without_a_way_out_the_walk_away_stops_and_searches_again_only_after_2_to_3_s) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/behaviours/patrols.h"
 #include "ai/civilian/threaten_actions.h"
 #include "ai/civilian_selection.h"
 #include "ai/goals/goal_rules.h"
@@ -520,6 +521,28 @@ const goal_case DUTY_CASES[] = {
        table& s = t;
        npc* n = s.guy();
        s.squad(ORDERS_KIND_DEFAULT, {n, s.guy({20, 0, 0})});
+       return n;
+     }},
+    // A patrol member waits at the node the patrol's cursor points to for his leader to come and
+    // move the cursor on: the leader does not wait for him (the two would wait for good).
+    {"wait_for_squad_goal", "a patrol member 40 m off at the cursor's node", -1,
+     [](table& t) {
+       table& s = t;
+       npc* n = s.guy();
+       object_patrol* patrol = s.patrol(0);
+       object_squad* squad = s.squad(ORDERS_KIND_PATROL, {n, s.guy({0, 0, 40})}, patrol);
+       object* node = s.create_navpoint();  // 40 m along +z
+       if (squad && patrol && node) patrol_cursor_store(squad, {patrol->handle, node->handle, 0});
+       return n;
+     }},
+    {"wait_for_squad_goal", "a patrol member 20 m behind, off the node", 500,
+     [](table& t) {
+       table& s = t;
+       npc* n = s.guy();
+       object_patrol* patrol = s.patrol(0);
+       object_squad* squad = s.squad(ORDERS_KIND_PATROL, {n, s.guy({20, 0, 0})}, patrol);
+       object* node = s.create_navpoint();
+       if (squad && patrol && node) patrol_cursor_store(squad, {patrol->handle, node->handle, 0});
        return n;
      }},
     {"wait_for_squad_goal", "a member 5 m away", -1,

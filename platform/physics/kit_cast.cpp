@@ -179,7 +179,7 @@ struct kit_walk_step {
   const kit_shape* leaf = nullptr;
   btTransform at;
   kit_key_path path;
-  btVector3 child_min, child_max;
+  btVector3 child_min{0, 0, 0}, child_max{0, 0, 0};
   int after = 0;
 };
 

@@ -38,12 +38,8 @@ object_handle g_guard = OBJECT_HANDLE_NONE;
 uint32_t g_frame = 0;
 
 void fight(npc* n, player* p) {
-  n->status.target = p->handle;
-  ai_awareness* a = ai_npc_awareness(n);
-  ai_awareness_new_entry(a, p->handle, AI_AW_ENEMY_EXISTS, OBJECT_TYPE_HUMAN, p->position, 1.0f, 0);
-  ai_awareness_new_entry(a, p->handle, AI_AW_FIRST_CONTACT, OBJECT_TYPE_HUMAN, p->position, 1.0f, 0);
-  ai_awareness_new_entry(a, p->handle, AI_AW_ENEMY_LOCATION, OBJECT_TYPE_HUMAN, p->position, 1.0f, 0);
-  if (!human_get_weapon(n)) human_set_equipped_entry(n, human_inventory_find_firearm(n));
+  ai_awareness_new_entry(ai_npc_awareness(n), p->handle, AI_AW_ENEMY_EXISTS, OBJECT_TYPE_HUMAN, p->position, 1.0f, 0);
+  demo_npc_targets_player(n, p);
   n->ai_info->planner.flags |= AI_PLANNER_REEVALUATE;
 }
 

@@ -76,11 +76,7 @@ void place(player* p) {
 }
 
 void target_player(npc* n, player* p) {
-  n->status.target = p->handle;
-  ai_awareness* a = ai_npc_awareness(n);
-  ai_awareness_new_entry(a, p->handle, AI_AW_FIRST_CONTACT, OBJECT_TYPE_HUMAN, p->position, 1.0f, 0);
-  ai_awareness_new_entry(a, p->handle, AI_AW_ENEMY_LOCATION, OBJECT_TYPE_HUMAN, p->position, 1.0f, 0);
-  if (!human_get_weapon(n)) human_set_equipped_entry(n, human_inventory_find_firearm(n));
+  demo_npc_targets_player(n, p);
   ai_planner_state& planner = n->ai_info->planner;
   ai_planner_set_lock(&planner, false);
   planner.flags |= AI_PLANNER_REEVALUATE;

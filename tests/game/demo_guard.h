@@ -7,12 +7,17 @@
 #include <cstring>
 
 #include "ai/combat/combat_fire.h"
+#include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
+#include "ai/perception/awareness.h"
 #include "ai/planner/planner.h"
 #include "characters/character_table.h"
+#include "characters/human_equipment.h"
 #include "characters/npc.h"
+#include "characters/player.h"
 #include "characters/teams.h"
 #include "tests/game/guard_beside_start.h"
+#include "world/inventory_items.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -61,6 +66,16 @@ inline object_handle demo_npc_place(const char* type, const vector3& at) {
 
 // A fresh character of the guard's type placed at a point in the main world; its handle, or none.
 inline object_handle demo_guard_place(const vector3& at) { return demo_npc_place("zvk_demo_guard", at); }
+
+// The character takes the player for its target: it has first contact and knows where he stands,
+// its firearm in hand. Scenes that stage a fight start it so.
+inline void demo_npc_targets_player(npc* n, player* p) {
+  n->status.target = p->handle;
+  ai_awareness* a = ai_npc_awareness(n);
+  ai_awareness_new_entry(a, p->handle, AI_AW_FIRST_CONTACT, OBJECT_TYPE_HUMAN, p->position, 1.0f, 0);
+  ai_awareness_new_entry(a, p->handle, AI_AW_ENEMY_LOCATION, OBJECT_TYPE_HUMAN, p->position, 1.0f, 0);
+  if (!human_get_weapon(n)) human_set_equipped_entry(n, human_inventory_find_firearm(n));
+}
 
 // Keeps the guard from fighting the player (a Korid to its VIZ eyes) in scenes about something
 // else: no target and no burst. Called each frame by such a scene's observer.

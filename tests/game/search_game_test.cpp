@@ -73,12 +73,8 @@ void mix(uint32_t v) {
 
 void plan_the_fight(npc* n, player* p) {
   g_demo.notes[NOTE_GUARD_FOUND] = 1;
-  n->status.target = p->handle;
-  ai_awareness* a = ai_npc_awareness(n);
-  ai_awareness_new_entry(a, p->handle, AI_AW_ENEMY_EXISTS, OBJECT_TYPE_HUMAN, p->position, 1.0f, 0);
-  ai_awareness_new_entry(a, p->handle, AI_AW_FIRST_CONTACT, OBJECT_TYPE_HUMAN, p->position, 1.0f, 0);
-  ai_awareness_new_entry(a, p->handle, AI_AW_ENEMY_LOCATION, OBJECT_TYPE_HUMAN, p->position, 1.0f, 0);
-  if (!human_get_weapon(n)) human_set_equipped_entry(n, human_inventory_find_firearm(n));
+  ai_awareness_new_entry(ai_npc_awareness(n), p->handle, AI_AW_ENEMY_EXISTS, OBJECT_TYPE_HUMAN, p->position, 1.0f, 0);
+  demo_npc_targets_player(n, p);
   // Kept on foot: once its reaction to the first sight is over, the player hidden beyond 60 m would
   // have it chase him in the parked demo car, and a chase by car ends in no search on foot.
   npc_vehicle_flag_set(n, VCF_NEVER_ENTERS_VEHICLES, true);

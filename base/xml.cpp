@@ -379,6 +379,10 @@ xml_node* first_named(xml_node* node, const char* name) {
 
 }  // namespace
 
+bool xml_is_named(const xml_node* node, const char* name) {
+  return node && node->name && name && same_name(node->name, name);
+}
+
 xml_node* xml_find_child(const xml_node* node, const char* name) {
   return node ? first_named(node->child, name) : nullptr;
 }

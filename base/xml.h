@@ -34,6 +34,8 @@ xml_node* xml_parse_buffer(char* buffer, size_t size, mempool_base* pool, const 
 // The parser keeps the working memory of finished parses for the next one; this gives it back.
 void xml_trim();
 
+// The node is named `name`, in any case (false for a null node).
+bool xml_is_named(const xml_node* node, const char* name);
 // First child named `name`, or null (also for a null node).
 xml_node* xml_find_child(const xml_node* node, const char* name);
 // Next sibling after `child` named `name`, or null. `parent` is accepted for callers that walk

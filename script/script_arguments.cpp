@@ -106,12 +106,10 @@ const enumerated_type* enumerated_find(const char* tag) {
   return nullptr;
 }
 
-bool tag_is(const xml_node* element, const char* name) { return strcasecmp(element->name, name) == 0; }
-
 bool tag_is_string(const xml_node* element) {
   static constexpr const char* STRING_TAGS[] = {"string", "message", "tool_tip", "destroyed_message", "district"};
   for (const char* tag : STRING_TAGS)
-    if (tag_is(element, tag)) return true;
+    if (xml_is_named(element, tag)) return true;
   return false;
 }
 
@@ -124,20 +122,16 @@ uint32_t hex_handle(const char* text) {
   return static_cast<uint32_t>(value);
 }
 
-bool is_true(const char* text) {
-  return text && (strcasecmp(text, "yes") == 0 || strcasecmp(text, "true") == 0 || strcmp(text, "1") == 0);
-}
-
 // The object children's handles into the argument memory, ended by -1.
 bool read_object_list(const xml_node* element, script_atom* atom) {
   int count = 0;
   for (const xml_node* c = element->child; c; c = c->next)
-    if (tag_is(c, "object")) ++count;
+    if (xml_is_named(c, "object")) ++count;
   auto* handles = static_cast<uint32_t*>(script_memory_take(sizeof(uint32_t) * (static_cast<size_t>(count) + 1), 4));
   if (!handles) return false;
   int at = 0;
   for (const xml_node* c = element->child; c; c = c->next)
-    if (tag_is(c, "object")) handles[at++] = hex_handle(c->text);
+    if (xml_is_named(c, "object")) handles[at++] = hex_handle(c->text);
   handles[at] = 0xffffffffu;
   atom->value.word = script_memory_word(handles);
   return true;
@@ -147,7 +141,7 @@ bool read_object_list(const xml_node* element, script_atom* atom) {
 // ones or its value cannot be had.
 bool fill_atom(const xml_node* element, script_atom* atom) {
   const char* text = element->text;
-  if (tag_is(element, "number")) {
+  if (xml_is_named(element, "number")) {
     atom->value_kind = SCRIPT_VALUE_NUMBER;
     atom->value.number = text ? std::strtof(text, nullptr) : 0.0f;
   } else if (tag_is_string(element)) {
@@ -155,16 +149,16 @@ bool fill_atom(const xml_node* element, script_atom* atom) {
     char* copy = script_strdup(text);
     if (!copy) return false;
     atom->value.word = script_memory_word(copy);
-  } else if (tag_is(element, "flag")) {
+  } else if (xml_is_named(element, "flag")) {
     atom->value_kind = SCRIPT_VALUE_FLAG;
-    atom->value.number = is_true(text) ? 1.0f : 0.0f;
-  } else if (tag_is(element, "object")) {
+    atom->value.number = xml_get_bool(element, false) ? 1.0f : 0.0f;
+  } else if (xml_is_named(element, "object")) {
     atom->value_kind = SCRIPT_VALUE_OBJECT;
     atom->value.word = hex_handle(text);
-  } else if (tag_is(element, "object_list")) {
+  } else if (xml_is_named(element, "object_list")) {
     atom->value_kind = SCRIPT_VALUE_OBJECT_LIST;
     if (!read_object_list(element, atom)) return false;
-  } else if (tag_is(element, "script_point")) {
+  } else if (xml_is_named(element, "script_point")) {
     atom->value_kind = SCRIPT_VALUE_SCRIPT_POINT;
     const xml_node* first = element->child;
     const xml_node* second = first ? first->next : nullptr;
@@ -272,9 +266,9 @@ script_node* script_parse_argument(const xml_node* element, triggered_script* sc
     msg_set("no argument element");
     return nullptr;
   }
-  if (tag_is(element, "event")) return script_build_event_node(element, script);
-  if (tag_is(element, "function")) return script_build_function_node(element, script);
-  if (tag_is(element, "variable_ref")) return build_variable_ref(element);
+  if (xml_is_named(element, "event")) return script_build_event_node(element, script);
+  if (xml_is_named(element, "function")) return script_build_function_node(element, script);
+  if (xml_is_named(element, "variable_ref")) return build_variable_ref(element);
   return build_atom(element);
 }
 

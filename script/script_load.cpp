@@ -1,7 +1,5 @@
 #include "script/script_load.h"
 
-#include <strings.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,8 +29,6 @@ script_load_counts g_totals;
 // The file being read, for messages.
 const char* g_file = "";
 
-bool named(const xml_node* element, const char* name) { return strcasecmp(element->name, name) == 0; }
-
 void drop(int line, const char* reason) {
   ++g_totals.dropped;
   g_reporter(g_file, line, reason);
@@ -59,9 +55,9 @@ bool build_action_node(const char* variable, const xml_node* element, int32_t de
 
 bool build_actions(const xml_node* element, triggered_script* script, int32_t delay) {
   for (const xml_node* c = element->child; c; c = c->next) {
-    if (named(c, "action")) {
+    if (xml_is_named(c, "action")) {
       if (!build_action_node(nullptr, c, delay, script)) return false;
-    } else if (named(c, "variable")) {
+    } else if (xml_is_named(c, "variable")) {
       const char* variable = script_strdup(c->text);
       const xml_node* action = xml_find_child(c, "action");
       if (!variable) return false;
@@ -82,7 +78,7 @@ int32_t milliseconds(const xml_node* element, const char* name) {
 
 bool build_delays(triggered_script* script, const xml_node* element, int32_t base) {
   for (const xml_node* c = element->child; c; c = c->next) {
-    if (!named(c, "delay")) continue;
+    if (!xml_is_named(c, "delay")) continue;
     const int32_t low = milliseconds(c, "min");
     const int32_t high = milliseconds(c, "max");
     const int32_t delay = (high < low ? low : random_int_range(low, high)) + base;
@@ -136,11 +132,11 @@ int build_children(const xml_node* element, int group) {
   int count = 0;
   for (const xml_node* c = element->child; c; c = c->next) {
     if (xml_find_child(c, "disabled")) continue;
-    if (named(c, "script")) {
+    if (xml_is_named(c, "script")) {
       if (build_triggered(c, group)) ++count;
-    } else if (named(c, "ref") || named(c, "group")) {
+    } else if (xml_is_named(c, "ref") || xml_is_named(c, "group")) {
       count += build_children(c, group);
-    } else if (named(c, "managed")) {
+    } else if (xml_is_named(c, "managed")) {
       int id = script_group_find(c->text);
       if (id < 0) id = script_group_add(c->text);
       count += build_children(c, id);

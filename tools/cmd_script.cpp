@@ -87,8 +87,6 @@ int check(const std::vector<const char*>& files) {
   return good ? 0 : 1;
 }
 
-bool named(const xml_node* e, const char* name) { return strcasecmp(e->name, name) == 0; }
-
 void print_tree(const xml_node* e, int depth) {
   std::printf("%*s%s%s%s\n", depth * 2, "", e->name, e->text ? " " : "", e->text ? e->text : "");
   for (const xml_node* c = e->child; c; c = c->next) print_tree(c, depth + 1);
@@ -100,13 +98,15 @@ void print_arguments(const xml_node* action, int depth) {
 
 void print_actions(const xml_node* e, float low, float high) {
   for (const xml_node* c = e->child; c; c = c->next) {
-    const xml_node* action = named(c, "variable") ? xml_find_child(c, "action") : named(c, "action") ? c : nullptr;
+    const xml_node* action = xml_is_named(c, "variable") ? xml_find_child(c, "action")
+                             : xml_is_named(c, "action") ? c
+                                                         : nullptr;
     if (action) {
       std::printf("    at %g..%g s: %s", low, high, action->text ? action->text : "");
       if (action != c) std::printf(" -> %s", c->text ? c->text : "");
       std::printf("\n");
       print_arguments(action, 3);
-    } else if (named(c, "delay")) {
+    } else if (xml_is_named(c, "delay")) {
       const float min = xml_get_float(xml_find_child(c, "min"), 0.0f);
       const float max = xml_get_float(xml_find_child(c, "max"), 0.0f);
       print_actions(c, low + min, high + (max < min ? min : max));
@@ -117,7 +117,7 @@ void print_actions(const xml_node* e, float low, float high) {
 void print_scripts(const xml_node* e, const char* group) {
   for (const xml_node* c = e->child; c; c = c->next) {
     if (xml_find_child(c, "disabled")) continue;
-    if (named(c, "script")) {
+    if (xml_is_named(c, "script")) {
       const xml_node* repeat = xml_find_child(c, "repeatable");
       std::printf("script (line %d)%s%s, repeatable %s\n", c->line, group ? " in group " : "", group ? group : "",
                   repeat && repeat->text ? repeat->text : "0");
@@ -126,9 +126,9 @@ void print_scripts(const xml_node* e, const char* group) {
       if (condition && condition->child) print_tree(condition->child, 2);
       std::printf("  actions:\n");
       print_actions(c, 0.0f, 0.0f);
-    } else if (named(c, "ref") || named(c, "group")) {
+    } else if (xml_is_named(c, "ref") || xml_is_named(c, "group")) {
       print_scripts(c, group);
-    } else if (named(c, "managed")) {
+    } else if (xml_is_named(c, "managed")) {
       print_scripts(c, c->text ? c->text : "");
     }
   }
@@ -137,8 +137,9 @@ void print_scripts(const xml_node* e, const char* group) {
 void print_groups(const xml_node* e) {
   for (const xml_node* c = e->child; c; c = c->next) {
     if (xml_find_child(c, "disabled")) continue;
-    if (named(c, "managed")) std::printf("group %s: id %d\n", c->text ? c->text : "", script_group_find(c->text));
-    if (named(c, "managed") || named(c, "ref") || named(c, "group")) print_groups(c);
+    if (xml_is_named(c, "managed"))
+      std::printf("group %s: id %d\n", c->text ? c->text : "", script_group_find(c->text));
+    if (xml_is_named(c, "managed") || xml_is_named(c, "ref") || xml_is_named(c, "group")) print_groups(c);
   }
 }
 

@@ -81,6 +81,8 @@ bool mission_state_load_2(cfile* file) {
     return false;
   }
   mission_flow.running_mission = running;
+  // A saved game resumes its mission past its start.
+  mission_flow.mission_started = running >= 0;
   return true;
 }
 

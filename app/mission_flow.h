@@ -18,7 +18,10 @@
 class cfile;
 
 struct mission_flow_state {
-  int32_t running_mission = -1;                    // -1 none
+  int32_t running_mission = -1;  // -1 none
+  // The running mission has passed its start; a mission selected and not yet started holds the
+  // mission scripts.
+  bool mission_started = false;
   int32_t resume_mission = -1;                     // section 2's first word, read by the world
   uint32_t checkpoint_player_start = 0xffffffffu;  // object handle, -1 none
   int32_t start_territory = -1;                    // the two start fields of a new game

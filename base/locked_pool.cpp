@@ -51,6 +51,12 @@ bool locked_pool::is_used(const void* record) const {
   return index >= 0 && states_[index] != LOCKED_POOL_FREE;
 }
 
+int locked_pool::list_of(const void* record) const {
+  const int index = index_of(record);
+  if (index < 0 || states_[index] == LOCKED_POOL_FREE || states_[index] == LOCKED_POOL_MOVING) return -1;
+  return states_[index];
+}
+
 void* pool_item_if_used(const locked_pool* pool, int index) {
   if (!pool || index < 0 || index >= pool->capacity()) return nullptr;
   void* record = pool->record(static_cast<uint16_t>(index));

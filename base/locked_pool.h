@@ -54,6 +54,8 @@ class locked_pool {
   int index_of(const void* record) const;
   void* record(uint16_t index) const { return records_ + index * record_size_; }
   bool is_used(const void* record) const;
+  // The used list holding the record, -1 when it is free, moving or outside the pool.
+  int list_of(const void* record) const;
   const char* name() const { return name_; }
 
  private:

@@ -1,4 +1,5 @@
 #include "game/console_commands.h"
+#include "script/script_console.h"
 
 #include "ai/ai_script_services.h"
 #include "ai/behaviour_state_console.h"
@@ -95,6 +96,7 @@ const console_registration REGISTRATIONS[] = {
     {"reinforcements", reinforcement_console_register},
     {"continuous support and tanks", support_console_register},
     {"missions", mission_console_register},
+    {"mission scripts", script_console_register},
 };
 
 }  // namespace

@@ -23,7 +23,8 @@
 #include "game/world_census.h"
 #include "game/world_state_services_wiring.h"
 #include "physics/physics_world.h"
-#include "script/script_events.h"
+#include "script/script_exit_line.h"
+#include "script/script_listeners.h"
 #include "script/script_load.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/interaction/interaction_state.h"
@@ -55,6 +56,22 @@ struct vehicles_at_exit {
   int64_t player_vehicle = -1;  // the local player's vehicle handle, -1 on foot
 };
 vehicles_at_exit g_vehicles;
+
+// The player's entries into and exits from restricted areas, heard on the scripts' listener pool.
+int g_restricted_entered = 0;
+int g_restricted_left = 0;
+int count_restricted(const script_event_record* record, script_listener*) {
+  ++(record->id == EVENT_PLAYER_ENTER_RESTRICTED_AREA ? g_restricted_entered : g_restricted_left);
+  return 0;
+}
+bool listen_to_restricted_areas() {
+  script_listener filled;
+  filled.callback = count_restricted;
+  filled.event_id = EVENT_PLAYER_ENTER_RESTRICTED_AREA;
+  const bool entered = script_add_listener(filled) != nullptr;
+  filled.event_id = EVENT_PLAYER_EXIT_RESTRICTED_AREA;
+  return entered && script_add_listener(filled) != nullptr;
+}
 
 void vehicles_take(const world* w) {
   g_vehicles = vehicles_at_exit{};
@@ -133,9 +150,7 @@ void vehicles_exit_line() {
         "zvk: vehicles: %d live, the local player's vehicle %lld, the driven car %.2f m at up to %.2f m/s, %d "
         "occupants, %d wrecks, %d debris pieces; restricted areas: entered %d times, left %d times\n",
         g_vehicles.live, static_cast<long long>(g_vehicles.player_vehicle), drive.distance, drive.top_speed,
-        g_vehicles.occupants, g_vehicles.wrecks, g_debris_at_exit,
-        script_event_count_of(EVENT_PLAYER_ENTER_RESTRICTED_AREA),
-        script_event_count_of(EVENT_PLAYER_EXIT_RESTRICTED_AREA));
+        g_vehicles.occupants, g_vehicles.wrecks, g_debris_at_exit, g_restricted_entered, g_restricted_left);
 }
 
 void vehicle_parts_at_exit_line() { vehicle_parts_exit_line(g_debris_at_exit); }
@@ -216,7 +231,10 @@ bool exit_lines_install() {
   g_census_observer = level_release_observer_get();
   level_release_observer_set(exit_lines_level);
   player_exit_follow();
-  return true;
+  g_restricted_entered = g_restricted_left = 0;
+  static bool listening = false;
+  if (!listening) listening = listen_to_restricted_areas();
+  return listening;
 }
 
 void exit_lines_print_run(const app_run_summary& summary) {

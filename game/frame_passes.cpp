@@ -48,6 +48,7 @@
 #include "render/assets/cloth.h"
 #include "render/assets/time_of_day.h"
 #include "render/scene/render_world.h"
+#include "script/script_runtime.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/flyer/flyer.h"
 #include "vehicles/interaction/interaction_pass.h"
@@ -175,6 +176,7 @@ const world_pass FRAME_PASSES[] = {
     {WORLD_PASS_ITEMS_AFTER, "items after physics", items_post_update_pass},
     // Humans entering and leaving trigger regions, after the movers.
     {WORLD_PASS_MOVERS_TRIGGERS, "trigger regions", [](float) { trigger_regions_update_pass(); }},
+    {WORLD_PASS_SCRIPTS_RADIO, "mission scripts", [](float) { script_process(); }},
     {WORLD_PASS_DESTRUCTION_AGAIN, "shape cutters", [](float) { shape_cutter_frame(); }},
     {WORLD_PASS_HIGHLIGHTS, "humans' render updates", humans_render_queue_pass},
     // The backpacks wait for the item poses after the wind and the weather, before the effects.

@@ -101,6 +101,7 @@ bool game_wiring_install() {
       civilians_join_wiring_install,
       world_state_services_wiring_install,
       script_services_wiring_install,
+      script_runtime_wiring_install,
       activity_services_wiring_install,
       level_object_services_wiring_install,
       road_network_wiring_install,

@@ -1,14 +1,40 @@
 #include "game/script_services_wiring.h"
 
 #include "ai/campaign/campaign_services.h"
+#include "app/gameplay_tables.h"
 #include "app/mission_flow.h"
+#include "app/startup.h"
 #include "script/script_events.h"
+#include "script/script_exit_line.h"
+#include "script/script_listeners.h"
 #include "script/script_load.h"
+#include "script/script_runtime.h"
+#include "script/script_state.h"
 #include "services/script_services.h"
+#include "world/inventory_items.h"
 
 namespace {
 
+// Every raise slot builds its record and hands it to the one raise.
+void raise_record(const script_event_record* record) {
+  if (record) script_raise_event(*record);
+}
 void object_event(int event, object_handle object) { script_raise_event(event, object, OBJECT_HANDLE_NONE); }
+void vehicle_event(int event, object_handle a, object_handle b, float) { script_raise_event(event, a, b); }
+void values_event(int event, float a, float b) {
+  campaign_notice_event(event, a, b);
+  script_raise_event_values(event, a, b);
+}
+// Event 5 carries the restocked entry's table row.
+void restock_event(const inventory_entry* e) {
+  script_event_record record = script_event_of(5);
+  record.pointer = e ? e->info : nullptr;
+  script_raise_event(record);
+}
+// Event 31: a character joined the player's squad.
+void joined_event(object_handle member) { script_raise_event(31, member, OBJECT_HANDLE_NONE); }
+
+script_listener* listener_add(const script_listener* filled) { return filled ? script_add_listener(*filled) : nullptr; }
 
 // A mission runs (the bodies of the dead stay while one does).
 // MINIMAL: the activities subsystem: the running activities; only the mission flow's running
@@ -18,11 +44,10 @@ bool mission_or_activity_running() { return mission_flow.running_mission >= 0; }
 // flow names one (the mission console starts and ends them).
 bool mission_running() { return mission_flow.running_mission >= 0; }
 
-void script_event(int event, object_handle a, object_handle b, float) { script_raise_event(event, a, b); }
-
-void script_event(int event, float a, float b) {
-  campaign_notice_event(event, a, b);
-  script_raise_event_values(event, a, b);
+bool level_end(int) {
+  script_exit_counts_take();
+  script_level_reset();
+  return true;
 }
 
 }  // namespace
@@ -30,15 +55,26 @@ void script_event(int event, float a, float b) {
 // MINIMAL: the mission scripts subsystem: the other slots of script_services keep their defaults
 // (each named in its header) until it lands and installs its own here.
 bool script_services_wiring_install() {
-  script_services_get().raise_event = script_raise_event;
-  script_services_get().mission_or_activity_running = mission_or_activity_running;
-  script_services_get().mission_running = mission_running;
-  script_services_get().raise_object_event = object_event;
-  script_services_get().vehicle_script_event = script_event;
-  script_services_get().script_event_values = script_event;
-  script_services_get().raise_event_value = script_raise_event_value;
-  script_services_get().load_file = world_load_territory_scripts;
-  script_services_get().state_save = script_state_save;
-  script_services_get().state_load = script_state_load;
+  script_services& s = script_services_get();
+  s.raise_record = raise_record;
+  s.listener_add = listener_add;
+  s.listener_remove = script_remove_listener_locked;
+  s.raise_event = script_raise_event;
+  s.raise_object_event = object_event;
+  s.vehicle_script_event = vehicle_event;
+  s.script_event_values = values_event;
+  s.raise_event_value = script_raise_event_value;
+  s.script_event_5 = restock_event;
+  s.script_event_joined = joined_event;
+  s.mission_or_activity_running = mission_or_activity_running;
+  s.mission_running = mission_running;
+  s.load_file = world_load_territory_scripts;
+  s.state_save = script_state_save;
+  s.state_load = script_state_load;
   return true;
+}
+
+bool script_runtime_wiring_install() {
+  return startup_hook_add(STARTUP_SECOND_INIT, "mission scripts", script_system_init) &&
+         gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "mission scripts", level_end);
 }

@@ -1,10 +1,9 @@
 #pragma once
 
 // Fills every services table the folders below declare for the mission scripts: one installer for
-// all their questions, so that when the mission scripts land this is the one place that changes.
-//
-// Installs what the characters and the camera ask of the mission scripts
-// (script_services): what exists of them today, the script
-// events.
-
+// all their questions. Every raise slot hands its record to the scripts' one raise, and the
+// listener slots reach the one listener pool.
 bool script_services_wiring_install();
+
+// The runtime's start-up step (the script system's init) and its level-end reset.
+bool script_runtime_wiring_install();

@@ -1,52 +1,119 @@
 #include "script/script_events.h"
 
-#include "world/script_listeners.h"
+#include "base/sync.h"
+#include "base/thread.h"
+#include "script/script_listeners.h"
+#include "script/script_nodes.h"
+#include "script/script_table.h"
 
 namespace {
-constexpr int EVENT_IDS = 128;
-int g_count = 0;
-int g_counts[EVENT_IDS] = {};
-int g_last = -1;
-uint32_t g_handles[2] = {0xffffffffu, 0xffffffffu};
-float g_value = 0.0f;
-float g_values[2] = {};
 
-void record(int event, uint32_t handle_a, uint32_t handle_b) {
-  ++g_count;
-  if (event >= 0 && event < EVENT_IDS) ++g_counts[event];
-  g_last = event;
-  g_handles[0] = handle_a;
-  g_handles[1] = handle_b;
+// The copies of the listener lists that the raises in progress walk (a callback may raise again):
+// a stack over one fixed array, each raise taking its copy above the one that called it.
+constexpr int COPY_STACK_SIZE = 2 * SCRIPT_LISTENER_POOL_SIZE;
+script_listener* g_copies[COPY_STACK_SIZE];
+int g_copies_top = 0;
+
+script_event_statistics g_statistics;
+
+// Raises from other threads, delivered on the main thread.
+script_event_record g_queue[SCRIPT_EVENTS_QUEUED];
+int g_queued = 0;
+
+critical_section* make_section() {
+  static critical_section section;
+  critical_section_init(&section);
+  return &section;
 }
+
+critical_section* queue_lock() {
+  static critical_section* section = make_section();
+  return section;
+}
+
+void enqueue(const script_event_record& record) {
+  critical_section_guard guard(queue_lock());
+  if (g_queued == SCRIPT_EVENTS_QUEUED) {
+    ++g_statistics.dropped;
+    return;
+  }
+  g_queue[g_queued++] = record;
+  ++g_statistics.queued;
+}
+
+void call_listeners(const script_event_record& record) {
+  critical_section_guard guard(script_listener_lock());
+  const int base = g_copies_top;
+  const int count = script_listeners_copy(record.id, g_copies + base, COPY_STACK_SIZE - base);
+  g_copies_top += count;
+  for (int i = 0; i < count; ++i) {
+    script_listener* listener = g_copies[base + i];
+    if (!script_listener_on(listener, record.id)) continue;
+    if (listener->event_id < 0 || !listener->callback) break;
+    if (listener->callback(&record, listener) == 1) script_remove_listener(listener);
+  }
+  g_copies_top = base;
+}
+
+// Whether the script may count another firing: it repeats without end or has fewer pending than
+// its repeat count.
+bool may_fire_again(const triggered_script* script) {
+  return script->repeat_count < 0 || script->pending_firings < script->repeat_count;
+}
+
 }  // namespace
 
+void script_raise_event(const script_event_record& record) {
+  if (record.id < 0 || record.id >= SCRIPT_EVENT_IDS) return;
+  if (!thread_is_main()) {
+    enqueue(record);
+    return;
+  }
+  ++g_statistics.raised;
+  ++g_statistics.of_id[record.id];
+  call_listeners(record);
+}
+
 void script_raise_event(int event, uint32_t handle_a, uint32_t handle_b) {
-  record(event, handle_a, handle_b);
-  script_listeners_dispatch(event, handle_a, handle_b, 0.0f);
+  script_raise_event(script_event_of(event, handle_a, handle_b));
 }
-int script_event_count() { return g_count; }
-int script_event_count_of(int event) { return event >= 0 && event < EVENT_IDS ? g_counts[event] : 0; }
-int script_last_event() { return g_last; }
-uint32_t script_last_event_handle(int which) { return which == 0 || which == 1 ? g_handles[which] : 0xffffffffu; }
-void script_events_clear() {
-  g_count = 0;
-  for (int& c : g_counts) c = 0;
-  g_last = -1;
-  g_handles[0] = g_handles[1] = 0xffffffffu;
-  g_value = 0.0f;
-  g_values[0] = g_values[1] = 0.0f;
-}
+
 void script_raise_event_value(int event, uint32_t handle, float value) {
-  record(event, handle, 0xffffffffu);
-  g_value = value;
-  script_listeners_dispatch(event, handle, 0xffffffffu, value);
+  script_raise_event(script_event_of(event, handle, 0xffffffffu, script_event_word_of(value)));
 }
-float script_last_event_value() { return g_value; }
+
 void script_raise_event_values(int event, float value_a, float value_b) {
-  record(event, 0xffffffffu, 0xffffffffu);
-  g_values[0] = value_a;
-  g_values[1] = value_b;
-  g_value = value_a;
-  script_listeners_dispatch(event, 0xffffffffu, 0xffffffffu, value_a);
+  script_raise_event(script_event_of(event, script_event_word_of(value_a), script_event_word_of(value_b)));
 }
-float script_last_event_value_of(int which) { return which == 0 || which == 1 ? g_values[which] : 0.0f; }
+
+int script_events_deliver_queued() {
+  script_event_record taken[SCRIPT_EVENTS_QUEUED];
+  int count = 0;
+  {
+    critical_section_guard guard(queue_lock());
+    for (; count < g_queued; ++count) taken[count] = g_queue[count];
+    g_queued = 0;
+  }
+  for (int i = 0; i < count; ++i) script_raise_event(taken[i]);
+  return count;
+}
+
+int script_event_on_raise(const script_event_record* record, script_listener* listener) {
+  auto* node = static_cast<script_event*>(listener->data);
+  triggered_script* script = node ? node->owner : nullptr;
+  if (!node || !node->descriptor || !node->descriptor->run) return 0;
+  if (script && script_table_list_of(script) == SCRIPT_LIST_INACTIVE) return 0;
+  const int answer = node->descriptor->run(record, node->args);
+  if (answer != 1 && answer != 2) return 0;
+  ++node->fired;
+  // The raise gives the listener back after a 1.
+  if (answer == 1) node->listener = nullptr;
+  if (script && script->condition && may_fire_again(script) && script->condition->value_as_flag()) {
+    ++script->pending_firings;
+    if (script->repeat_count < 0 || script->pending_firings <= script->repeat_count) script->condition->reset();
+  }
+  return answer;
+}
+
+const script_event_statistics& script_events_statistics() { return g_statistics; }
+void script_events_statistics_clear() { g_statistics = {}; }

@@ -1,23 +1,37 @@
 #pragma once
-// Script events raised by the game for mission scripts.
+// Script events: how the game reports a happening to the mission scripts. A raise calls every
+// listener of the record's id in registration order; event nodes match the record against their
+// arguments there, and count a firing of a repeatable script at the moment it happens.
 
 #include <cstdint>
 
-// Every listener of the event (world/script_listeners.h) is called with its object, its second
-// handle and its value.
-// MINIMAL: the mission scripts subsystem: the scripts; none hears the event, which is counted, with
-// the last event's id, handles and value, for the callers' tests.
+#include "services/script_services.h"
+
+// Calls the listeners of the record's id; ids outside 0..61 call nothing. A raise made off the
+// main thread is queued (at most SCRIPT_EVENTS_QUEUED) and delivered at the start of the next
+// script_process, so conditions and actions only ever run on the main thread.
+void script_raise_event(const script_event_record& record);
+// Records of the usual shapes: two handles; one handle with a value (kept in the third word); two
+// values (the first two words).
 void script_raise_event(int event, uint32_t handle_a, uint32_t handle_b);
-int script_event_count();
-// How many times one event id was raised since the last clear (0 for ids beyond the table).
-int script_event_count_of(int event);
-int script_last_event();
-uint32_t script_last_event_handle(int which);
-void script_events_clear();
-// An event about one object with a value (a mover's damage fraction); recorded like the others.
 void script_raise_event_value(int event, uint32_t handle, float value);
-float script_last_event_value();
-// An event with two values (levels, or the old and new fractions of a district's morale or
-// control); recorded like the others, the values kept in order.
 void script_raise_event_values(int event, float value_a, float value_b);
-float script_last_event_value_of(int which);
+
+constexpr int SCRIPT_EVENTS_QUEUED = 256;
+// Raises the records queued from other threads, in the order they came (script_process does,
+// first); the number delivered.
+int script_events_deliver_queued();
+
+// An event node's listener call: the node's match test against the record, the firing count, and
+// for a repeatable script its condition at once. Gives the match test's answer (0, 1 or 2).
+int script_event_on_raise(const script_event_record* record, script_listener* listener);
+
+// Raises since the last clear: in all, of one id, and of the records queued from other threads.
+struct script_event_statistics {
+  int raised = 0;
+  int of_id[SCRIPT_EVENT_IDS] = {};
+  int queued = 0;
+  int dropped = 0;  // queued raises refused because the queue was full
+};
+const script_event_statistics& script_events_statistics();
+void script_events_statistics_clear();

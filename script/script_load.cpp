@@ -26,6 +26,10 @@ void print_drop(const char* file, int line, const char* reason) {
 script_drop_reporter g_reporter = print_drop;
 script_load_counts g_totals;
 
+// A script text read after the territory's files (a test's fixture), and its name.
+const char* g_extra_text = nullptr;
+const char* g_extra_name = "";
+
 // The file being read, for messages.
 const char* g_file = "";
 
@@ -204,7 +208,7 @@ bool world_load_territory_scripts(const char* territory) {
   const int count = cf_collect_names_by_pattern(names, SCRIPT_TERRITORY_FILES_MAX, pattern);
   for (int i = 0; i < count; ++i)
     if (script_load_file(names[i]) < 0) return false;
-  return true;
+  return !g_extra_text || script_load_text(g_extra_text, g_extra_name) >= 0;
 }
 
 void script_load_set_drop_reporter(script_drop_reporter reporter) { g_reporter = reporter ? reporter : print_drop; }
@@ -212,10 +216,7 @@ void script_load_set_drop_reporter(script_drop_reporter reporter) { g_reporter =
 const script_load_counts& script_load_totals() { return g_totals; }
 void script_load_totals_clear() { g_totals = {}; }
 
-void script_exit_line() {
-  if (g_totals.files == 0) return;
-  std::printf("zvk: scripts: %d files read, %d built, %d dropped\n", g_totals.files, g_totals.built, g_totals.dropped);
+void script_load_set_extra(const char* text, const char* name) {
+  g_extra_text = text;
+  g_extra_name = name ? name : "extra.scriptx";
 }
-
-bool script_state_save(cfile*) { return true; }
-bool script_state_load(cfile*) { return true; }

@@ -1,6 +1,5 @@
 #pragma once
-// Loading mission script files (".scriptx") into the script table, and the script system's saved
-// state.
+// Loading mission script files (".scriptx") into the script table.
 
 class cfile;
 struct xml_node;
@@ -31,10 +30,6 @@ struct script_load_counts {
 };
 const script_load_counts& script_load_totals();
 void script_load_totals_clear();
-// "zvk: scripts: F files read, B built, D dropped" after a run that read a script file.
-void script_exit_line();
-
-// MINIMAL: the mission scripts subsystem: the script state; it is empty, so nothing is written or
-// read.
-bool script_state_save(cfile* file);
-bool script_state_load(cfile* file);
+// A script text that every territory's load reads after its files, under `name` (a test seam: a
+// fixture's scripts reach a forked game run without a file in the data); null clears it.
+void script_load_set_extra(const char* text, const char* name);

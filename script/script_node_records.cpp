@@ -19,24 +19,6 @@ bool refuse(const char* reason) {
   return false;
 }
 
-void write_string(const char* text, byte_writer& out) {
-  const size_t length = text ? std::strlen(text) : 0;
-  out.u16(static_cast<uint16_t>(length));
-  out.bytes(text, length);
-}
-
-// The string into `buffer` (SCRIPT_SAVED_STRING_MAX + 1 bytes); false with a reason when its length
-// is beyond the limit or the bytes left.
-bool read_string(byte_reader& in, char* buffer) {
-  if (!in.can_read(2)) return refuse("a string's length is cut short");
-  const uint16_t length = in.u16();
-  if (length > SCRIPT_SAVED_STRING_MAX) return refuse("a string is longer than 1023 characters");
-  if (!in.can_read(length)) return refuse("a string is longer than the bytes left");
-  in.bytes(buffer, length);
-  buffer[length] = '\0';
-  return true;
-}
-
 bool save_arguments(script_node* const* args, byte_writer& out);
 script_node** load_arguments(byte_reader& in, triggered_script* owner, int depth);
 script_node* load_node(byte_reader& in, triggered_script* owner, int depth);
@@ -50,7 +32,7 @@ bool save_node(script_node* node, byte_writer& out) {
       auto* e = static_cast<script_event*>(node);
       const char* name = script_event_name(e->descriptor);
       if (!name) return refuse("an event node has no registered event");
-      write_string(name, out);
+      script_string_save(name, out);
       if (!save_arguments(e->args, out)) return false;
       out.i32(e->fired);
       return out.ok;
@@ -59,7 +41,7 @@ bool save_node(script_node* node, byte_writer& out) {
       auto* f = static_cast<script_function*>(node);
       const char* name = script_function_name(f->descriptor);
       if (!name) return refuse("a function node has no registered function");
-      write_string(name, out);
+      script_string_save(name, out);
       if (!save_arguments(f->args, out)) return false;
       script_value_word state{};
       state.word = f->state.word;  // the first four bytes
@@ -88,7 +70,7 @@ script_node* load_atom(byte_reader& in, int32_t value_kind) {
 
 script_node* load_event(byte_reader& in, int32_t value_kind, triggered_script* owner, int depth) {
   char name[SCRIPT_SAVED_STRING_MAX + 1];
-  if (!read_string(in, name)) return nullptr;
+  if (!script_string_load(in, name)) return nullptr;
   const script_event_descriptor* descriptor = script_find_event(name);
   if (!descriptor) return refuse("an event name is not registered"), nullptr;
   script_event* e = script_event_take();
@@ -109,7 +91,7 @@ script_node* load_event(byte_reader& in, int32_t value_kind, triggered_script* o
 
 script_node* load_function(byte_reader& in, int32_t value_kind, triggered_script* owner, int depth) {
   char name[SCRIPT_SAVED_STRING_MAX + 1];
-  if (!read_string(in, name)) return nullptr;
+  if (!script_string_load(in, name)) return nullptr;
   const script_function_descriptor* descriptor = script_find_function(name);
   if (!descriptor) return refuse("a function name is not registered"), nullptr;
   script_function* f = script_function_take();
@@ -166,6 +148,24 @@ script_node** load_arguments(byte_reader& in, triggered_script* owner, int depth
 
 }  // namespace
 
+void script_string_save(const char* text, byte_writer& out) {
+  const size_t length = text ? std::strlen(text) : 0;
+  out.u16(static_cast<uint16_t>(length));
+  out.bytes(text, length);
+}
+
+// The string into `buffer` (SCRIPT_SAVED_STRING_MAX + 1 bytes); false with a reason when its length
+// is beyond the limit or the bytes left.
+bool script_string_load(byte_reader& in, char* buffer) {
+  if (!in.can_read(2)) return refuse("a string's length is cut short");
+  const uint16_t length = in.u16();
+  if (length > SCRIPT_SAVED_STRING_MAX) return refuse("a string is longer than 1023 characters");
+  if (!in.can_read(length)) return refuse("a string is longer than the bytes left");
+  in.bytes(buffer, length);
+  buffer[length] = '\0';
+  return true;
+}
+
 bool script_node_save(script_node* node, byte_writer& out) { return node && save_node(node, out); }
 
 script_node* script_node_load(byte_reader& in, triggered_script* owner) { return load_node(in, owner, 0); }
@@ -181,7 +181,7 @@ bool script_value_save(int32_t kind, const script_value_word& value, byte_writer
     case SCRIPT_VALUE_STRING: {
       const char* text = static_cast<const char*>(script_memory_at(value.word));
       if (text && std::strlen(text) > SCRIPT_SAVED_STRING_MAX) return refuse("a string is longer than 1023 characters");
-      write_string(text, out);
+      script_string_save(text, out);
       break;
     }
     case SCRIPT_VALUE_OBJECT:
@@ -220,7 +220,7 @@ bool script_value_load(int32_t kind, script_value_word* value, byte_reader& in) 
       return true;
     case SCRIPT_VALUE_STRING: {
       char text[SCRIPT_SAVED_STRING_MAX + 1];
-      if (!read_string(in, text)) return false;
+      if (!script_string_load(in, text)) return false;
       char* copy = script_strdup(text);
       if (!copy) return false;
       value->word = script_memory_word(copy);

@@ -13,6 +13,11 @@ struct triggered_script;
 // A saved string holds at most this many characters (a buffer of 1024 with its end).
 constexpr int SCRIPT_SAVED_STRING_MAX = 1023;
 
+// A string as its 16-bit length and characters; read back into `buffer` (SCRIPT_SAVED_STRING_MAX
+// + 1 bytes), false with a reason when the length is beyond the limit or the bytes left.
+void script_string_save(const char* text, byte_writer& out);
+bool script_string_load(byte_reader& in, char* buffer);
+
 bool script_node_save(script_node* node, byte_writer& out);
 // A new node read from its record, its events owned by `owner`; null with a reason for an unknown
 // node kind or atom name, a string too long, a count beyond what the stream holds or a full pool

@@ -60,26 +60,23 @@ bool script_table_move(triggered_script* script, script_list list) {
 }
 
 int script_table_count(script_list list) { return g_scripts.used_count(list); }
+int script_table_list_of(const triggered_script* script) { return g_scripts.list_of(script); }
 triggered_script* script_table_first(script_list list) { return g_scripts.first(list); }
 triggered_script* script_table_next(triggered_script* script) { return g_scripts.next(script); }
 
 script_action_node* script_action_append(triggered_script* script) {
+  return script_action_append_to(script, &script->pending);
+}
+
+script_action_node* script_action_append_to(triggered_script* script, script_action_list* list) {
   script_action_node* action = g_actions.take();
   if (!action) {
     msg_set("the action pool of %d is full", SCRIPT_ACTION_POOL_SIZE);
     return nullptr;
   }
   *action = {};
-  const int32_t index = g_actions.index_of(action);
   critical_section_guard guard(&script->section);
-  if (script->pending.first < 0) {
-    script->pending.first = index;
-  } else {
-    script_action_node* last = script_action_at(script->pending.first);
-    while (last->next >= 0) last = script_action_at(last->next);
-    last->next = index;
-  }
-  ++script->pending.count;
+  script_action_list_append(list, g_actions.index_of(action));
   return action;
 }
 
@@ -98,6 +95,41 @@ script_action_node* script_action_at(int32_t index) {
 }
 
 int script_action_pool_used() { return g_actions.used_count(); }
+
+triggered_script* script_table_free(triggered_script* script) {
+  critical_section_guard guard(script_lock());
+  triggered_script* next = g_scripts.next(script);
+  if (script->condition) script->condition->release();
+  script->condition = nullptr;
+  {
+    critical_section_guard actions(&script->section);
+    release_actions(&script->pending);
+    release_actions(&script->done);
+  }
+  g_scripts.free(script);
+  return next;
+}
+
+void script_action_free(int32_t index) {
+  script_action_node* action = script_action_at(index);
+  if (!action) return;
+  script_arguments_release(action->args);
+  g_actions.free(action);
+}
+
+void script_action_list_append(script_action_list* list, int32_t index) {
+  script_action_node* action = script_action_at(index);
+  if (!action) return;
+  action->next = -1;
+  if (list->first < 0) {
+    list->first = index;
+  } else {
+    script_action_node* last = script_action_at(list->first);
+    while (last->next >= 0) last = script_action_at(last->next);
+    last->next = index;
+  }
+  ++list->count;
+}
 
 void script_table_release_all() {
   critical_section_guard guard(script_lock());

@@ -51,15 +51,27 @@ critical_section* script_lock();
 triggered_script* script_table_take(script_list list);
 bool script_table_move(triggered_script* script, script_list list);
 int script_table_count(script_list list);
+// The list holding the record, -1 for a free record or one outside the table.
+int script_table_list_of(const triggered_script* script);
 triggered_script* script_table_first(script_list list);
 triggered_script* script_table_next(triggered_script* script);
 
 // A cleared action at the end of the script's pending list, null (with a reason) when the pool is
 // full; `script_action_drop` takes the last one back.
 script_action_node* script_action_append(triggered_script* script);
+// The same at the end of one of the script's two lists.
+script_action_node* script_action_append_to(triggered_script* script, script_action_list* list);
 void script_action_drop_last(triggered_script* script);
 script_action_node* script_action_at(int32_t index);
 int script_action_pool_used();
+
+// Gives one script back: its condition, both action lists and the record; the next record of the
+// list it was on (null at the end).
+triggered_script* script_table_free(triggered_script* script);
+// An action given back with its arguments (not on any list any more).
+void script_action_free(int32_t index);
+// Links an action (taken off its list) at the end of a list.
+void script_action_list_append(script_action_list* list, int32_t index);
 
 // Releases every script with its nodes and actions (the level's end); the argument memory is left.
 void script_table_release_all();

@@ -54,3 +54,21 @@ bool script_variable_set(int slot, uint32_t handle) {
   g_slots[slot] = {true, handle};
   return true;
 }
+
+bool script_variable_is_set(int slot) { return slot >= 0 && slot < SCRIPT_VARIABLE_SLOTS && g_slots[slot].set; }
+
+uint32_t script_variable_stored(int slot) {
+  return slot >= 0 && slot < SCRIPT_VARIABLE_SLOTS ? g_slots[slot].value : 0xffffffffu;
+}
+
+bool script_variable_restore(int slot, bool set, uint32_t value) {
+  if (slot < 0 || slot >= SCRIPT_VARIABLE_SLOTS) return false;
+  g_slots[slot] = {set, value};
+  return true;
+}
+
+bool script_variable_declared_restore(int count) {
+  if (count < 0 || count > SCRIPT_VARIABLE_SLOTS) return false;
+  g_declared = count;
+  return true;
+}

@@ -21,3 +21,11 @@ int script_variable_declared_count();
 uint32_t script_variable_value(int slot);
 // False for a slot outside 0..127.
 bool script_variable_set(int slot, uint32_t handle);
+
+// A slot as a saved game keeps it: whether it is set, and its value (-1 when it never was).
+bool script_variable_is_set(int slot);
+uint32_t script_variable_stored(int slot);
+// False for a slot outside 0..127.
+bool script_variable_restore(int slot, bool set, uint32_t value);
+// A saved game's declared count; false for a count outside 0..128.
+bool script_variable_declared_restore(int count);

@@ -1,6 +1,29 @@
 #include "services/script_services.h"
 
+#include <cstring>
+
 #include "base/hook_table.h"
+
+script_event_record script_event_of(int id, uint32_t a, uint32_t b, uint32_t c) {
+  script_event_record record;
+  record.id = id;
+  record.words[0] = a;
+  record.words[1] = b;
+  record.words[2] = c;
+  return record;
+}
+
+float script_event_float(const script_event_record& record, int word) {
+  float value = 0.0f;
+  if (word >= 0 && word < SCRIPT_EVENT_WORDS) std::memcpy(&value, &record.words[word], sizeof value);
+  return value;
+}
+
+uint32_t script_event_word_of(float value) {
+  uint32_t word = 0;
+  std::memcpy(&word, &value, sizeof word);
+  return word;
+}
 
 namespace {
 
@@ -31,6 +54,9 @@ bool script_points_none(general_mover*, float, int, int) { return false; }
 bool avoid_despawning_requested() { return false; }
 
 void no_event_2(int, uint32_t, uint32_t) {}
+void no_record(const script_event_record*) {}
+script_listener* no_listener(const script_listener*) { return nullptr; }
+void no_listener_remove(script_listener*) {}
 void no_event_value(int, uint32_t, float) {}
 bool no_scripts(const char*) { return true; }
 bool empty_state(cfile*) { return true; }
@@ -56,6 +82,9 @@ constexpr script_services WAITING{.mission_character = no_mission_character,
                                   .load_file = no_scripts,
                                   .state_save = empty_state,
                                   .state_load = empty_state,
+                                  .raise_record = no_record,
+                                  .listener_add = no_listener,
+                                  .listener_remove = no_listener_remove,
                                   .raise_event = no_event_2,
                                   .raise_object_event = no_event};
 script_services g_defaults = WAITING;

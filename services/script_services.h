@@ -17,6 +17,38 @@ class zvk_mover;
 class cfile;
 class item;
 
+// What a raiser tells the mission scripts of a happening: the event id (0..61) and up to three
+// 32-bit words (handles, indices, or floats kept as their bits), plus a pointer for the ids whose
+// record carries one (5 a weapon's table row, 6 an item, 49 a patrol node record, 61 a text) and
+// for the explanation text of id 26. The raiser keeps the record alive for the call.
+constexpr int SCRIPT_EVENT_IDS = 62;
+constexpr int SCRIPT_EVENT_WORDS = 3;
+struct script_event_record {
+  int32_t id = -1;
+  uint32_t words[SCRIPT_EVENT_WORDS] = {0xffffffffu, 0xffffffffu, 0xffffffffu};
+  const void* pointer = nullptr;
+};
+// A record of up to three handles or indices.
+script_event_record script_event_of(int id, uint32_t a = 0xffffffffu, uint32_t b = 0xffffffffu,
+                                    uint32_t c = 0xffffffffu);
+// A word of the record as a float, and a float stored into a word.
+float script_event_float(const script_event_record& record, int word);
+uint32_t script_event_word_of(float value);
+
+// A listener of the mission scripts' event pool: the event id it hears (-1 while free), the call,
+// and its own data. `object` and `word` are free for a listener that is not an event node (the
+// world's listeners keep their object filter and data there). A call that answers 1 loses its
+// listener.
+struct script_listener;
+using script_listener_callback = int (*)(const script_event_record* record, script_listener* listener);
+struct script_listener {
+  int32_t event_id = -1;
+  script_listener_callback callback = nullptr;
+  void* data = nullptr;
+  uint32_t object = 0xffffffffu;
+  uint32_t word = 0;
+};
+
 struct script_services {
   // ---- asked by the AI ----
   // The running mission counts the character as one of its own.
@@ -24,8 +56,8 @@ struct script_services {
   // MINIMAL: the mission scripts subsystem: the current mission index, -1 outside a mission; no
   // mission runs.
   int32_t (*current_mission)();
-  // MINIMAL: the mission scripts subsystem: script event 5 with a restocked weapon's row, and event
-  // 31 with a character that joined the player's squad; they go nowhere.
+  // Script event 5 with a restocked weapon's row, and event 31 with a character that joined the
+  // player's squad.
   void (*script_event_5)(const inventory_entry* e);
   void (*script_event_joined)(object_handle member);
   // MINIMAL: the mission scripts subsystem: no mission runs, none with an activity, none is blocked
@@ -63,6 +95,13 @@ struct script_services {
   bool (*state_save)(cfile* file);
   bool (*state_load)(cfile* file);
   // ---- raised by every folder ----
+  // Every event reaches the scripts as one record through this slot; the slots below build the
+  // record for their callers. Nothing by default.
+  void (*raise_record)(const script_event_record* record);
+  // A listener on the scripts' pool (a copy of the filled record), null when the pool is full, the
+  // call is null or the id is -1; removing one gives it back (null is ignored). None by default.
+  script_listener* (*listener_add)(const script_listener* filled);
+  void (*listener_remove)(script_listener* listener);
   // A mission-script event with up to two objects (the characters, the weapons, the world's level
   // objects, destruction, physics and the AI raise them); nothing by default.
   void (*raise_event)(int event, uint32_t handle_a, uint32_t handle_b);

@@ -65,6 +65,8 @@ struct world {
   world& operator=(const world&) = delete;
 
   uint8_t script_flag = 0;  // objects created while set are marked created by script
+  // 1 while the actions of a script of a managed group run (the mission scripts set it).
+  uint8_t running_managed_actions = 0;
   int32_t object_capacity = 0;
   object** objects = nullptr;
   int32_t object_count = 0;

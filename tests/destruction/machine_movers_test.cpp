@@ -12,6 +12,7 @@
 #include "destruction/level_object_services.h"
 #include "destruction/object_mover.h"
 #include "destruction/zvk_mover.h"
+#include "game/script_services_wiring.h"
 #include "services/audio_services.h"
 #include "tests/world/world_fixture.h"
 #include "world/gameplay_properties.h"
@@ -101,6 +102,9 @@ class machine_movers_test : public world_test {
     machine_mover_hooks_reset();
     destruction_level_object_services_reset();
     audio_services_reset();
+    // The listeners live in the scripts' pool, which the game's script services reach (a case
+    // before this one may have reset them).
+    ASSERT_TRUE(script_services_wiring_install());
     machine_mover_entries_clear();
     machine_mover_hooks& h = machine_mover_hooks_get();
     h.level_state = [](object_mover* m) -> level_object_state* {

@@ -29,6 +29,7 @@
 #include "services/script_services.h"
 #include "tests/destruction/destroyable_fixture.h"
 #include "tests/effects/effect_fixture.h"
+#include "tests/script_event_watch.h"
 #include "world/districts.h"
 #include "world/explosion_info.h"
 #include "world/gameplay_properties.h"

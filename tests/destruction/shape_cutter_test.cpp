@@ -13,6 +13,7 @@
 #include "effects/explosion_table.h"
 #include "script/script_events.h"
 #include "services/script_services.h"
+#include "tests/script_event_watch.h"
 #include "world/effect_hooks.h"
 #include "world/object_classes.h"
 #include "world/prop_block.h"

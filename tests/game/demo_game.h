@@ -33,6 +33,7 @@
 #include "tests/game/demo_guard.h"
 #include "tests/game/fork_record.h"
 #include "tests/game/house_soldiers.h"
+#include "tests/script_event_watch.h"
 #include "world/player_services.h"
 
 constexpr int DEMO_PLACES = 128;
@@ -157,6 +158,7 @@ class demo_game : public ::testing::Test {
     demo_hook_tables_snapshot::restore();
     ambient_population_set_enabled(ambient_population_);
     if (!game_wiring_install()) return;
+    script_event_watch_start();
     if (pass && !world_pass_add(WORLD_PASS_DESTRUCTION_AFTER_STEP, "test observer", pass)) return;
     std::vector<std::string> words = {"zvk"};
     if (script) words.insert(words.end(), {"-script", script});

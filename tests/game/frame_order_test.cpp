@@ -92,6 +92,8 @@ const char* const EXPECTED[] = {
     "carried object contacts", "items after physics",
     // Trigger regions.
     "trigger regions",
+    // The mission scripts and the radio.
+    "mission scripts",
     // Destruction and explosions again.
     "shape cutters",
     // Highlights.
@@ -130,6 +132,7 @@ const struct {
     {"ambush regions", WORLD_PASS_RESTRICTED_AREAS},
     {"safehouses", WORLD_PASS_HUMANS_AFTER},
     {"trigger regions", WORLD_PASS_MOVERS_TRIGGERS},
+    {"mission scripts", WORLD_PASS_SCRIPTS_RADIO},
 };
 
 // The hub's per-frame hooks, the game's rows in their order: the civilians' assist check before

@@ -594,8 +594,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(viz_reinforcement_sources, debug_markers), IMPLEMENTATION},
     {SLOT(interface_services, viz_minimap_marker), "the map subsystem"},
     {SLOT(activity_services, nearest_bodyguard), "the activities subsystem"},
-    {SLOT(script_services, script_event_5), "the mission scripts subsystem"},
-    {SLOT(script_services, script_event_joined), "the mission scripts subsystem"},
     {SLOT(script_services, missions_blocked), "the mission scripts subsystem"},
     {SLOT(script_services, current_mission_flags), "the mission scripts subsystem"},
     {SLOT(script_services, npc_combat_damage_enabled), "the mission scripts subsystem"},

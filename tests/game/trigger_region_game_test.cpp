@@ -1,8 +1,8 @@
 // The sphere trigger region by the demo tower in the running game, at 30 frames a second: the
 // player runs north into it and out again; the region raises its enter event once and its leave
 // event once.
-#include "script/script_events.h"
 #include "tests/game/demo_game.h"
+#include "tests/script_event_watch.h"
 #include "world/level_objects/trigger_region.h"
 #include "world/world.h"
 

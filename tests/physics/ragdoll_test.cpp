@@ -28,6 +28,7 @@
 #include "services/script_services.h"
 #include "tests/characters/anim_test_pose.h"
 #include "tests/physics/physics_fixture.h"
+#include "tests/script_event_watch.h"
 
 namespace {
 

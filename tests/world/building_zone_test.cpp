@@ -9,6 +9,7 @@
 #include "platform/physics/kit_query.h"
 #include "script/script_events.h"
 #include "services/script_services.h"
+#include "tests/script_event_watch.h"
 #include "tests/world/building_zone_fixture.h"
 #include "world/explosion_info.h"
 

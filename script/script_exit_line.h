@@ -1,0 +1,10 @@
+#pragma once
+// The mission scripts' line of the exit summary.
+
+// Takes the level's counts as it goes, before its reset (the level-end hook calls it).
+void script_exit_counts_take();
+// "zvk: scripts: ..." after a run that read a script file: the files read, the scripts built and
+// dropped; the templates, waiting and running scripts and the timers in use as the level went; the
+// runs started and actions run; the events raised with the three most raised ids; the listener
+// pool's peak.
+void script_exit_line();

@@ -8,6 +8,7 @@
 #include "ai/campaign/progression.h"
 #include "app/profile.h"
 #include "app/save.h"
+#include "base/byte_stream.h"
 #include "base/cfile.h"
 #include "base/message.h"
 #include "base/whole_file.h"
@@ -17,6 +18,8 @@
 #include "characters/player_inventory.h"
 #include "characters/player_progress.h"
 #include "platform/online.h"
+#include "script/script_runtime.h"
+#include "script/script_state.h"
 #include "tools/road_records.h"
 #include "tools/tool_args.h"
 #include "tools/tool_commands.h"
@@ -110,6 +113,38 @@ void print_inventory(const uint8_t* data, const saved_world_listing& world) {
   }
 }
 
+// The scripts' section (3): what its record holds, read back through the game's own reader onto
+// the tool's empty script table, or why it is refused.
+void print_scripts(const uint8_t* data, const saved_world_listing& world) {
+  constexpr int n = 3;
+  if (world.sections_read < n || world.sizes[n] < 4) return;
+  byte_reader in(data + world.markers[n] + 8, world.sizes[n]);
+  const uint32_t packed = in.u32();
+  const uint8_t* body = in.span(packed);
+  // The record is read into the script table: only an empty one (the tool's own, not a running game's).
+  const script_state_counts before = script_state_counts_now();
+  if (before.templates + before.waiting + before.running + before.groups > 0) {
+    printf("scripts: not listed while scripts are loaded\n");
+    return;
+  }
+  std::vector<uint8_t> state;
+  if (!body || !saved_world_script_state_inflate(body, packed, &state)) {
+    printf("scripts: refused (%s)\n", body ? thread_scratch_text() : "the section is shorter than its size word");
+    return;
+  }
+  cfile* f = cf_open_memory(state.data(), state.size(), "rb");
+  const bool read = f && script_state_load(f);
+  if (f) cf_close(f);
+  if (!read) {
+    printf("scripts: refused (%s)\n", thread_scratch_text());
+    return;
+  }
+  const script_state_counts c = script_state_counts_now();
+  printf("scripts: %d templates, %d groups, %d variables, %d waiting, %d running; timers %d running, %d elapsed, %d paused\n",
+         c.templates, c.groups, c.variables, c.waiting, c.running, c.timers[0], c.timers[1], c.timers[2]);
+  script_level_reset();
+}
+
 int save_info(const char* file) {
   std::vector<uint8_t> bytes;
   save_envelope e;
@@ -144,6 +179,7 @@ int save_info(const char* file) {
   for (int n = 1; n <= world.sections_read; ++n)
     printf("section %d: marker %u size %u\n", n, world.markers[n], world.sizes[n]);
   print_progression(e.data, world);
+  print_scripts(e.data, world);
   if (world.sections_read >= PLAYER_SAVE_SECTION_INVENTORY) print_inventory(e.data, world);
   if (world.sections_read >= SAVED_WORLD_SECTIONS)
     level_objects_section_print(e.data + world.markers[SAVED_WORLD_SECTIONS] + 8, world.sizes[SAVED_WORLD_SECTIONS]);

@@ -107,15 +107,9 @@ bool script_load(cfile* file) {
     return msg_set("saved world: script state of %u bytes", n), false;
   std::vector<uint8_t> packed(n);
   if (cf_read(packed.data(), n, file) != n) return false;
-  std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[SAVED_WORLD_SCRIPT_SCRATCH]);
-  std::unique_ptr<zlib_inflater> z(new (std::nothrow) zlib_inflater);
-  if (!scratch || !z || !zlib_inflater_init(z.get())) return msg_set("saved world: no script scratch"), false;
-  size_t used = 0, produced = 0;
-  const zlib_status status =
-      zlib_inflater_run(z.get(), scratch.get(), SAVED_WORLD_SCRIPT_SCRATCH, packed.data(), n, &used, &produced);
-  zlib_inflater_end(z.get());
-  if (status != ZLIB_END) return msg_set("saved world: the script state does not inflate"), false;
-  cfile* mem = cf_open_memory(scratch.get(), produced, "rb");
+  std::vector<uint8_t> state;
+  if (!saved_world_script_state_inflate(packed.data(), n, &state)) return false;
+  cfile* mem = cf_open_memory(state.data(), state.size(), "rb");
   const bool ok = mem && g_load[3](mem);
   if (mem) cf_close(mem);
   return ok;
@@ -635,6 +629,19 @@ bool saved_world_list(const uint8_t* data, size_t size, saved_world_listing* out
   }
   for (int n = 19; n <= SAVED_WORLD_SECTIONS; ++n)
     if (!list_frame(in, n, out)) return false;
+  return true;
+}
+
+bool saved_world_script_state_inflate(const uint8_t* packed, size_t size, std::vector<uint8_t>* out) {
+  std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[SAVED_WORLD_SCRIPT_SCRATCH]);
+  std::unique_ptr<zlib_inflater> z(new (std::nothrow) zlib_inflater);
+  if (!scratch || !z || !zlib_inflater_init(z.get())) return msg_set("saved world: no script scratch"), false;
+  size_t used = 0, produced = 0;
+  const zlib_status status =
+      zlib_inflater_run(z.get(), scratch.get(), SAVED_WORLD_SCRIPT_SCRATCH, packed, size, &used, &produced);
+  zlib_inflater_end(z.get());
+  if (status != ZLIB_END) return msg_set("saved world: the script state does not inflate"), false;
+  out->assign(scratch.get(), scratch.get() + produced);
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "base/vector.h"
 
@@ -125,6 +126,9 @@ struct saved_world_listing {
   } zones[256] = {};
 };
 bool saved_world_list(const uint8_t* data, size_t size, saved_world_listing* out);
+
+// Section 3's script state (after its size word) inflated; false with a reason when it does not.
+bool saved_world_script_state_inflate(const uint8_t* packed, size_t size, std::vector<uint8_t>* out);
 
 // Fuzz entry: reads a whole body into a scratch world of two zones.
 void saved_world_fuzz_one(const uint8_t* data, size_t size);

@@ -54,3 +54,11 @@ bool script_variable_set(int slot, uint32_t handle) {
   g_slots[slot] = {true, handle};
   return true;
 }
+
+bool script_variable_is_set(int slot) { return slot >= 0 && slot < SCRIPT_VARIABLE_SLOTS && g_slots[slot].set; }
+
+bool script_variable_clear(int slot) {
+  if (slot < 0 || slot >= SCRIPT_VARIABLE_SLOTS) return false;
+  g_slots[slot] = {};
+  return true;
+}

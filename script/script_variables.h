@@ -21,3 +21,7 @@ int script_variable_declared_count();
 uint32_t script_variable_value(int slot);
 // False for a slot outside 0..127.
 bool script_variable_set(int slot, uint32_t handle);
+// Whether the slot is 0..127 and holds a handle.
+bool script_variable_is_set(int slot);
+// The slot back to not set (its value -1); false for a slot outside 0..127.
+bool script_variable_clear(int slot);

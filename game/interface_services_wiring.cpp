@@ -4,12 +4,14 @@
 
 #include "base/wide_text.h"
 #include "destruction/zvk_mover.h"
+#include "script/ui_services.h"
 #include "services/interface_services.h"
 #include "ui/control_key_name.h"
 #include "ui/front_end_start.h"
 #include "ui/hud_draw.h"
 #include "ui/hud_messages.h"
 #include "ui/hud_sight.h"
+#include "ui/hud_timer.h"
 #include "ui/input_tags.h"
 #include "ui/inventory_overlay.h"
 #include "ui/map_icons.h"
@@ -57,6 +59,12 @@ void hud_message(const char* name, const char*) { hud_message_show(name); }
 
 void tool_tip(const char* name, int32_t) { hud_tool_tip(name); }
 
+// What the mission scripts ask of the interface: the HUD's timer element.
+void script_ui_services_install() {
+  script_ui_services_get().hud_timer_text = hud_timer_set_text;
+  script_ui_services_get().hud_timer_visible = hud_timer_set_visible;
+}
+
 }  // namespace
 
 // MINIMAL: the user-interface subsystem: the other slots of interface_services keep their defaults
@@ -88,5 +96,6 @@ bool interface_services_wiring_install() {
   interface_services_get().tool_tip_request = tool_tip;
   interface_services_get().replace_input_tags = text_replace_input_tags;
   interface_services_get().front_end_register = front_end_start_register;
+  script_ui_services_install();
   return true;
 }

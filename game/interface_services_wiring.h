@@ -5,6 +5,7 @@
 //
 // Installs what the characters and the camera ask of the interface (interface_services): what exists of it today, the
 // HUD's messages, prompts, sight and tool tips, the inventory overlay, the map's icons, the control mode, the
-// confirmation box and the context action's key name.
+// confirmation box and the context action's key name; and what the mission scripts ask of it (script_ui_services): the
+// HUD's timer element.
 
 bool interface_services_wiring_install();

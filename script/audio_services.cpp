@@ -9,6 +9,13 @@ int no_row(const char*) { return -1; }
 // MINIMAL: the audio subsystem: the music control; every threshold name reads as silence (0).
 int no_threshold(const char*) { return 0; }
 
+constexpr int SOUNDS_KEPT = 16;
+int g_sounds_played = 0;
+int g_sounds[SOUNDS_KEPT] = {};
+
+// MINIMAL: the audio subsystem: the interface sound table; each id asked for is recorded.
+void record_interface_sound(int id) { g_sounds[g_sounds_played++ % SOUNDS_KEPT] = id; }
+
 constexpr script_audio_services DEFAULTS{
     .voice_line_find = no_row,
     .voice_persona_index = no_row,
@@ -16,6 +23,7 @@ constexpr script_audio_services DEFAULTS{
     .foley_id = no_row,
     .pa_group_index = no_row,
     .music_threshold_index = no_threshold,
+    .interface_sound_play = record_interface_sound,
 };
 script_audio_services g_services = DEFAULTS;
 
@@ -25,3 +33,10 @@ HOOK_TABLE_DEFINE(script_audio_services, g_services, DEFAULTS);
 
 script_audio_services& script_audio_services_get() { return g_services; }
 void script_audio_services_reset() { g_services = DEFAULTS; }
+
+int script_interface_sounds_played() { return g_sounds_played; }
+int script_interface_sound_last(int back) {
+  if (back < 0 || back >= SOUNDS_KEPT || back >= g_sounds_played) return -1;
+  return g_sounds[(g_sounds_played - 1 - back) % SOUNDS_KEPT];
+}
+void script_interface_sounds_clear() { g_sounds_played = 0; }

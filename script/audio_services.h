@@ -1,7 +1,7 @@
 #pragma once
 // What the mission scripts ask of the audio: the names behind the voice, foley, public-address and
-// music argument types. The game installs the audio's answers in one place; until then every name
-// is unknown.
+// music argument types, and the interface sounds. The game installs the audio's answers in one
+// place; until then every name is unknown and the interface sounds are only recorded.
 
 struct script_audio_services {
   // The voice line id of that name, -1 when none.
@@ -16,6 +16,14 @@ struct script_audio_services {
   int (*pa_group_index)(const char* name);
   // "_SILENCE" to "_COMBAT_HEAVY" give 0 to 5; 0 for any other name.
   int (*music_threshold_index)(const char* name);
+  // Plays entry `id` of the game's interface sound table.
+  void (*interface_sound_play)(int id);
 };
 script_audio_services& script_audio_services_get();
 void script_audio_services_reset();
+
+// What the default interface_sound_play recorded: how many sounds were asked for since the last
+// clear, and the id asked for `back` calls ago (0 the last; -1 beyond the last 16 or the count).
+int script_interface_sounds_played();
+int script_interface_sound_last(int back);
+void script_interface_sounds_clear();

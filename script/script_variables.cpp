@@ -72,3 +72,9 @@ bool script_variable_declared_restore(int count) {
   g_declared = count;
   return true;
 }
+
+bool script_variable_clear(int slot) {
+  if (slot < 0 || slot >= SCRIPT_VARIABLE_SLOTS) return false;
+  g_slots[slot] = {};
+  return true;
+}

@@ -22,8 +22,11 @@ uint32_t script_variable_value(int slot);
 // False for a slot outside 0..127.
 bool script_variable_set(int slot, uint32_t handle);
 
-// A slot as a saved game keeps it: whether it is set, and its value (-1 when it never was).
+// Whether the slot is 0..127 and holds a handle.
 bool script_variable_is_set(int slot);
+// The slot back to not set (its value -1); false for a slot outside 0..127.
+bool script_variable_clear(int slot);
+// A slot's stored value as a saved game keeps it (-1 when it never was set).
 uint32_t script_variable_stored(int slot);
 // False for a slot outside 0..127.
 bool script_variable_restore(int slot, bool set, uint32_t value);

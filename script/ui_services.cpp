@@ -6,8 +6,15 @@ namespace {
 
 // MINIMAL: the user-interface subsystem: the objectives table; no objective is known.
 int no_objective(const char*, bool) { return -1; }
+// Until the game installs the HUD's timer record, the timer is drawn nowhere.
+void no_timer_text(const char*) {}
+void no_timer_visible(bool) {}
 
-constexpr script_ui_services DEFAULTS{.objective_index = no_objective};
+constexpr script_ui_services DEFAULTS{
+    .objective_index = no_objective,
+    .hud_timer_text = no_timer_text,
+    .hud_timer_visible = no_timer_visible,
+};
 script_ui_services g_services = DEFAULTS;
 
 }  // namespace

@@ -1028,6 +1028,7 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(script_audio_services, foley_id), "the audio subsystem"},
     {SLOT(script_audio_services, pa_group_index), "the audio subsystem"},
     {SLOT(script_audio_services, music_threshold_index), "the audio subsystem"},
+    {SLOT(script_audio_services, interface_sound_play), "the audio subsystem"},
     {SLOT(script_ui_services, objective_index), "the user-interface subsystem"},
     // No building operation gives a stress value apart from the stimulus's own sum: a building reports none.
     {SLOT(stimulus_hooks, building_stress_value), IMPLEMENTATION},

@@ -539,9 +539,24 @@ const function_signature SIGNATURES[] = {
     {"multiply", N, -2, {N, N}},     {"divide", N, 2, {N, N}},    {"random", N, 2, {N, N}},
 };
 
+constexpr int32_t T = SCRIPT_VALUE_TIMER;
+
+// The signatures of the timer actions.
+struct action_signature {
+  const char* name;
+  int count;
+  int32_t types[2];
+};
+
+const action_signature ACTION_SIGNATURES[] = {
+    {"spawn_timer", 1, {N}},   {"remove_timer", 1, {T}}, {"set_timer", 2, {T, N}}, {"add_time_to_timer", 2, {T, N}},
+    {"display_timer", 1, {T}}, {"hide_timer", 1, {T}},   {"pause_timer", 1, {T}},  {"unpause_timer", 1, {T}},
+};
+
 // The units whose atoms are registered: each one that lands adds itself.
 bool landed(const char* unit) {
-  return std::strcmp(unit, "logic functions") == 0 || std::strcmp(unit, "basic atoms") == 0;
+  return std::strcmp(unit, "logic functions") == 0 || std::strcmp(unit, "basic atoms") == 0 ||
+         std::strcmp(unit, "timers") == 0;
 }
 
 // Names registered by the cases of this binary for their own use.
@@ -592,6 +607,12 @@ TEST(script_atom_names, every_registered_atom_is_named_with_its_kinds_and_signat
     EXPECT_EQ(d->return_kind, s.return_kind) << s.name;
     EXPECT_EQ(d->signature.count, s.count) << s.name;
     for (int i = 0; i < (s.count < 0 ? -s.count : s.count); ++i) EXPECT_EQ(d->signature.types[i], s.types[i]) << s.name;
+  }
+  for (const action_signature& s : ACTION_SIGNATURES) {
+    const script_action_descriptor* d = script_find_action(s.name);
+    ASSERT_NE(d, nullptr) << s.name;
+    EXPECT_EQ(d->signature.count, s.count) << s.name;
+    for (int i = 0; i < s.count; ++i) EXPECT_EQ(d->signature.types[i], s.types[i]) << s.name;
   }
   // Nothing is registered that the lists do not name.
   for (script_atom_kind kind : {SCRIPT_ATOM_FUNCTION, SCRIPT_ATOM_EVENT, SCRIPT_ATOM_ACTION}) {

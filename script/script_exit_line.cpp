@@ -33,9 +33,9 @@ int most_raised(int ids[3]) {
 
 void script_exit_counts_take() { g_at_level_end = script_state_counts_now(); }
 
-void script_exit_line() {
+bool script_exit_line_text(char* out, size_t size) {
   const script_load_counts& load = script_load_totals();
-  if (load.files == 0) return;
+  if (load.files == 0 || size == 0) return false;
   const script_state_counts& c = g_at_level_end;
   const script_runtime_statistics& run = script_runtime_totals();
   int ids[3] = {};
@@ -46,10 +46,17 @@ void script_exit_line() {
     at += std::snprintf(most + at, sizeof most - static_cast<size_t>(at), "%s%d x%d", i ? ", " : " (most: id ", ids[i],
                         script_events_statistics().of_id[ids[i]]);
   if (shown > 0) std::snprintf(most + at, sizeof most - static_cast<size_t>(at), ")");
-  std::printf(
+  std::snprintf(
+      out, size,
       "zvk: scripts: %d files read, %d built, %d dropped; at the level's end %d templates, %d waiting, %d running, "
-      "%d timers in use; %d runs started, %d actions run; %d events raised%s; listener pool peak %d of %d\n",
+      "%d timers in use; %d runs started, %d actions run; %d events raised%s; listener pool peak %d of %d",
       load.files, load.built, load.dropped, c.templates, c.waiting, c.running, c.timers[0] + c.timers[1] + c.timers[2],
       run.scripts_started, run.actions_run, script_events_statistics().raised, most, script_listeners_peak(),
       SCRIPT_LISTENER_POOL_SIZE);
+  return true;
+}
+
+void script_exit_line() {
+  char line[512];
+  if (script_exit_line_text(line, sizeof line)) std::printf("%s\n", line);
 }

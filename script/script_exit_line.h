@@ -1,4 +1,6 @@
 #pragma once
+
+#include <cstddef>
 // The mission scripts' line of the exit summary.
 
 // Takes the level's counts as it goes, before its reset (the level-end hook calls it).
@@ -8,3 +10,5 @@ void script_exit_counts_take();
 // runs started and actions run; the events raised with the three most raised ids; the listener
 // pool's peak.
 void script_exit_line();
+// The same line without its end into `out`; false (nothing written) when no script file was read.
+bool script_exit_line_text(char* out, size_t size);

@@ -113,7 +113,7 @@ int script_listeners_copy(int event_id, script_listener** out, int capacity) {
 }
 
 bool script_listener_on(const script_listener* listener, int event_id) {
-  critical_section_guard inner(pool_lock());
+  // Every change to the lists holds the listener lock, which the caller holds: no pool lock needed.
   const int index = index_of(listener);
   return index >= 0 && g_ready && g_list_of[index] == event_id;
 }

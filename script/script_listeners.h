@@ -24,7 +24,7 @@ void script_remove_listener(script_listener* listener);
 // Copies the records on the id's list (at most `capacity`) into `out` in list order, under the
 // pool's lock; the number copied.
 int script_listeners_copy(int event_id, script_listener** out, int capacity);
-// Whether the record is still on that id's list.
+// Whether the record is still on that id's list; the caller holds the listener lock.
 bool script_listener_on(const script_listener* listener, int event_id);
 
 // An event node's listener {its descriptor's id, the node's match test, the node}; null when none

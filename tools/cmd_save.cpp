@@ -140,8 +140,10 @@ void print_scripts(const uint8_t* data, const saved_world_listing& world) {
     return;
   }
   const script_state_counts c = script_state_counts_now();
-  printf("scripts: %d templates, %d groups, %d variables, %d waiting, %d running; timers %d running, %d elapsed, %d paused\n",
-         c.templates, c.groups, c.variables, c.waiting, c.running, c.timers[0], c.timers[1], c.timers[2]);
+  printf(
+      "scripts: %d templates, %d groups, %d variables, %d waiting, %d running; timers %d running, %d elapsed, %d "
+      "paused\n",
+      c.templates, c.groups, c.variables, c.waiting, c.running, c.timers[0], c.timers[1], c.timers[2]);
   script_level_reset();
 }
 

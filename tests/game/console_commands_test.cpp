@@ -127,6 +127,7 @@ const char* const COMMANDS[] = {
     "mission_start",
     "mission_end",
     "mission_draft_mode",
+    "script_user_event",
 };
 constexpr int COMMAND_COUNT = static_cast<int>(std::size(COMMANDS));
 

@@ -6,8 +6,10 @@
 
 #include "app/mission_flow.h"
 #include "base/clock.h"
+#include "base/console.h"
 #include "base/mempool.h"
 #include "base/message.h"
+#include "script/script_console.h"
 #include "script/script_events.h"
 #include "script/script_groups.h"
 #include "script/script_listeners.h"
@@ -18,6 +20,7 @@
 #include "script/script_runtime.h"
 #include "script/script_table.h"
 #include "script/script_variables.h"
+#include "tests/script/runtime_fixture.h"
 #include "tools/script_writer.h"
 
 namespace {
@@ -29,31 +32,25 @@ constexpr int SALVAGE_EVENT = 3;
 std::string message_arg(const char* text = "x") { return script_writer::arg("string", text); }
 
 // Every case starts from an empty level on a clock at 0 and leaves every pool as it found it.
-class script_runtime : public ::testing::Test {
+class script_runtime : public runtime_fixture {
  protected:
   void SetUp() override {
-    game_clock_reset();
-    script_level_reset();
-    script_system_init();
-    mission_flow_reset();
-    script_runtime_totals_clear();
+    runtime_fixture::SetUp();
     for (int i = 0; i < 4; ++i) nodes_[i] = script_node_pool_used(i);
     listeners_ = script_listeners_used();
   }
   void TearDown() override {
-    script_level_reset();
+    runtime_fixture::TearDown();
     for (int i = 0; i < 4; ++i) EXPECT_EQ(script_node_pool_used(i), nodes_[i]) << "node pool " << i;
     EXPECT_EQ(script_listeners_used(), listeners_);
     EXPECT_EQ(script_action_pool_used(), 0);
     EXPECT_EQ(script_argument_memory().get_mark(), 0u);
-    mission_flow_reset();
   }
   static int load(const script_writer& w) {
     const int built = script_load_text(w.text().c_str(), "runtime.scriptx");
     EXPECT_GE(built, 0) << thread_scratch_text();
     return built;
   }
-  static void advance_ms(int ms) { game_clock_advance(ms * 1000ll, ms * 1000ll); }
   static int actions_run() { return script_runtime_totals().actions_run; }
   // Frames of `step` ms until `ms` have passed, processing each.
   static void run_for(int ms, int step = 100) {
@@ -323,6 +320,28 @@ TEST_F(script_runtime, a_level_reset_gives_every_pool_back) {
   EXPECT_EQ(script_variable_declared_count(), 0);
   EXPECT_FALSE(script_variable_is_set(0));
   // The fixture's end checks the node pools, the listeners, the actions and the argument memory.
+}
+
+}  // namespace
+
+namespace {
+
+std::string g_user_event;
+int hear_user_event(const script_event_record* record, script_listener*) {
+  g_user_event = record->pointer ? static_cast<const char*>(record->pointer) : "";
+  return 0;
+}
+
+TEST_F(script_runtime, the_console_raises_the_user_event_with_its_name) {
+  ASSERT_TRUE(script_console_register());
+  script_listener filled;
+  filled.callback = hear_user_event;
+  filled.event_id = 61;
+  script_listener* listener = script_add_listener(filled);
+  g_user_event.clear();
+  EXPECT_TRUE(console_execute("script_user_event convoy_arrived"));
+  EXPECT_EQ(g_user_event, "convoy_arrived");
+  script_remove_listener_locked(listener);
 }
 
 }  // namespace

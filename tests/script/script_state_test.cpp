@@ -18,25 +18,17 @@
 #include "script/script_runtime.h"
 #include "script/script_state.h"
 #include "script/script_table.h"
+#include "script/script_timers.h"
 #include "script/script_variables.h"
+#include "tests/script/runtime_fixture.h"
 #include "tools/script_writer.h"
 
 namespace {
 
 const std::string TRUE_FLAG = script_writer::arg("flag", "yes");
 
-class script_state : public ::testing::Test {
+class script_state : public runtime_fixture {
  protected:
-  void SetUp() override {
-    game_clock_reset();
-    script_level_reset();
-    script_system_init();
-    mission_flow_reset();
-    script_runtime_totals_clear();
-  }
-  void TearDown() override { script_level_reset(); }
-
-  static void advance_ms(int ms) { game_clock_advance(ms * 1000ll, ms * 1000ll); }
   static std::vector<uint8_t> save() {
     std::vector<uint8_t> bytes(1 << 16);
     cfile* file = cf_open_memory(bytes.data(), bytes.size(), "wb");
@@ -84,6 +76,12 @@ TEST_F(script_state, a_save_in_the_middle_of_a_mission_brings_back_all_but_the_t
   const int transient = script_group_find("transient_group");
   ASSERT_TRUE(script_group_activate(kept, 0));
   ASSERT_TRUE(script_group_activate(transient, SCRIPT_GROUP_TRANSIENT));
+  // Three timers: one shown and running, one elapsed, one paused.
+  const int32_t shown = script_timer_create(90000);
+  const int32_t elapsed = script_timer_create(0);
+  const int32_t paused = script_timer_create(20000);
+  script_timer_display(shown, 0);
+  script_timer_pause(paused);
   script_process();
   advance_ms(1000);
   script_process();
@@ -101,6 +99,13 @@ TEST_F(script_state, a_save_in_the_middle_of_a_mission_brings_back_all_but_the_t
   EXPECT_EQ(script_variable_declared_count(), 2);
   EXPECT_TRUE(script_variable_is_set(0));
   EXPECT_FALSE(script_variable_is_set(1));
+  EXPECT_EQ(script_timers_count(0), 1);
+  EXPECT_EQ(script_timers_count(1), 1);
+  EXPECT_EQ(script_timers_count(2), 1);
+  EXPECT_EQ(script_timer_displayed(), shown);
+  EXPECT_EQ(script_timer_get_time(shown), 89000);
+  EXPECT_EQ(script_timer_get_time(paused), 20000);
+  EXPECT_EQ(script_timer_list_of(elapsed), 1);
   // The pending action was due 4 s after the save, and is again after the load.
   script_runtime_totals_clear();
   advance_ms(3900);
@@ -114,6 +119,32 @@ TEST_F(script_state, a_save_in_the_middle_of_a_mission_brings_back_all_but_the_t
   script_level_reset();
   ASSERT_TRUE(load(bytes));
   EXPECT_EQ(save().size(), bytes.size());
+}
+
+// A record with no scripts, groups or variables, whose timers are the running list's handles.
+std::vector<uint8_t> record_with_timers(std::initializer_list<int32_t> running) {
+  memory_sink sink;
+  byte_writer out(sink);
+  out.i32(0);   // templates
+  out.i32(0);   // groups
+  out.i32(0);   // variables
+  out.i32(-1);  // the displayed timer and its priority, the kept one and its priority
+  out.i32(0);
+  out.i32(-1);
+  out.i32(0);
+  out.i32(static_cast<int32_t>(running.size()));
+  for (int32_t handle : running) {
+    out.i32(handle);
+    out.u8(0);
+    out.u8(0);
+    out.u8(0);
+    out.i32(1000);
+    out.i32(1000);
+  }
+  out.i32(0);                              // elapsed
+  out.i32(0);                              // paused
+  for (int i = 0; i < 4; ++i) out.i32(0);  // the four script lists
+  return sink.bytes();
 }
 
 std::vector<uint8_t> record_with_variables(int32_t declared) {
@@ -147,7 +178,11 @@ TEST_F(script_state, damaged_records_are_refused_and_leave_no_script_behind) {
       {"129 declared variables", record_with_variables(129), "129 declared variables"},
       {"a record cut in half", cut, ""},
       {"a template count past the bytes", many_templates, "scripts in"},
+      {"a timer handle of 64", record_with_timers({64}), "64"},
+      {"one timer handle twice", record_with_timers({3, 3}), "3"},
   };
+  EXPECT_TRUE(load(record_with_timers({3, 5})))
+      << "the same record with sound handles loads: " << thread_scratch_text();
   for (const refused_case& c : cases) {
     script_level_reset();
     ASSERT_EQ(script_load_text(w.text().c_str(), "mission.scriptx"), 4);
@@ -156,6 +191,7 @@ TEST_F(script_state, damaged_records_are_refused_and_leave_no_script_behind) {
         << c.name << ": " << thread_scratch_text();
     for (int list = SCRIPT_LIST_WAITING; list <= SCRIPT_LIST_FAILED; ++list)
       EXPECT_EQ(script_table_count(static_cast<script_list>(list)), 0) << c.name;
+    EXPECT_EQ(script_timers_in_use(), 0) << c.name;
   }
 }
 

@@ -7,6 +7,28 @@
 
 namespace {
 
+// The core's extent along each world axis, grown by the margin once. The shape's own support
+// function is called directly: the box is asked for at every broadphase update and for every
+// child of a compound pair, and six virtual calls cost more than the box itself.
+template <typename Support>
+void support_aabb(const btTransform& t, btScalar margin, const Support& support, btVector3& min, btVector3& max) {
+  for (int i = 0; i < 3; ++i) {
+    btVector3 axis(0, 0, 0);
+    axis[i] = 1.0f;
+    max[i] = t(support(axis * t.getBasis()))[i] + margin;
+    min[i] = t(support(-axis * t.getBasis()))[i] - margin;
+  }
+}
+
+btVector3 cylinder_support(const btVector3& a, const btVector3& b, const btVector3& axis, btScalar radius,
+                           const btVector3& v) {
+  btVector3 p = v.dot(axis) > 0.0f ? b : a;
+  btVector3 side = v - axis * v.dot(axis);
+  btScalar length = side.length();
+  if (length > SIMD_EPSILON) p += side * (radius / length);
+  return p;
+}
+
 class kit_support_shape : public btConvexInternalShape {
  public:
   BT_DECLARE_ALIGNED_ALLOCATOR();
@@ -19,17 +41,6 @@ class kit_support_shape : public btConvexInternalShape {
   void batchedUnitVectorGetSupportingVertexWithoutMargin(const btVector3* vectors, btVector3* out,
                                                          int count) const override {
     for (int i = 0; i < count; ++i) out[i] = localGetSupportingVertexWithoutMargin(vectors[i]);
-  }
-
-  // The core's extent along each world axis, grown by the margin once.
-  void getAabb(const btTransform& t, btVector3& min, btVector3& max) const override {
-    btScalar margin = getMargin();
-    for (int i = 0; i < 3; ++i) {
-      btVector3 axis(0, 0, 0);
-      axis[i] = 1.0f;
-      max[i] = t(localGetSupportingVertexWithoutMargin(axis * t.getBasis()))[i] + margin;
-      min[i] = t(localGetSupportingVertexWithoutMargin(-axis * t.getBasis()))[i] - margin;
-    }
   }
 
   // A box's inertia over the local bounds: Bullet asks only when a caller does, and the kit
@@ -46,26 +57,41 @@ class kit_support_shape : public btConvexInternalShape {
   btVector3 m_a_, m_b_;
 };
 
-class kit_segment_shape : public kit_support_shape {
+class kit_segment_shape final : public kit_support_shape {
  public:
   using kit_support_shape::kit_support_shape;
   btVector3 localGetSupportingVertexWithoutMargin(const btVector3& v) const override {
     return v.dot(m_b_ - m_a_) > 0.0f ? m_b_ : m_a_;
   }
+  // The support along a world axis is the end toward which the segment steps along that row of
+  // the basis, so each side of the box is a coordinate of one of the two placed ends: the ends
+  // and sums of the walk over the support function, with two placements instead of six.
+  void getAabb(const btTransform& t, btVector3& min, btVector3& max) const override {
+    const btVector3 along = m_b_ - m_a_;
+    const btVector3 a = t(m_a_), b = t(m_b_);
+    const btMatrix3x3& basis = t.getBasis();
+    for (int i = 0; i < 3; ++i) {
+      const btScalar step = basis[i].dot(along);
+      max[i] = (step > 0.0f ? b : a)[i] + m_collisionMargin;
+      min[i] = (step < 0.0f ? b : a)[i] - m_collisionMargin;
+    }
+  }
   const char* getName() const override { return "kit_segment"; }
 };
 
-class kit_cylinder_shape : public kit_support_shape {
+class kit_cylinder_shape final : public kit_support_shape {
  public:
   kit_cylinder_shape(const btVector3& a, const btVector3& b, float radius, float convex_radius)
       : kit_support_shape(a, b, convex_radius), m_radius_(radius), m_axis_((b - a).normalized()) {}
 
   btVector3 localGetSupportingVertexWithoutMargin(const btVector3& v) const override {
-    btVector3 p = v.dot(m_axis_) > 0.0f ? m_b_ : m_a_;
-    btVector3 side = v - m_axis_ * v.dot(m_axis_);
-    btScalar length = side.length();
-    if (length > SIMD_EPSILON) p += side * (m_radius_ / length);
-    return p;
+    return cylinder_support(m_a_, m_b_, m_axis_, m_radius_, v);
+  }
+  void getAabb(const btTransform& t, btVector3& min, btVector3& max) const override {
+    const btVector3 a = m_a_, b = m_b_, axis = m_axis_;
+    const btScalar radius = m_radius_;
+    support_aabb(
+        t, m_collisionMargin, [&](const btVector3& v) { return cylinder_support(a, b, axis, radius, v); }, min, max);
   }
   const char* getName() const override { return "kit_cylinder"; }
 

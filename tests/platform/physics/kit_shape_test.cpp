@@ -1,6 +1,8 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletCollisionCommon.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -106,6 +108,39 @@ TEST_F(kit_test, shape_boxes_carry_the_convex_radius_outside) {
   kit_vec3 min, max;
   ASSERT_TRUE(kit_shape_get_aabb(rows[1].shape, kit_transform{}, 0.0f, &min, &max));
   expect_near(max, {hi.x(), hi.y(), hi.z()}, 1e-6f);
+}
+
+// A placed capsule's box is its two placed ends' box grown by the radius, whichever way the
+// capsule is turned: ends along and across each axis, a slant, a capsule leaning back past the
+// vertical and one of zero length.
+TEST_F(kit_test, placed_capsule_boxes_are_the_placed_ends_grown_by_the_radius) {
+  struct row {
+    const char* name;
+    kit_vec3 a, b;
+    kit_quat turn;
+    kit_vec3 at;
+  } rows[] = {
+      {"along x", {-1, 0, 0}, {1, 0, 0}, {0, 0, 0, 1}, {0, 0, 0}},
+      {"a quarter turn about z", {0, 0.2f, 0}, {0, 1.8f, 0}, {0, 0, std::sqrt(0.5f), std::sqrt(0.5f)}, {3, -2, 7}},
+      {"a slant", {0.3f, -0.5f, 0.1f}, {-0.4f, 1.2f, 0.9f}, {0.1f, 0.7f, -0.2f, 0.68f}, {-40, 12, 5}},
+      {"leaning back", {0, 0, 0}, {0, 1.7f, 0}, {0.98f, 0, 0.1f, 0.17f}, {100, 0, -100}},
+      {"a sphere", {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.3f, -0.3f, 0.3f, 0.85f}, {1, 1, 1}},
+  };
+  const float radius = 0.35f;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const float length =
+        std::sqrt(r.turn.x * r.turn.x + r.turn.y * r.turn.y + r.turn.z * r.turn.z + r.turn.w * r.turn.w);
+    kit_transform t;
+    t.rotation = kit_rotation_from_quat({r.turn.x / length, r.turn.y / length, r.turn.z / length, r.turn.w / length});
+    t.translation = r.at;
+    kit_shape* capsule = keep(kit_shape_create_capsule(r.a, r.b, radius));
+    kit_vec3 min, max;
+    ASSERT_TRUE(kit_shape_get_aabb(capsule, t, 0.0f, &min, &max));
+    const kit_vec3 a = kit_transform_point(t, r.a), b = kit_transform_point(t, r.b);
+    expect_near(min, {std::min(a.x, b.x) - radius, std::min(a.y, b.y) - radius, std::min(a.z, b.z) - radius}, 1e-4f);
+    expect_near(max, {std::max(a.x, b.x) + radius, std::max(a.y, b.y) + radius, std::max(a.z, b.z) + radius}, 1e-4f);
+  }
 }
 
 TEST_F(kit_test, mass_properties_match_closed_forms) {

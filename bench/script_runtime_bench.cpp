@@ -59,7 +59,9 @@ void bm_script_process_side_by_side(benchmark::State& state) {
     return;
   }
   bench_side_by_side sides;
-  for (auto _ : state) sides.round(state, [] { script_process(); }, plain_conditions);
+  for (auto _ : state)
+    sides.round(
+        state, [] { script_process(); }, plain_conditions);
   if (script_table_count(SCRIPT_LIST_WAITING) != SCRIPTS) state.SkipWithError("a script left the waiting list");
   sides.report(state);
   script_level_reset();

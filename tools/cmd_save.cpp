@@ -116,7 +116,7 @@ void print_inventory(const uint8_t* data, const saved_world_listing& world) {
 // The scripts' section (3): what its record holds, read back through the game's own reader onto
 // the tool's empty script table, or why it is refused.
 void print_scripts(const uint8_t* data, const saved_world_listing& world) {
-  constexpr int n = 3;
+  const int n = 3;
   if (world.sections_read < n || world.sizes[n] < 4) return;
   byte_reader in(data + world.markers[n] + 8, world.sizes[n]);
   const uint32_t packed = in.u32();

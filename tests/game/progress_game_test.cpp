@@ -64,7 +64,8 @@ void look_at_save() {
   g_demo.notes[NOTE_TOOL_INVENTORY] = records;
   g_demo.notes[NOTE_TOOL_RIFLE] = r.out.find(" rifle ammunition ") != std::string::npos;
   // The scripts' section reads back (the demo territory has no script files).
-  g_demo.notes[NOTE_TOOL_SCRIPTS] = r.out.find("scripts: 0 templates, 0 groups, 0 variables, 0 waiting") != std::string::npos;
+  g_demo.notes[NOTE_TOOL_SCRIPTS] =
+      r.out.find("scripts: 0 templates, 0 groups, 0 variables, 0 waiting") != std::string::npos;
 }
 
 void mine_and_save(float) {

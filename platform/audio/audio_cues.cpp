@@ -179,7 +179,9 @@ void apply_filter(audio_cue& c) {
   }
   if (wanted) {
     g_efx.filterf(c.filter, AL_LOWPASS_GAIN, c.filter_volume);
-    g_efx.filterf(c.filter, AL_LOWPASS_GAINHF, std::max(0.0f, 1.0f - c.filter_amount));
+    // The amount in decibels of the highs: 0 keeps them, 1 takes them 40 dB down (OpenAL Soft's
+    // shelf at its lowest would cut into the lows as well).
+    g_efx.filterf(c.filter, AL_LOWPASS_GAINHF, std::pow(10.0f, -2.0f * c.filter_amount));
   }
   for (int i = 0; i < c.source_count; ++i)
     alSourcei(c.sources[i], AL_DIRECT_FILTER, wanted ? static_cast<ALint>(c.filter) : AL_FILTER_NULL);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -103,11 +104,13 @@ class audio_engine_test : public testing::Test {
  protected:
   void TearDown() override { audio_engine_shutdown(); }
 
-  // The engine on a loopback of `channels` channels, the mix kept from the first block.
-  void start(int channels = 2) {
+  // The engine on a loopback of `channels` channels, the mix kept from the first block (and
+  // recorded into `capture` when one is named).
+  void start(int channels = 2, const std::string& capture = "") {
     audio_engine_params params;
     params.output.mode = AUDIO_OUTPUT_LOOPBACK;
     params.output.channels = channels;
+    snprintf(params.output.capture_path, sizeof params.output.capture_path, "%s", capture.c_str());
     params.critical_error = params_.critical_error;
     params.critical_error_context = params_.critical_error_context;
     ASSERT_TRUE(audio_engine_create(params)) << audio_last_error();

@@ -26,7 +26,7 @@ TEST_F(audio_cues_test, a_cue_goes_through_its_states_and_keeps_its_place_while_
   start();
   load_waves();
   const audio_cue_id cue = prepare(0);
-  enum action { none, play, pause, resume, stop };
+  enum action { NONE, PLAY, PAUSE, RESUME, STOP };
   struct step {
     const char* what;
     action act;
@@ -36,16 +36,16 @@ TEST_F(audio_cues_test, a_cue_goes_through_its_states_and_keeps_its_place_while_
     bool heard;        // the mix of the step is not silent
   };
   const step steps[] = {
-      {"prepared", none, 10, AUDIO_CUE_PREPARED, 0, false},  {"played", play, 100, AUDIO_CUE_PLAYING, 4800, true},
-      {"paused", pause, 200, AUDIO_CUE_PAUSED, 4800, false}, {"resumed", resume, 100, AUDIO_CUE_PLAYING, 9600, true},
-      {"stopped", stop, 100, AUDIO_CUE_STOPPED, -1, false},
+      {"prepared", NONE, 10, AUDIO_CUE_PREPARED, 0, false},  {"played", PLAY, 100, AUDIO_CUE_PLAYING, 4800, true},
+      {"paused", PAUSE, 200, AUDIO_CUE_PAUSED, 4800, false}, {"resumed", RESUME, 100, AUDIO_CUE_PLAYING, 9600, true},
+      {"stopped", STOP, 100, AUDIO_CUE_STOPPED, -1, false},
   };
   for (const step& s : steps) {
     bool asked = true;
-    if (s.act == play) asked = audio_cue_play(cue);
-    if (s.act == pause) asked = audio_cue_pause(cue, true);
-    if (s.act == resume) asked = audio_cue_pause(cue, false);
-    if (s.act == stop) asked = audio_cue_stop(cue);
+    if (s.act == PLAY) asked = audio_cue_play(cue);
+    if (s.act == PAUSE) asked = audio_cue_pause(cue, true);
+    if (s.act == RESUME) asked = audio_cue_pause(cue, false);
+    if (s.act == STOP) asked = audio_cue_stop(cue);
     EXPECT_TRUE(asked) << s.what << ": " << audio_last_error();
     const size_t first = mix_.frames() + AUDIO_BLOCK_FRAMES;  // past the block where it changed
     run_ms(s.ms);

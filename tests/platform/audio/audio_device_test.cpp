@@ -134,3 +134,60 @@ TEST_F(audio_device_test, the_capture_file_holds_the_rendered_mix) {
 }
 
 }  // namespace
+
+namespace {
+
+// The output's configuration from ZVK_AUDIO, ZVK_AUDIO_CHANNELS and ZVK_AUDIO_CAPTURE.
+TEST(audio_output_config, the_environment_chooses_the_output) {
+  struct env_case {
+    const char* audio;  // null: unset
+    const char* channels;
+    bool headless;
+    bool taken;
+    audio_output_mode mode;
+    int count;
+    const char* reason;
+  };
+  const env_case cases[] = {
+      {nullptr, nullptr, true, true, AUDIO_OUTPUT_LOOPBACK, 2, ""},
+      {nullptr, nullptr, false, true, AUDIO_OUTPUT_DEVICE, 2, ""},
+      {"loopback", "6", false, true, AUDIO_OUTPUT_LOOPBACK, 6, ""},
+      {"device", "8", true, true, AUDIO_OUTPUT_DEVICE, 8, ""},
+      {"off", nullptr, false, true, AUDIO_OUTPUT_OFF, 2, ""},
+      {"speakers", nullptr, true, false, AUDIO_OUTPUT_OFF, 0, "ZVK_AUDIO=\"speakers\""},
+      {"loopback", "4", true, false, AUDIO_OUTPUT_OFF, 0, "ZVK_AUDIO_CHANNELS=\"4\""},
+  };
+  for (const env_case& c : cases) {
+    if (c.audio)
+      setenv("ZVK_AUDIO", c.audio, 1);
+    else
+      unsetenv("ZVK_AUDIO");
+    if (c.channels)
+      setenv("ZVK_AUDIO_CHANNELS", c.channels, 1);
+    else
+      unsetenv("ZVK_AUDIO_CHANNELS");
+    setenv("ZVK_AUDIO_CAPTURE", "/tmp/mix.wav", 1);
+    audio_output_config config;
+    const bool taken = audio_output_config_from_environment(c.headless, &config);
+    const std::string what = std::string(c.audio ? c.audio : "(unset)") + " / " + (c.channels ? c.channels : "(unset)");
+    EXPECT_EQ(taken, c.taken) << what;
+    if (taken) {
+      EXPECT_EQ(config.mode, c.mode) << what;
+      EXPECT_EQ(config.channels, c.count) << what;
+      EXPECT_STREQ(config.capture_path, "/tmp/mix.wav") << what;
+    } else {
+      EXPECT_NE(std::string(audio_last_error()).find(c.reason), std::string::npos) << audio_last_error();
+    }
+  }
+  unsetenv("ZVK_AUDIO");
+  unsetenv("ZVK_AUDIO_CHANNELS");
+  unsetenv("ZVK_AUDIO_CAPTURE");
+  audio_output_config off;
+  off.mode = AUDIO_OUTPUT_OFF;
+  audio_engine_params params;
+  params.output = off;
+  EXPECT_FALSE(audio_engine_create(params));
+  EXPECT_NE(std::string(audio_last_error()).find("off"), std::string::npos) << audio_last_error();
+}
+
+}  // namespace

@@ -171,7 +171,8 @@ void stream_refill(audio_cue& c) {
 // --- sources ---
 
 void apply_filter(audio_cue& c) {
-  if (!g_audio.efx) return;
+  if (!g_audio.efx || !c.filter_dirty) return;
+  c.filter_dirty = false;
   const bool wanted = c.filter_amount > 0.0f || c.filter_volume < 1.0f;
   if (wanted && !c.filter) {
     g_efx.gen_filters(1, &c.filter);
@@ -187,39 +188,73 @@ void apply_filter(audio_cue& c) {
     alSourcei(c.sources[i], AL_DIRECT_FILTER, wanted ? static_cast<ALint>(c.filter) : AL_FILTER_NULL);
 }
 
-void apply_source(const audio_cue& c, int i) {
-  const ALuint src = c.sources[i];
-  alSourcef(src, AL_GAIN, c.volume * c.gain);
-  alSourcef(src, AL_PITCH, c.pitch);
-  alSourcei(src, AL_LOOPING, (c.flags & AUDIO_CUE_LOOPING) && !c.stream ? AL_TRUE : AL_FALSE);
-  if (c.emitter_count == 0) {
-    const float zero[3] = {0.0f, 0.0f, 0.0f};
-    alSourcei(src, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSourcefv(src, AL_POSITION, zero);
-    alSourcefv(src, AL_VELOCITY, zero);
-    alSourcef(src, AL_ROLLOFF_FACTOR, 0.0f);
-    alSourcef(src, AL_CONE_INNER_ANGLE, 360.0f);
-    alSourcef(src, AL_CONE_OUTER_ANGLE, 360.0f);
-    if (g_audio.efx) alSource3i(src, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, 0, AL_FILTER_NULL);
-    return;
+bool same(const audio_vec3& a, const audio_vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+void set_vector(ALuint src, ALenum param, const audio_vec3& v) {
+  float al[3];
+  audio_al_vector(v, al);
+  alSourcefv(src, param, al);
+}
+
+void set_float(ALuint src, ALenum param, float* applied, float value, bool all) {
+  if (!all && *applied == value) return;
+  alSourcef(src, param, value);
+  *applied = value;
+}
+
+// A 2D source: at the listener, relative to it, without roll-off, cone or reverb.
+void place_flat(ALuint src) {
+  const float zero[3] = {0.0f, 0.0f, 0.0f};
+  alSourcei(src, AL_SOURCE_RELATIVE, AL_TRUE);
+  alSourcefv(src, AL_POSITION, zero);
+  alSourcefv(src, AL_VELOCITY, zero);
+  alSourcef(src, AL_ROLLOFF_FACTOR, 0.0f);
+  alSourcef(src, AL_CONE_INNER_ANGLE, 360.0f);
+  alSourcef(src, AL_CONE_OUTER_ANGLE, 360.0f);
+}
+
+// A 3D source at its emitter; `all` sends every value, else only those that changed.
+void place_emitter(ALuint src, const audio_emitter& e, audio_emitter* applied, bool all) {
+  if (all) {
+    alSourcei(src, AL_SOURCE_RELATIVE, AL_FALSE);
+    alSourcef(src, AL_ROLLOFF_FACTOR, 1.0f);
   }
-  const audio_emitter& e = c.emitters[i];
-  float position[3], velocity[3], direction[3];
-  audio_al_vector(e.position, position);
-  audio_al_vector(e.velocity, velocity);
-  audio_al_vector(e.front, direction);
-  alSourcei(src, AL_SOURCE_RELATIVE, AL_FALSE);
-  alSourcefv(src, AL_POSITION, position);
-  alSourcefv(src, AL_VELOCITY, velocity);
-  alSourcefv(src, AL_DIRECTION, direction);
-  alSourcef(src, AL_REFERENCE_DISTANCE, e.min_distance);
-  alSourcef(src, AL_MAX_DISTANCE, e.max_distance);
-  alSourcef(src, AL_ROLLOFF_FACTOR, 1.0f);
-  alSourcef(src, AL_CONE_INNER_ANGLE, e.cone_inner_degrees);
-  alSourcef(src, AL_CONE_OUTER_ANGLE, e.cone_outer_degrees);
-  alSourcef(src, AL_CONE_OUTER_GAIN, e.cone_outer_gain);
-  if (g_audio.efx)
-    alSource3i(src, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(g_audio.reverb_slot), 0, AL_FILTER_NULL);
+  if (all || !same(e.position, applied->position)) set_vector(src, AL_POSITION, e.position);
+  if (all || !same(e.velocity, applied->velocity)) set_vector(src, AL_VELOCITY, e.velocity);
+  if (all || !same(e.front, applied->front)) set_vector(src, AL_DIRECTION, e.front);
+  set_float(src, AL_REFERENCE_DISTANCE, &applied->min_distance, e.min_distance, all);
+  set_float(src, AL_MAX_DISTANCE, &applied->max_distance, e.max_distance, all);
+  set_float(src, AL_CONE_INNER_ANGLE, &applied->cone_inner_degrees, e.cone_inner_degrees, all);
+  set_float(src, AL_CONE_OUTER_ANGLE, &applied->cone_outer_degrees, e.cone_outer_degrees, all);
+  set_float(src, AL_CONE_OUTER_GAIN, &applied->cone_outer_gain, e.cone_outer_gain, all);
+  *applied = e;
+}
+
+void apply_source(audio_cue& c, int i) {
+  const ALuint src = c.sources[i];
+  audio_source_applied& a = c.applied[i];
+  const bool placed = c.emitter_count > 0;
+  const bool all = !a.valid;
+  const bool replace = all || a.placed != placed;
+  set_float(src, AL_GAIN, &a.gain, c.volume * c.gain, all);
+  set_float(src, AL_PITCH, &a.pitch, c.pitch, all);
+  const bool looping = (c.flags & AUDIO_CUE_LOOPING) && !c.stream;
+  if (all || a.looping != looping) alSourcei(src, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+  a.looping = looping;
+  if (placed) {
+    place_emitter(src, c.emitters[i], &a.emitter, replace);
+  } else if (replace) {
+    place_flat(src);
+  }
+  // The send to the reverb is made only while the environment is heard: OpenAL Soft mixes every
+  // send and runs the reverb even at a slot gain of 0.
+  const bool send = placed && g_audio.efx && g_audio.environment > 0.0f;
+  if (g_audio.efx && (all || a.send != send))
+    alSource3i(src, AL_AUXILIARY_SEND_FILTER, send ? static_cast<ALint>(g_audio.reverb_slot) : AL_EFFECTSLOT_NULL, 0,
+               AL_FILTER_NULL);
+  a.send = send;
+  a.placed = placed;
+  a.valid = true;
 }
 
 ALuint wave_buffer(const audio_cue& c) {
@@ -241,6 +276,8 @@ bool match_sources(audio_cue& c) {
     alGetError();
     alGenSources(1, &src);
     if (alGetError() != AL_NO_ERROR) return audio_fail("audio: no OpenAL source left for a cue");
+    c.applied[c.source_count] = audio_source_applied();
+    c.filter_dirty = true;
     c.sources[c.source_count++] = src;
     if (c.stream) continue;  // a streaming cue has one source, made with its stream
     alSourcei(src, AL_BUFFER, static_cast<ALint>(wave_buffer(c)));
@@ -479,6 +516,7 @@ bool audio_cue_set_filter(audio_cue_id cue, float amount, float volume) {
   if (!c) return false;
   c->filter_amount = amount;
   c->filter_volume = volume;
+  c->filter_dirty = true;
   return true;
 }
 
@@ -515,6 +553,7 @@ void audio_cues_apply() {
   for (int i = 0; i < AUDIO_CUE_CAPACITY; ++i) {
     audio_cue& c = g_audio.cues[i];
     if (c.use != AUDIO_SLOT_USED) continue;
+    if (g_audio.reverb_changed && c.emitter_count > 0) c.requests |= AUDIO_REQUEST_PARAMETERS;
     if (c.state == AUDIO_CUE_PREPARING) try_prepare(i, c);
     if (c.state != AUDIO_CUE_PREPARING) apply_requests(c);
   }

@@ -77,7 +77,12 @@ void apply_globals() {
   alDopplerFactor(1.0f);
   alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
   alListenerf(AL_GAIN, g_audio.master_volume);
-  if (g_audio.efx) g_efx.slotf(g_audio.reverb_slot, AL_EFFECTSLOT_GAIN, g_audio.environment);
+  if (g_audio.efx) {
+    g_efx.slotf(g_audio.reverb_slot, AL_EFFECTSLOT_GAIN, g_audio.environment);
+    // A silent environment runs no reverb at all.
+    const ALint effect = g_audio.environment > 0.0f ? static_cast<ALint>(g_audio.reverb_effect) : AL_EFFECT_NULL;
+    g_efx.sloti(g_audio.reverb_slot, AL_EFFECTSLOT_EFFECT, effect);
+  }
   g_audio.globals_dirty = false;
 }
 
@@ -179,6 +184,7 @@ bool audio_engine_work(int64_t clock_us) {
   apply_globals();
   apply_listener();
   audio_cues_apply();
+  g_audio.reverb_changed = false;
   if (audio_output_is_loopback(g_audio.output)) {
     const int64_t elapsed = clock_us - g_audio.clock_zero_us;
     const uint64_t due = elapsed > 0 ? static_cast<uint64_t>(elapsed / BLOCK_US) : 0;
@@ -246,6 +252,7 @@ bool audio_engine_set_environment(float factor) {
   if (!g_audio.created) return audio_fail("audio: the engine is not started");
   if (!(factor >= 0.0f && factor <= 1.0f))
     return audio_fail("audio: environment factor %g (0 to 1 taken)", static_cast<double>(factor));
+  if ((factor > 0.0f) != (g_audio.environment > 0.0f)) g_audio.reverb_changed = true;
   g_audio.environment = factor;
   g_audio.globals_dirty = true;
   return true;

@@ -61,6 +61,17 @@ struct audio_stream {
   std::vector<int16_t> scratch;
 };
 
+// What a source was last given, so that the work sends OpenAL only what changed.
+struct audio_source_applied {
+  bool valid = false;
+  bool placed = false;  // 3D
+  float gain = 0.0f;
+  float pitch = 0.0f;
+  bool looping = false;
+  bool send = false;  // to the shared reverb
+  audio_emitter emitter;
+};
+
 // What a call asked of a cue, applied by the next work.
 enum audio_cue_request : uint32_t {
   AUDIO_REQUEST_PLAY = 1,
@@ -88,10 +99,12 @@ struct audio_cue {
   float pitch = 1.0f;
   float filter_amount = 0.0f;
   float filter_volume = 1.0f;
-  int emitter_count = 0;  // 0: 2D
+  bool filter_dirty = true;  // the filter's values or its sources changed since the work set them
+  int emitter_count = 0;     // 0: 2D
   audio_emitter emitters[AUDIO_CUE_EMITTER_MAX];
   int source_count = 0;
   ALuint sources[AUDIO_CUE_EMITTER_MAX] = {};
+  audio_source_applied applied[AUDIO_CUE_EMITTER_MAX];
   ALuint filter = 0;
   audio_stream* stream = nullptr;
   int64_t sample_position = 0;
@@ -112,6 +125,7 @@ struct audio_engine_state {
   float speed_of_sound = AUDIO_DEFAULT_SPEED_OF_SOUND;
   float master_volume = 1.0f;
   float environment = 0.0f;
+  bool reverb_changed = false;  // the environment went from silent to heard or back: the sends follow
   bool globals_dirty = true;
   audio_listener listener;
   bool listener_dirty = true;

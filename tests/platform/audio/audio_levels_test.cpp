@@ -183,4 +183,29 @@ TEST_F(audio_levels_test, the_low_pass_removes_the_highs_and_keeps_the_lows) {
   }
 }
 
+TEST_F(audio_levels_test, the_reverb_follows_the_environment_factor) {
+  start();
+  load_sines();
+  std::vector<double> tails;
+  for (float environment : {0.0f, 0.5f, 1.0f}) {
+    ASSERT_TRUE(audio_engine_set_environment(environment));
+    const audio_cue_id cue = prepare(0);
+    const audio_emitter ahead = emitter_at(0.0f, 3.0f);
+    ASSERT_TRUE(audio_cue_set_emitters(cue, &ahead, 1));
+    ASSERT_TRUE(audio_cue_play(cue));
+    run_ms(200);
+    ASSERT_TRUE(audio_cue_stop(cue));
+    run_ms(10);
+    // What is heard after the dry sound stopped is the reverb's tail.
+    const size_t first = mix_.frames();
+    run_ms(200);
+    tails.push_back(rms(0, first));
+    EXPECT_TRUE(audio_cue_destroy(cue));
+    run_ms(2000);
+  }
+  EXPECT_LT(tails[0], 1e-5);
+  EXPECT_GT(tails[1], 1e-3);
+  EXPECT_GT(tails[2], tails[1] * 1.5);
+}
+
 }  // namespace

@@ -149,3 +149,35 @@ TEST_F(audio_cues_test, a_bank_that_a_cue_plays_is_not_destroyed) {
 }
 
 }  // namespace
+
+namespace {
+
+struct notification_log {
+  std::vector<std::pair<audio_notification_kind, int>> seen;
+};
+
+void note(audio_notification_kind kind, int id, void* context) {
+  static_cast<notification_log*>(context)->seen.emplace_back(kind, id);
+}
+
+TEST_F(audio_cues_test, banks_and_cues_say_once_when_they_are_prepared) {
+  notification_log log;
+  audio_engine_set_notification(note, &log);
+  start();
+  EXPECT_FALSE(audio_engine_create(audio_engine_params())) << "a second engine";
+  load(audio_test_make_banks({audio_test_wave("sine", audio_test_sine(500.0, 0.5))}));
+  EXPECT_EQ(audio_wave_bank_get_state(wave_bank_), AUDIO_WAVE_BANK_PREPARING);
+  const audio_cue_id cue = audio_cue_prepare(sound_bank_, 0, -1);
+  ASSERT_GE(cue, 0) << audio_last_error();
+  EXPECT_EQ(audio_cue_get_state(cue), AUDIO_CUE_PREPARING);
+  EXPECT_TRUE(log.seen.empty());
+  run_ms(10);
+  run_ms(10);
+  using seen = std::pair<audio_notification_kind, int>;
+  EXPECT_EQ(log.seen,
+            (std::vector<seen>{{AUDIO_NOTIFY_WAVE_BANK_PREPARED, wave_bank_}, {AUDIO_NOTIFY_CUE_PREPARED, cue}}));
+  EXPECT_EQ(audio_cue_get_state(cue), AUDIO_CUE_PREPARED);
+  audio_engine_set_notification(nullptr, nullptr);
+}
+
+}  // namespace

@@ -7,8 +7,14 @@
 // timed on its thread's CPU clock, the sides alternating within the round. The counters
 // "ours_rms" and "peer_rms" (the last block's level) show that both mixed the same scene.
 //
-// Measured on the sanitizer build (Debug -O1 with ASan/UBSan), `taskset -c 5-8`, 5 rounds, peer /
-// ours (1: as fast as OpenAL Soft alone): see the closing note of the change that added this file.
+// Measured on the default preset (RelWithDebInfo), `taskset -c 6` on the shared 8-core machine at
+// a load of 0.7 to 3.7, 5 rounds a run, five runs; the ratio is OpenAL Soft alone's time over ours
+// (1: as fast as OpenAL Soft alone), medians: 64 voices 0.89 to 0.92 (77 ms against 69 ms for 10 s
+// of output), 200 voices 0.92 to 0.94 (240 ms against 224 ms). Both sides' last blocks are the same
+// to the counters' digits. What ours adds is the work's reading of every cue's place and state;
+// before the work sent OpenAL only the values that changed and stopped running the reverb of a
+// silent environment the ratios were 0.21 and 0.29 (OpenAL Soft mixes every send and runs the
+// reverb even at a slot gain of 0), and before the state of a looping cue went unasked 0.84 and 0.85.
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>

@@ -221,7 +221,12 @@ void place_emitter(ALuint src, const audio_emitter& e, audio_emitter* applied, b
   }
   if (all || !same(e.position, applied->position)) set_vector(src, AL_POSITION, e.position);
   if (all || !same(e.velocity, applied->velocity)) set_vector(src, AL_VELOCITY, e.velocity);
-  if (all || !same(e.front, applied->front)) set_vector(src, AL_DIRECTION, e.front);
+  // A source without a cone has no direction (OpenAL then skips the cone's angle).
+  const bool cone = e.cone_inner_degrees < 360.0f || e.cone_outer_degrees < 360.0f;
+  const audio_vec3 front = cone ? e.front : audio_vec3{};
+  const audio_vec3 was =
+      applied->cone_inner_degrees < 360.0f || applied->cone_outer_degrees < 360.0f ? applied->front : audio_vec3{};
+  if (all || !same(front, was)) set_vector(src, AL_DIRECTION, front);
   set_float(src, AL_REFERENCE_DISTANCE, &applied->min_distance, e.min_distance, all);
   set_float(src, AL_MAX_DISTANCE, &applied->max_distance, e.max_distance, all);
   set_float(src, AL_CONE_INNER_ANGLE, &applied->cone_inner_degrees, e.cone_inner_degrees, all);
@@ -377,10 +382,12 @@ void collect(audio_cue& c) {
   if (c.state != AUDIO_CUE_PLAYING && c.state != AUDIO_CUE_PAUSED) return;
   ALint offset = 0, state = AL_PLAYING;
   alGetSourcei(c.sources[0], AL_SAMPLE_OFFSET, &offset);
-  alGetSourcei(c.sources[0], AL_SOURCE_STATE, &state);
   c.sample_position = static_cast<int64_t>(offset) + (c.stream ? static_cast<int64_t>(c.stream->queued_start) : 0);
   if (c.stream) c.sample_position %= c.wave->length;
-  if (c.state != AUDIO_CUE_PLAYING || state != AL_STOPPED) return;
+  // A playing source that loops its buffer does not stop by itself: its state is not asked.
+  if (c.state != AUDIO_CUE_PLAYING || ((c.flags & AUDIO_CUE_LOOPING) && !c.stream)) return;
+  alGetSourcei(c.sources[0], AL_SOURCE_STATE, &state);
+  if (state != AL_STOPPED) return;
   if (c.stream && !c.stream->ended) {
     // The ring ran dry before the stream ended: it starts again from what is left.
     alSourcei(c.sources[0], AL_BUFFER, 0);
@@ -564,9 +571,9 @@ void audio_cues_refill_streams() {
     if (c.use == AUDIO_SLOT_USED && c.stream && c.state != AUDIO_CUE_STOPPED) stream_refill(c);
 }
 
-void audio_cues_collect() {
+void audio_cues_collect(bool streams_only) {
   for (audio_cue& c : g_audio.cues)
-    if (c.use == AUDIO_SLOT_USED) collect(c);
+    if (c.use == AUDIO_SLOT_USED && (c.stream || !streams_only)) collect(c);
 }
 
 void audio_cues_release_all() {

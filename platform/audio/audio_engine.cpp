@@ -192,11 +192,11 @@ bool audio_engine_work(int64_t clock_us) {
       audio_cues_refill_streams();
       audio_output_render_block(g_audio.output);
       ++g_audio.blocks;
-      audio_cues_collect();
+      audio_cues_collect(true);
     }
   }
   audio_cues_refill_streams();
-  audio_cues_collect();
+  audio_cues_collect(false);
   return true;
 }
 

@@ -162,7 +162,9 @@ void audio_banks_release_destroyed();
 void audio_banks_upload();
 void audio_cues_apply();
 void audio_cues_refill_streams();
-void audio_cues_collect();
+// The cues' states and positions (`streams_only`: of the streaming cues, whose rings may have run
+// dry, between the blocks of one work).
+void audio_cues_collect(bool streams_only);
 // Shutdown: every cue and bank goes, with their OpenAL objects.
 void audio_cues_release_all();
 void audio_banks_release_all();

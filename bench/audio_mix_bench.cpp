@@ -8,7 +8,7 @@
 // "ours_rms" and "peer_rms" (the last block's level) show that both mixed the same scene.
 //
 // Measured on the default preset (RelWithDebInfo), `taskset -c 6` on the shared 8-core machine at
-// a load of 0.7 to 3.7, 5 rounds a run, five runs; the ratio is OpenAL Soft alone's time over ours
+// a load of 0.7 to 3.7, 5 rounds a run, three runs; the ratio is OpenAL Soft alone's time over ours
 // (1: as fast as OpenAL Soft alone), medians: 64 voices 0.89 to 0.92 (77 ms against 69 ms for 10 s
 // of output), 200 voices 0.92 to 0.94 (240 ms against 224 ms). Both sides' last blocks are the same
 // to the counters' digits. What ours adds is the work's reading of every cue's place and state;

@@ -208,4 +208,54 @@ TEST_F(audio_levels_test, the_reverb_follows_the_environment_factor) {
   EXPECT_GT(tails[2], tails[1] * 1.5);
 }
 
+// Rising zero crossings of channel 0 per second, over frames [first, last).
+double frequency(const std::vector<float>& samples, size_t first, size_t last) {
+  int crossings = 0;
+  for (size_t i = first + 1; i < last; ++i) crossings += samples[(i - 1) * 2] < 0.0f && samples[i * 2] >= 0.0f;
+  return crossings * 48000.0 / static_cast<double>(last - first);
+}
+
+TEST_F(audio_levels_test, doppler_follows_the_speed_of_sound) {
+  start();
+  load_sines();
+  struct doppler_case {
+    float speed_of_sound;
+    float approach;  // metres per second towards the listener
+    double ratio;    // of the heard frequency to the wave's
+  };
+  for (const doppler_case& d :
+       {doppler_case{343.0f, 0.0f, 1.0}, doppler_case{343.0f, 34.3f, 343.0 / (343.0 - 34.3)},
+        doppler_case{100.0f, 20.0f, 100.0 / 80.0}, doppler_case{343.0f, -34.3f, 343.0 / 377.3}}) {
+    ASSERT_TRUE(audio_engine_set_global("SpeedOfSound", d.speed_of_sound));
+    const audio_cue_id cue = prepare(0);
+    audio_emitter ahead = emitter_at(0.0f, 3.0f);
+    ahead.velocity = {0.0f, 0.0f, -d.approach};  // ahead is north: approaching moves south
+    ASSERT_TRUE(audio_cue_set_emitters(cue, &ahead, 1));
+    ASSERT_TRUE(audio_cue_play(cue));
+    const size_t first = mix_.frames() + 4800;
+    run_ms(600);
+    EXPECT_NEAR(frequency(mix_.samples, first, mix_.frames()) / 1000.0, d.ratio, 0.01)
+        << d.approach << " m/s at a speed of sound of " << d.speed_of_sound;
+    EXPECT_TRUE(audio_cue_destroy(cue));
+    run_ms(10);
+  }
+}
+
+TEST_F(audio_levels_test, a_cone_turned_away_plays_at_its_outer_gain) {
+  start();
+  load_sines();
+  std::vector<double> levels;
+  // Ahead of the listener (north), its cone facing south (at the listener), then north (away).
+  for (float facing : {-1.0f, 1.0f}) {
+    audio_emitter e = emitter_at(0.0f, 3.0f);
+    e.front = {0.0f, 0.0f, facing};
+    e.cone_inner_degrees = 60.0f;
+    e.cone_outer_degrees = 120.0f;
+    e.cone_outer_gain = 0.1f;
+    levels.push_back(play(0, {e})[0]);
+  }
+  ASSERT_GT(levels[0], 0.05);
+  EXPECT_NEAR(levels[1], 0.1 * levels[0], 0.005 * levels[0]);
+}
+
 }  // namespace

@@ -241,6 +241,8 @@ void apply_source(audio_cue& c, int i) {
   const bool placed = c.emitter_count > 0;
   const bool all = !a.valid;
   const bool replace = all || a.placed != placed;
+  // A bank's volume and a cue's gain may lift a source above 1, OpenAL's default ceiling.
+  if (all) alSourcef(src, AL_MAX_GAIN, AUDIO_CUE_VOLUME_MAX * CUE_GAIN_MAX);
   set_float(src, AL_GAIN, &a.gain, c.volume * c.gain, all);
   set_float(src, AL_PITCH, &a.pitch, c.pitch, all);
   const bool looping = (c.flags & AUDIO_CUE_LOOPING) && !c.stream;

@@ -258,4 +258,31 @@ TEST_F(audio_levels_test, a_cone_turned_away_plays_at_its_outer_gain) {
   EXPECT_NEAR(levels[1], 0.1 * levels[0], 0.005 * levels[0]);
 }
 
+TEST_F(audio_levels_test, gain_pitch_and_the_master_volume_scale_the_mix) {
+  start();
+  load_sines();
+  struct scale_case {
+    float gain, pitch, master;
+    double level, frequency;  // of the plain cue's
+  };
+  const std::vector<double> plain = play(0);
+  for (const scale_case& c : {scale_case{0.5f, 1.0f, 1.0f, 0.5, 1.0}, scale_case{1.0f, 2.0f, 1.0f, 1.0, 2.0},
+                              scale_case{1.0f, 0.5f, 0.25f, 0.25, 0.5}, scale_case{2.0f, 1.0f, 0.5f, 1.0, 1.0}}) {
+    ASSERT_TRUE(audio_engine_set_master_volume(c.master));
+    const audio_cue_id cue = prepare(0);
+    ASSERT_TRUE(audio_cue_set_gain(cue, c.gain));
+    ASSERT_TRUE(audio_cue_set_pitch(cue, c.pitch));
+    ASSERT_TRUE(audio_cue_play(cue));
+    const size_t first = mix_.frames() + 4800;
+    run_ms(300);
+    EXPECT_NEAR(rms(0, first), plain[0] * c.level, plain[0] * 0.01) << c.gain << " " << c.pitch << " " << c.master;
+    EXPECT_NEAR(frequency(mix_.samples, first, mix_.frames()) / 1000.0, c.frequency, 0.01)
+        << c.gain << " " << c.pitch << " " << c.master;
+    EXPECT_TRUE(audio_cue_destroy(cue));
+    run_ms(10);
+  }
+  EXPECT_FALSE(audio_engine_set_master_volume(-1.0f));
+  EXPECT_FALSE(audio_cue_set_pitch(prepare(0), 8.0f));
+}
+
 }  // namespace

@@ -29,6 +29,7 @@ struct audio_output {
   FILE* capture = nullptr;
   char capture_path[AUDIO_OUTPUT_PATH_SIZE] = {};
   uint64_t capture_frames = 0;
+  uint64_t capture_limit = 0;
   bool capture_full = false;
   LPALCRENDERSAMPLESSOFT render = nullptr;
 };
@@ -82,8 +83,11 @@ void wav_float_header(uint8_t* h, int channels, int rate, uint64_t frames) {
   put_u32(h + 40, data_size);
 }
 
-bool open_capture(audio_output* out, const char* path) {
+bool open_capture(audio_output* out, const char* path, int seconds) {
   if (!path[0]) return true;
+  if (seconds < 1 || seconds > AUDIO_CAPTURE_SECONDS_MAX)
+    return audio_fail("audio: a capture of %d s (1 to %d taken)", seconds, AUDIO_CAPTURE_SECONDS_MAX);
+  out->capture_limit = static_cast<uint64_t>(seconds) * static_cast<uint64_t>(out->rate);
   out->capture = fopen(path, "wb");
   if (!out->capture) return audio_fail("ZVK_AUDIO_CAPTURE: %s: cannot be written", path);
   snprintf(out->capture_path, sizeof out->capture_path, "%s", path);
@@ -95,7 +99,7 @@ bool open_capture(audio_output* out, const char* path) {
 
 void capture_block(audio_output* out) {
   if (!out->capture || out->capture_full) return;
-  const uint64_t limit = static_cast<uint64_t>(AUDIO_CAPTURE_SECONDS_MAX) * static_cast<uint64_t>(out->rate);
+  const uint64_t limit = out->capture_limit;
   uint64_t frames = AUDIO_BLOCK_FRAMES;
   if (out->capture_frames + frames > limit) frames = limit - out->capture_frames;
   fwrite(out->block.data(), sizeof(float) * static_cast<size_t>(out->channels), static_cast<size_t>(frames),
@@ -103,8 +107,8 @@ void capture_block(audio_output* out) {
   out->capture_frames += frames;
   if (out->capture_frames >= limit) {
     out->capture_full = true;
-    fprintf(stderr, "audio: %s holds %d minutes of the mix, its most; what follows is not recorded\n",
-            out->capture_path, AUDIO_CAPTURE_SECONDS_MAX / 60);
+    fprintf(stderr, "audio: %s holds the mix's first %llu s, its most; what follows is not recorded\n",
+            out->capture_path, static_cast<unsigned long long>(limit / static_cast<uint64_t>(out->rate)));
   }
 }
 
@@ -238,7 +242,8 @@ audio_output* audio_output_open(const audio_output_config& config) {
     }
   }
   if (!opened) opened = open_loopback(out);
-  if (!opened || !create_context(out) || (out->loopback && !out->discard && !open_capture(out, config.capture_path))) {
+  if (!opened || !create_context(out) ||
+      (out->loopback && !out->discard && !open_capture(out, config.capture_path, config.capture_seconds))) {
     audio_output_close(out);
     return nullptr;
   }

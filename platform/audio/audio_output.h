@@ -19,8 +19,9 @@ enum audio_output_mode { AUDIO_OUTPUT_OFF, AUDIO_OUTPUT_DEVICE, AUDIO_OUTPUT_LOO
 
 struct audio_output_config {
   audio_output_mode mode = AUDIO_OUTPUT_LOOPBACK;
-  int channels = 2;                                // a loopback's: 2, 6 (5.1) or 8 (7.1)
-  char capture_path[AUDIO_OUTPUT_PATH_SIZE] = {};  // "" records nothing
+  int channels = 2;                                 // a loopback's: 2, 6 (5.1) or 8 (7.1)
+  char capture_path[AUDIO_OUTPUT_PATH_SIZE] = {};   // "" records nothing
+  int capture_seconds = AUDIO_CAPTURE_SECONDS_MAX;  // the most the capture holds
 };
 
 // The configuration from ZVK_AUDIO ("device", "loopback" or "off"; the default is "loopback" when

@@ -111,26 +111,38 @@ TEST_F(audio_device_test, the_same_sequence_on_the_driven_clock_gives_the_same_m
   EXPECT_GT(audio_rms(runs[0], 2, 1, 0, 240000), 0.01);
 }
 
-TEST_F(audio_device_test, the_capture_file_holds_the_rendered_mix) {
-  const std::string path = dir_.path + "mix.wav";
-  start(2, path);
-  load(sine_banks());
-  const audio_cue_id cue = prepare(1);
-  ASSERT_TRUE(audio_cue_play(cue));
-  run_ms(700);
-  const std::vector<float> rendered = mix_.samples;
-  audio_engine_shutdown();
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(bytes.size(), 44 + rendered.size() * 4);
-  EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
-  EXPECT_EQ(std::memcmp(bytes.data() + 8, "WAVEfmt ", 8), 0);
-  EXPECT_EQ(bytes[20], 3) << "IEEE float";
-  EXPECT_EQ(bytes[22], 2) << "channels";
-  EXPECT_EQ(bytes[24] | bytes[25] << 8 | bytes[26] << 16, 48000);
-  EXPECT_EQ(std::memcmp(bytes.data() + 36, "data", 4), 0);
-  EXPECT_EQ(std::memcmp(bytes.data() + 44, rendered.data(), rendered.size() * 4), 0);
-  EXPECT_GT(audio_rms(rendered, 2, 0, 0, rendered.size() / 2), 0.01);
+TEST_F(audio_device_test, the_capture_file_holds_the_rendered_mix_up_to_its_bound) {
+  struct capture_case {
+    int seconds;  // the bound
+    int ms;       // rendered
+    size_t frames;
+    bool said;  // a line says the bound was reached
+  };
+  for (const capture_case& c : {capture_case{600, 700, 33600, false}, capture_case{1, 1500, 48000, true}}) {
+    const std::string path = dir_.path + "mix.wav";
+    testing::internal::CaptureStderr();
+    start(2, path, c.seconds);
+    load(sine_banks());
+    const audio_cue_id cue = prepare(1);
+    ASSERT_TRUE(audio_cue_play(cue));
+    run_ms(c.ms);
+    const std::vector<float> rendered = mix_.samples;
+    audio_engine_shutdown();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("holds the mix's first 1 s") != std::string::npos, c.said) << said;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 44 + c.frames * 2 * 4) << c.seconds << " s";
+    EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
+    EXPECT_EQ(std::memcmp(bytes.data() + 8, "WAVEfmt ", 8), 0);
+    EXPECT_EQ(bytes[20], 3) << "IEEE float";
+    EXPECT_EQ(bytes[22], 2) << "channels";
+    EXPECT_EQ(bytes[24] | bytes[25] << 8 | bytes[26] << 16, 48000);
+    EXPECT_EQ(std::memcmp(bytes.data() + 36, "data", 4), 0);
+    EXPECT_EQ(bytes[40] | bytes[41] << 8 | bytes[42] << 16 | bytes[43] << 24, static_cast<int>(c.frames * 8));
+    EXPECT_EQ(std::memcmp(bytes.data() + 44, rendered.data(), c.frames * 8), 0) << c.seconds << " s";
+    EXPECT_GT(audio_rms(rendered, 2, 0, 0, c.frames), 0.01);
+  }
 }
 
 }  // namespace

@@ -106,8 +106,9 @@ class audio_engine_test : public testing::Test {
 
   // The engine on a loopback of `channels` channels, the mix kept from the first block (and
   // recorded into `capture` when one is named).
-  void start(int channels = 2, const std::string& capture = "") {
+  void start(int channels = 2, const std::string& capture = "", int capture_seconds = AUDIO_CAPTURE_SECONDS_MAX) {
     audio_engine_params params;
+    params.output.capture_seconds = capture_seconds;
     params.output.mode = AUDIO_OUTPUT_LOOPBACK;
     params.output.channels = channels;
     snprintf(params.output.capture_path, sizeof params.output.capture_path, "%s", capture.c_str());

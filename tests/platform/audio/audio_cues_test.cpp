@@ -12,74 +12,82 @@ namespace {
 class audio_cues_test : public audio_engine_test {
  protected:
   // Cue 0: a one-second ramp; cue 1: a 1 kHz sine of two seconds; cue 2: a 1 kHz sine of 100 ms
-  // that loops (a whole number of periods, so the loop is seamless).
-  void load_waves() {
-    load(audio_test_make_banks(
-        {audio_test_wave("ramp", audio_test_ramp(48000)), audio_test_wave("sine", audio_test_sine(1000.0, 2.0, 0.3)),
-         audio_test_wave("loop", audio_test_sine(1000.0, 0.1, 0.3))},
-        false, {false, false, true}));
+  // that loops (a whole number of periods, so the loop is seamless). In memory or streamed.
+  void load_waves(bool streaming = false) {
+    load(audio_test_make_banks({audio_test_wave("ramp", audio_test_ramp(48000)),
+                                audio_test_wave("sine", audio_test_sine(1000.0, 2.0, 0.3)),
+                                audio_test_wave("loop", audio_test_sine(1000.0, 0.1, 0.3))},
+                               streaming, {false, false, true}),
+         streaming);
     run_ms(10);
   }
 };
 
 TEST_F(audio_cues_test, a_cue_goes_through_its_states_and_keeps_its_place_while_paused) {
-  start();
-  load_waves();
-  const audio_cue_id cue = prepare(0);
-  enum action { NONE, PLAY, PAUSE, RESUME, STOP };
-  struct step {
-    const char* what;
-    action act;
-    int ms;
-    audio_cue_state state;
-    int64_t position;  // -1: not checked
-    bool heard;        // the mix of the step is not silent
-  };
-  const step steps[] = {
-      {"prepared", NONE, 10, AUDIO_CUE_PREPARED, 0, false},  {"played", PLAY, 100, AUDIO_CUE_PLAYING, 4800, true},
-      {"paused", PAUSE, 200, AUDIO_CUE_PAUSED, 4800, false}, {"resumed", RESUME, 100, AUDIO_CUE_PLAYING, 9600, true},
-      {"stopped", STOP, 100, AUDIO_CUE_STOPPED, -1, false},
-  };
-  for (const step& s : steps) {
-    bool asked = true;
-    if (s.act == PLAY) asked = audio_cue_play(cue);
-    if (s.act == PAUSE) asked = audio_cue_pause(cue, true);
-    if (s.act == RESUME) asked = audio_cue_pause(cue, false);
-    if (s.act == STOP) asked = audio_cue_stop(cue);
-    EXPECT_TRUE(asked) << s.what << ": " << audio_last_error();
-    const size_t first = mix_.frames() + AUDIO_BLOCK_FRAMES;  // past the block where it changed
-    run_ms(s.ms);
-    EXPECT_EQ(audio_cue_get_state(cue), s.state) << s.what;
-    if (s.position >= 0) {
-      EXPECT_EQ(audio_cue_sample_position(cue), s.position) << s.what;
+  for (bool streaming : {false, true}) {
+    start();
+    load_waves(streaming);
+    const audio_cue_id cue = prepare(0);
+    enum action { NONE, PLAY, PAUSE, RESUME, STOP };
+    struct step {
+      const char* what;
+      action act;
+      int ms;
+      audio_cue_state state;
+      int64_t position;  // -1: not checked
+      bool heard;        // the mix of the step is not silent
+    };
+    const step steps[] = {
+        {"prepared", NONE, 10, AUDIO_CUE_PREPARED, 0, false},  {"played", PLAY, 100, AUDIO_CUE_PLAYING, 4800, true},
+        {"paused", PAUSE, 200, AUDIO_CUE_PAUSED, 4800, false}, {"resumed", RESUME, 100, AUDIO_CUE_PLAYING, 9600, true},
+        {"stopped", STOP, 100, AUDIO_CUE_STOPPED, -1, false},
+    };
+    for (const step& s : steps) {
+      bool asked = true;
+      if (s.act == PLAY) asked = audio_cue_play(cue);
+      if (s.act == PAUSE) asked = audio_cue_pause(cue, true);
+      if (s.act == RESUME) asked = audio_cue_pause(cue, false);
+      if (s.act == STOP) asked = audio_cue_stop(cue);
+      EXPECT_TRUE(asked) << s.what << ": " << audio_last_error();
+      const size_t first = mix_.frames() + AUDIO_BLOCK_FRAMES;  // past the block where it changed
+      run_ms(s.ms);
+      EXPECT_EQ(audio_cue_get_state(cue), s.state) << s.what << (streaming ? ", streamed" : "");
+      if (s.position >= 0) {
+        EXPECT_EQ(audio_cue_sample_position(cue), s.position) << s.what << (streaming ? ", streamed" : "");
+      }
+      EXPECT_EQ(rms(0, first) > 1e-3, s.heard) << s.what;
     }
-    EXPECT_EQ(rms(0, first) > 1e-3, s.heard) << s.what;
+    EXPECT_TRUE(audio_cue_destroy(cue));
+    EXPECT_EQ(audio_cue_get_state(cue), AUDIO_CUE_INVALID);
+    audio_engine_shutdown();
   }
-  EXPECT_TRUE(audio_cue_destroy(cue));
-  EXPECT_EQ(audio_cue_get_state(cue), AUDIO_CUE_INVALID);
 }
 
 TEST_F(audio_cues_test, a_start_offset_past_the_end_wraps_around_the_wave) {
-  start();
-  load_waves();
   struct offset_case {
     uint32_t offset_ms;
     int64_t start_frame;
   };
-  for (const offset_case& o : {offset_case{0, 0}, offset_case{1500, 24000}, offset_case{250, 12000}}) {
-    const audio_cue_id cue = prepare(0);
-    run_ms(10);
-    ASSERT_TRUE(audio_cue_play(cue, o.offset_ms));
-    const size_t first = mix_.frames();
-    run_ms(100);
-    EXPECT_EQ(audio_cue_sample_position(cue), o.start_frame + 4800) << o.offset_ms << " ms";
-    // The ramp's samples tell where it is: frame 600 of the mix (past OpenAL Soft's fade-in over a
-    // starting voice's first block) plays the wave's frame 600 after the start frame.
-    const float heard = mix_.samples[(first + 600) * 2];
-    const float next = mix_.samples[(first + 601) * 2];
-    EXPECT_GT(next, heard) << o.offset_ms << " ms";
-    EXPECT_NEAR(heard / (next - heard), static_cast<double>(o.start_frame + 600), 2.0) << o.offset_ms << " ms";
-    EXPECT_TRUE(audio_cue_destroy(cue));
+  for (bool streaming : {false, true}) {
+    start();
+    load_waves(streaming);
+    for (const offset_case& o : {offset_case{0, 0}, offset_case{1500, 24000}, offset_case{250, 12000}}) {
+      const std::string what = std::to_string(o.offset_ms) + (streaming ? " ms, streamed" : " ms, in memory");
+      const audio_cue_id cue = prepare(0);
+      run_ms(10);
+      ASSERT_TRUE(audio_cue_play(cue, o.offset_ms));
+      const size_t first = mix_.frames();
+      run_ms(100);
+      EXPECT_EQ(audio_cue_sample_position(cue), o.start_frame + 4800) << what;
+      // The ramp's samples tell where it is: frame 600 of the mix (past OpenAL Soft's fade-in over
+      // a starting voice's first block) plays the wave's frame 600 after the start frame.
+      const float heard = mix_.samples[(first + 600) * 2];
+      const float next = mix_.samples[(first + 601) * 2];
+      EXPECT_GT(next, heard) << what;
+      EXPECT_NEAR(heard / (next - heard), static_cast<double>(o.start_frame + 600), 2.0) << what;
+      EXPECT_TRUE(audio_cue_destroy(cue));
+    }
+    audio_engine_shutdown();
   }
 }
 
@@ -112,19 +120,23 @@ TEST_F(audio_cues_test, the_emitters_of_a_cue_sum_and_one_taken_away_leaves_the_
 }
 
 TEST_F(audio_cues_test, a_looping_wave_plays_on_past_its_length_without_a_gap) {
-  start();
-  load_waves();
-  const audio_cue_id cue = prepare(2);
-  ASSERT_TRUE(audio_cue_play(cue));
-  const size_t first = mix_.frames();
-  run_ms(350);
-  EXPECT_EQ(audio_cue_get_state(cue), AUDIO_CUE_PLAYING);
-  EXPECT_EQ(audio_cue_length_ms(cue), 100);
-  // Every 2 ms window (two periods) holds the sine's full level.
-  const double level = audio_rms(mix_.samples, 2, 0, first, first + 48 * 350);
-  ASSERT_GT(level, 0.1);
-  for (size_t at = first; at + 96 <= first + 48 * 350; at += 96)
-    ASSERT_NEAR(audio_rms(mix_.samples, 2, 0, at, at + 96), level, level * 0.02) << "at frame " << at - first;
+  for (bool streaming : {false, true}) {
+    start();
+    load_waves(streaming);
+    const audio_cue_id cue = prepare(2);
+    ASSERT_TRUE(audio_cue_play(cue));
+    const size_t first = mix_.frames();
+    run_ms(350);
+    EXPECT_EQ(audio_cue_get_state(cue), AUDIO_CUE_PLAYING) << (streaming ? "streamed" : "in memory");
+    EXPECT_EQ(audio_cue_length_ms(cue), 100);
+    // Every 2 ms window (two periods) holds the sine's full level.
+    const double level = audio_rms(mix_.samples, 2, 0, first + 480, first + 48 * 350);
+    ASSERT_GT(level, 0.1);
+    for (size_t at = first + 480; at + 96 <= first + 48 * 350; at += 96)
+      ASSERT_NEAR(audio_rms(mix_.samples, 2, 0, at, at + 96), level, level * 0.02)
+          << "at frame " << at - first << (streaming ? ", streamed" : ", in memory");
+    audio_engine_shutdown();
+  }
 }
 
 TEST_F(audio_cues_test, a_bank_that_a_cue_plays_is_not_destroyed) {

@@ -41,6 +41,8 @@ struct audio_emitter {
   float cone_outer_gain = 1.0f;
 };
 
+// The listener's place and its three axes; OpenAL takes the front and up axes, the right one follows
+// from them (it is kept for callers that hold all three).
 struct audio_listener {
   audio_vec3 position;
   audio_vec3 front = {0.0f, 0.0f, 1.0f};

@@ -49,6 +49,12 @@ const app_help_line APP_HELP_ENVIRONMENT[] = {
     {"ZVK_CAPTURE",
      "FILE.png: write the last frame shown with anything drawn in it there at exit (OpenGL device); when nothing "
      "was drawn the game says so and writes nothing"},
+    {"ZVK_AUDIO",
+     "the audio engine's output, which the game does not open yet: \"device\": the system's default output (the "
+     "default with a display); \"loopback\": mixed into memory only, never to a sound card (the default headless); "
+     "\"off\": no sound"},
+    {"ZVK_AUDIO_CHANNELS", "2, 6 or 8: the loopback's speaker layout (default 2: stereo)"},
+    {"ZVK_AUDIO_CAPTURE", "FILE.wav: write the loopback's mix there at exit (at most its first ten minutes)"},
     {nullptr, nullptr},
 };
 

@@ -11,6 +11,9 @@
 // One line per command, in alphabetical order.
 const tool_command TOOL_COMMANDS[] = {
     {"anim", tool_anim_main, "animation images (.anim_pc) from descriptions; list them", TOOL_ANIM_HELP, nullptr},
+    {"audio", tool_audio_main,
+     "audio engine banks (.xwb_pc, .xsb_pc, .xgs_pc) from descriptions; list them; demo sounds", TOOL_AUDIO_HELP,
+     nullptr},
     {"chunk", tool_chunk_main, "chunk files (.cchk_pc + .gchk_pc) of breakable buildings from XML; print them",
      TOOL_CHUNK_HELP, nullptr},
     {"cloth", tool_cloth_main, "cloth simulation files (.sim_pc) from descriptions; list them", TOOL_CLOTH_HELP,

@@ -20,6 +20,7 @@ extern const tool_command TOOL_COMMANDS[];
 int zvktool_run(int argc, char** argv);
 
 int tool_anim_main(int argc, char** argv);
+int tool_audio_main(int argc, char** argv);
 int tool_cloth_main(int argc, char** argv);
 int tool_chunk_main(int argc, char** argv);
 int tool_collision_main(int argc, char** argv);
@@ -36,6 +37,7 @@ int tool_str2_main(int argc, char** argv);
 int tool_xtbl_main(int argc, char** argv);
 
 extern const char TOOL_ANIM_HELP[];
+extern const char TOOL_AUDIO_HELP[];
 extern const char TOOL_CLOTH_HELP[];
 extern const char TOOL_CHUNK_HELP[];
 extern const char TOOL_COLLISION_HELP[];

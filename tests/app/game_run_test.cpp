@@ -81,8 +81,9 @@ TEST(game_run, help_version_and_refused_values) {
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   }
   program_result help = run_game({}, {"--help"});
-  for (const char* name : {"-display N", "-nod3d9", "-nod3d10", "-script NAME", "-frame_time SECONDS", "-verbose",
-                           "ZVK_DATA", "ZVK_HOME", "ZVK_VIDEO", "ZVK_FRAME_TIME", "ZVK_AMBIENT"}) {
+  for (const char* name :
+       {"-display N", "-nod3d9", "-nod3d10", "-script NAME", "-frame_time SECONDS", "-verbose", "ZVK_DATA", "ZVK_HOME",
+        "ZVK_VIDEO", "ZVK_FRAME_TIME", "ZVK_AMBIENT", "ZVK_AUDIO ", "ZVK_AUDIO_CHANNELS", "ZVK_AUDIO_CAPTURE"}) {
     EXPECT_NE(help.out.find(name), std::string::npos) << name;
   }
   // A player reads the controls first: moving is among the first lines, before the switches; a

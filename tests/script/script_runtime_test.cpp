@@ -19,6 +19,7 @@
 #include "script/script_nodes.h"
 #include "script/script_runtime.h"
 #include "script/script_table.h"
+#include "script/script_timers.h"
 #include "script/script_variables.h"
 #include "tests/script/runtime_fixture.h"
 #include "tools/script_writer.h"
@@ -311,9 +312,13 @@ TEST_F(script_runtime, a_level_reset_gives_every_pool_back) {
   ASSERT_EQ(load(w), 3);
   ASSERT_TRUE(script_group_activate(script_group_find("escort"), SCRIPT_GROUP_TRANSIENT));
   script_raise_event(SALVAGE_EVENT, 0xffffffffu, 0xffffffffu);
+  script_timer_display(script_timer_create(5000), 0);
   script_process();
   EXPECT_GT(script_listeners_used(), 0);
+  EXPECT_EQ(script_timers_in_use(), 1);
   script_level_reset();
+  EXPECT_EQ(script_timers_in_use(), 0);
+  EXPECT_EQ(script_timer_displayed(), -1);
   for (int list = SCRIPT_LIST_WAITING; list <= SCRIPT_LIST_FAILED; ++list)
     EXPECT_EQ(script_table_count(static_cast<script_list>(list)), 0) << list;
   EXPECT_EQ(script_managed_group_count(), 0);

@@ -1,5 +1,8 @@
 // The built game on the demo territory, headless, the way scripts/run starts it: the level from
 // the last-level file, and with the demo script a charge that brings down the tower's upper levels.
+// The runs take a fixed frame time. On real frame times 600 frames last anywhere from 2 s of game
+// time (the frame rate's cap) upward, and the level's objects at the end depend on it: the western
+// patrol's members come a little after 2 s.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -62,10 +65,14 @@ census_line parse_census_line(const std::string& out, const char* building) {
   return c;
 }
 
+// 600 frames of 10 ms: 6 s of game time, the same in every run.
+constexpr const char* RUN_LINE = "zvk: 600 frames run, mean frame time 10.000 ms";
+
 program_result run_demo(const scratch_dir& home, bool with_script) {
   std::vector<std::string> args = {"timeout", "300", game_program()};
   if (with_script) args.insert(args.end(), {"-script", "demo_explosion.txt"});
   return run_program(args, {"DISPLAY", "WAYLAND_DISPLAY", "ZVK_DATA", "ZVK_VIDEO=null", "ZVK_QUIT_AFTER_FRAMES=600",
+                            "ZVK_FRAME_TIME=0.01",
                             // The level's own objects are counted: no ambient pedestrians or traffic.
                             "ZVK_AMBIENT=off", "ZVK_HOME=" + home.path});
 }
@@ -90,14 +97,16 @@ constexpr int LEVEL_OBJECTS = 87 + 70 + 64 + 3 * 3;
 constexpr int GROUND_LINKS = 1;
 // The cover nodes beside the parked demo car, made one a frame once the game runs.
 constexpr int CAR_COVER_NODES = 4;
-// The western patrol's squad, which its spawn node makes once the level runs, and the members the
-// squad upkeep spawns for the three squads within its near range of the player.
-constexpr int LEVEL_SQUADS = 1 + 12;
+// The western patrol's squad, which its spawn node makes a second after the level starts, and its
+// four members with the two items each carries, which the squad upkeep spawns once its next
+// regulation of the squads near the player (2 s after the first) counts the squad among them.
+constexpr int LEVEL_SQUADS = 1 + 4 * 3;
 
 TEST(demo_run, the_level_runs_600_frames_unchanged_without_the_script) {
   scratch_dir home;
   const program_result r = run_demo(home, false);
   ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find(RUN_LINE), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("zvk: territory demo started in zone demo_08_08: 5 zones ("), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("), " + std::to_string(LEVEL_OBJECTS) + " objects\n"), std::string::npos) << r.out;
   const level_line l = parse_level_line(r.out);
@@ -120,6 +129,7 @@ TEST(demo_run, the_script_breaks_the_tower_and_every_piece_is_accounted_for) {
   scratch_dir home;
   const program_result r = run_demo(home, true);
   ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find(RUN_LINE), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Explosion queued at 95.00 12.00 -85.00 on \"demo_tower\""), std::string::npos) << r.out;
   const level_line l = parse_level_line(r.out);
   EXPECT_GE(l.handled, 1u) << r.out;  // the charge, then the collision damage of what fell
@@ -128,7 +138,7 @@ TEST(demo_run, the_script_breaks_the_tower_and_every_piece_is_accounted_for) {
   EXPECT_GT(l.movers, 0u) << r.out;
   EXPECT_GT(l.removed, 0u) << r.out;
   // The debris cleanup ran (its first run comes with the first frame after the level start). What
-  // it took depends on the run's real frame times: debris goes once it has rested a while.
+  // it took depends on how long the run lasted: debris goes once it has rested a while.
   ASSERT_EQ(l.fields, 10) << r.out;
   EXPECT_GE(l.cleanups, 1u) << r.out;
   EXPECT_LE(l.movers_taken, l.movers) << r.out;

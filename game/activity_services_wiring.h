@@ -1,10 +1,8 @@
 #pragma once
 
-// Fills every services table the folders below declare for the activities: one installer for
-// all their questions, so that when the activities land this is the one place that changes.
-//
-// Installs what the characters and the camera ask of the activities (activity_services,
-// activity_services): what a running activity counts, allows or excuses, and its
-// suspension under the satellite view.
+// The one installer of the activities' answers: the framework's queries into the services table
+// the folders below ask the activities through (activity_services), the allied help's refusal,
+// the manager's calls at table loading, world load, level start and level end, and the saved
+// world's section 5. The types' own answers join it as they land.
 
 bool activity_services_wiring_install();

@@ -6,8 +6,6 @@
 #include "activities/activity_table.h"
 #include "base/hook_table.h"
 
-bool activity_tweaks_register();
-
 bool activities_register() {
   static bool registered = false;
   if (registered) return true;

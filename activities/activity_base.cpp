@@ -9,7 +9,6 @@
 #include "app/match_state.h"
 #include "app/mission_flow.h"
 #include "base/cfile.h"
-#include "base/random.h"
 #include "script/script_events.h"
 #include "world/district_control.h"
 #include "world/districts.h"
@@ -259,8 +258,10 @@ void activity_base::update_ready() {
 void activity_base::update_starting() {}
 void activity_base::update_running() {}
 
+// The request itself, not its delay: a modal activity's end waits for the delay the first request
+// started.
 void activity_base::update_shutdown() {
-  if (!is_end_requested()) request_end();
+  if (!(s.flags & ACTIVITY_FLAG_END_REQUESTED)) request_end();
 }
 
 void activity_base::update_paused() {}
@@ -388,7 +389,7 @@ bool activity_base_modal::run() {
 void activity_base_modal::start_cooldown() {
   activity_manager_state& m = activity_manager();
   if (m.current_modal == s.type) m.current_modal = ACTIVITY_NONE;
-  timestamp_set_random(m.hold_cooldown, ACTIVITY_HOLD_MIN_MS, ACTIVITY_HOLD_MAX_MS);
+  activity_timestamp_set_random(m.hold_cooldown, ACTIVITY_HOLD_MIN_MS, ACTIVITY_HOLD_MAX_MS);
   timestamp_set(s.cooldown, activity_cooldown_period_ms());
   activities_ui_services_get().highlight_remove_all();
 }

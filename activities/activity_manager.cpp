@@ -8,6 +8,7 @@
 #include "app/match_state.h"
 #include "app/mission_flow.h"
 #include "app/tweak.h"
+#include "base/random.h"
 #include "base/timestamp.h"
 #include "camera/camera_modes.h"
 #include "characters/player.h"
@@ -20,6 +21,7 @@
 namespace {
 
 activity_manager_state g_manager;
+mt_random_generator g_random;
 activity_totals g_totals;
 
 int32_t g_cooldown_base_ms = 180000;
@@ -77,6 +79,12 @@ bool cached(timestamp& timer, bool& answer, ask&& question) {
 }  // namespace
 
 activity_manager_state& activity_manager() { return g_manager; }
+
+void activity_random_seed(uint32_t seed) { g_random.seed_with(seed); }
+
+void activity_timestamp_set_random(timestamp& t, int32_t min_ms, int32_t max_ms) {
+  timestamp_set(t, mt_random_int_range(g_random, min_ms, max_ms));
+}
 activity_totals& activity_totals_get() { return g_totals; }
 void activity_totals_clear() { g_totals = {}; }
 
@@ -155,7 +163,7 @@ void activity_world_init() {
 void activity_world_loaded() {
   activity_manager_state& m = g_manager;
   timestamp_set(m.ambient_spawn, WORLD_LOADED_SPAWN_MS);
-  timestamp_set_random(m.hold_cooldown, ACTIVITY_HOLD_MIN_MS, ACTIVITY_HOLD_MAX_MS);
+  activity_timestamp_set_random(m.hold_cooldown, ACTIVITY_HOLD_MIN_MS, ACTIVITY_HOLD_MAX_MS);
   // MINIMAL: the activities subsystem: the spawn table, the menu lists, the relevant-object sets,
   // the offensive raid's intro squad and the house arrest's giver; none of them is built yet.
 }
@@ -166,8 +174,10 @@ void activity_process(activity_base* a, bool paused) {
     a->update_paused();
     return;
   }
+  // A blocked activity is cancelled in every state but Wait and Shutdown: one left in Load would
+  // hold its node and keep every other activity from loading, and its Load limit is never asked.
   if (!a->unblocked()) {
-    if (a->s.state == ACTIVITY_STATE_READY || a->s.state == ACTIVITY_STATE_RUNNING) a->cancel();
+    if (a->s.state != ACTIVITY_STATE_WAIT && a->s.state != ACTIVITY_STATE_SHUTDOWN) a->cancel();
     if (a->s.state != ACTIVITY_STATE_SHUTDOWN) return;
   }
   switch (a->s.state) {
@@ -221,7 +231,7 @@ void activity_manager_update(bool paused) {
     }
     if (timestamp_elapsed(m.ambient_spawn)) {
       ambient_activity_spawn();
-      timestamp_set_random(m.ambient_spawn, ACTIVITY_SPAWN_MIN_MS, ACTIVITY_SPAWN_MAX_MS);
+      activity_timestamp_set_random(m.ambient_spawn, ACTIVITY_SPAWN_MIN_MS, ACTIVITY_SPAWN_MAX_MS);
     }
   }
   each_activity([paused](activity_base* a) { activity_process(a, paused); });

@@ -47,12 +47,20 @@ activity_manager_state& activity_manager();
 // 0..600000.
 constexpr int32_t ACTIVITY_COOLDOWN_MAX_MS = 600000;
 int32_t activity_cooldown_period_ms();
+// Registers the two tweak variables (the folder's registration does).
+bool activity_tweaks_register();
 // The ambient spawner's hold after a modal activity ends, and the ambient spawn interval.
 constexpr int32_t ACTIVITY_HOLD_MIN_MS = 90000;
 constexpr int32_t ACTIVITY_HOLD_MAX_MS = 120000;
 constexpr int32_t ACTIVITY_SPAWN_MIN_MS = 4000;
 constexpr int32_t ACTIVITY_SPAWN_MAX_MS = 6000;
 constexpr int32_t ACTIVITY_CACHE_MS = 1000;
+
+// The activities' own generator for their random waits, apart from the program-wide one, so that
+// their draws leave the world's random stream as it was (tests seed it).
+void activity_random_seed(uint32_t seed);
+// t = game clock + a draw in min..max ms (both ends included).
+void activity_timestamp_set_random(timestamp& t, int32_t min_ms, int32_t max_ms);
 
 // What the activities did since the last clear, by type (the exit line).
 struct activity_totals {

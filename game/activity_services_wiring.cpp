@@ -95,6 +95,10 @@ bool activity_services_wiring_install() {
   s.is_activity_target = claims;
   s.activity_vetoes_hit_timer = vetoes_hit_timer;
   allied_reinforcement_sources_get().activities_allow = activity_all_allow_korrid_reinforcement;
+  return true;
+}
+
+bool activity_manager_wiring_install() {
   static const bool once = gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "activity tables", tables_load) &&
                            gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "activities", world_load) &&
                            gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "activities", level_start) &&

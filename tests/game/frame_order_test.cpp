@@ -270,6 +270,7 @@ const char* const HUB_RAN[] = {"script points",
                                "held item textures",
                                "ambient props and population",
                                "spawn type policies",
+                               "activities",
                                "machine movers",
                                "ambient vehicle director",
                                "ambient army events"};

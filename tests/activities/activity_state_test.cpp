@@ -1,0 +1,243 @@
+// What the framework keeps across world loads and saved games, and what it answers: the world
+// events' listeners registered once however often a world loads, the saved masks and pending node
+// with the refusal of a damaged record, the cached questions, the names and the table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "activities/activity_events.h"
+#include "activities/activity_exit_line.h"
+#include "activities/activity_manager.h"
+#include "activities/activity_table.h"
+#include "base/cfile.h"
+#include "script/script_events.h"
+#include "tests/activities/activity_bed.h"
+
+namespace activity_testing {
+namespace {
+
+class activity_state : public activity_bed {
+ protected:
+  // The section as the saved world writes it.
+  std::vector<uint8_t> saved() {
+    std::vector<uint8_t> buffer(4096);
+    cfile* f = cf_open_memory(buffer.data(), buffer.size(), "wb");
+    EXPECT_NE(f, nullptr);
+    EXPECT_TRUE(activity_save(f));
+    buffer.resize(static_cast<size_t>(cf_tell(f)));
+    cf_close(f);
+    return buffer;
+  }
+  static bool loaded(std::vector<uint8_t> bytes) {
+    cfile* f = cf_open_memory(bytes.data(), bytes.size(), "rb");
+    const bool ok = f && activity_load(f);
+    if (f) cf_close(f);
+    return ok;
+  }
+};
+
+TEST_F(activity_state, five_world_loads_leave_one_listener_for_each_event_and_one_call_for_each_raise) {
+  test_modal* a = modal(ACTIVITY_DELIVERY);
+  test_free* b = free_activity(ACTIVITY_MAYHEM);
+  for (int load = 0; load < 5; ++load) activity_world_init();
+  EXPECT_EQ(activity_listeners_on(ACTIVITY_EVENT_HUMAN), 1);
+  EXPECT_EQ(activity_listeners_on(ACTIVITY_EVENT_ACTION_NODE), 1);
+  ASSERT_TRUE(a->load(node(), ACTIVITY_DISTRICT_NONE));
+  frames(1);
+  ASSERT_TRUE(b->run());
+  script_raise_event(script_event_of(ACTIVITY_EVENT_HUMAN, 0xffffffffu));
+  EXPECT_EQ(a->calls[OP_HUMAN_EVENT], 1);
+  EXPECT_EQ(b->calls[OP_HUMAN_EVENT], 1);
+  // The action node's flag (word 3) tells a start from a use; a blocked activity hears neither.
+  script_raise_event(script_event_of(ACTIVITY_EVENT_ACTION_NODE, 7, 1, 1));
+  mayhem_hold(ACTIVITY_HOLD_MISSION);
+  script_raise_event(script_event_of(ACTIVITY_EVENT_ACTION_NODE, 7, 1, 0));
+  EXPECT_EQ(a->calls[OP_ACTION_NODE_STARTED], 1);
+  EXPECT_EQ(a->calls[OP_ACTION_NODE_USED], 1);
+  EXPECT_EQ(b->calls[OP_ACTION_NODE_STARTED], 1);
+  EXPECT_EQ(b->calls[OP_ACTION_NODE_USED], 0);
+}
+
+TEST_F(activity_state, save_and_load_keep_every_types_two_masks_and_the_pending_node) {
+  for (int type = 1; type < ACTIVITY_TYPE_COUNT; ++type) {
+    activity_base* a = activity_table_entry(type);
+    a->s.hold_mask = static_cast<uint32_t>(type);
+    a->s.block_mask = 0x100u | static_cast<uint32_t>(type) << 1;
+  }
+  activity_manager().pending_node = 0x12ff0042u;
+  const std::vector<uint8_t> bytes = saved();
+  EXPECT_EQ(bytes.size(), 4u + 16u * 8u);
+  activity_world_init();
+  ASSERT_EQ(activity_table_entry(ACTIVITY_CAR_BOMB)->s.block_mask, 0u) << "a world load clears the masks";
+  ASSERT_TRUE(loaded(bytes)) << thread_scratch_text();
+  for (int type = 1; type < ACTIVITY_TYPE_COUNT; ++type) {
+    SCOPED_TRACE(activity_type_name(type));
+    EXPECT_EQ(activity_table_entry(type)->s.hold_mask, static_cast<uint32_t>(type));
+    EXPECT_EQ(activity_table_entry(type)->s.block_mask, 0x100u | static_cast<uint32_t>(type) << 1);
+  }
+  EXPECT_EQ(activity_manager().pending_node, 0x12ff0042u);
+}
+
+TEST_F(activity_state, a_short_record_is_refused_with_its_place_and_changes_nothing) {
+  for (int type = 1; type < ACTIVITY_TYPE_COUNT; ++type) activity_table_entry(type)->s.block_mask = 0xabu;
+  activity_manager().pending_node = 5;
+  const std::vector<uint8_t> whole = saved();
+  for (int type = 1; type < ACTIVITY_TYPE_COUNT; ++type) activity_table_entry(type)->s.block_mask = 0x1u;
+  activity_manager().pending_node = 9;
+  const struct {
+    size_t keep;
+    const char* reason;
+  } cases[] = {
+      {0, "before the pending node"},
+      {3, "before the pending node"},
+      {4, "type 1 (Vehicle_Rail)"},
+      {4 + 8 * 5 + 4, "type 6 (Courier)"},
+      {whole.size() - 1, "type 16 (Area_Defense)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keep);
+    EXPECT_FALSE(loaded(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(c.keep))));
+    EXPECT_NE(std::strstr(thread_scratch_text(), c.reason), nullptr) << thread_scratch_text();
+    for (int type = 1; type < ACTIVITY_TYPE_COUNT; ++type) EXPECT_EQ(activity_table_entry(type)->s.block_mask, 0x1u);
+    EXPECT_EQ(activity_manager().pending_node, 9u);
+  }
+}
+
+TEST_F(activity_state, the_alert_freeze_and_the_player_check_are_asked_again_once_a_second) {
+  const struct {
+    const char* question;
+    bool (*ask)();
+    bool test_answers::*answer;
+    bool needs_current;
+  } cases[] = {
+      {"alert frozen", activity_alert_frozen, &test_answers::freezes_alert, true},
+      {"player check vetoed", activity_player_check_vetoed, &test_answers::vetoes_player_check, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.question);
+    activity_world_init();
+    test_modal* a = modal(ACTIVITY_DELIVERY);
+    ASSERT_TRUE(a->load(node(), ACTIVITY_DISTRICT_NONE));
+    frames(1);
+    ASSERT_TRUE(a->start());
+    frames(1);
+    ASSERT_TRUE(a->is_current());
+    a->answers.*c.answer = true;
+    advance(ACTIVITY_CACHE_MS);
+    EXPECT_TRUE(c.ask());
+    a->answers.*c.answer = false;
+    advance(ACTIVITY_CACHE_MS - 1);
+    EXPECT_TRUE(c.ask()) << "the answer is kept for 1000 ms";
+    advance(1);
+    EXPECT_FALSE(c.ask());
+    // A blocked activity is not asked.
+    a->answers.*c.answer = true;
+    a->s.block_mask = 1;
+    advance(ACTIVITY_CACHE_MS);
+    EXPECT_FALSE(c.ask());
+    a->s.block_mask = 0;
+    a->cancel();
+    frames(40);
+  }
+}
+
+TEST_F(activity_state, the_queries_read_the_current_activity) {
+  test_modal* raid = modal(ACTIVITY_RAID_ATTACK);
+  EXPECT_TRUE(activity_none_active());
+  EXPECT_EQ(activity_current_name(), nullptr);
+  ASSERT_TRUE(raid->load(node(), ACTIVITY_DISTRICT_NONE));
+  EXPECT_FALSE(activity_none_active()) << "the offensive raid in Load counts";
+  frames(1);
+  ASSERT_TRUE(raid->start());
+  frames(1);
+  EXPECT_TRUE(activity_current_is_raid());
+  EXPECT_STREQ(activity_current_name(), "parcel");
+  EXPECT_EQ(activity_running_type(), ACTIVITY_RAID_ATTACK);
+  EXPECT_TRUE(activity_all_allow_korrid_reinforcement());
+  raid->answers.refuses_reinforcement = true;
+  EXPECT_FALSE(activity_all_allow_korrid_reinforcement());
+  raid->answers.claims = true;
+  EXPECT_TRUE(activity_current_claims_object(nullptr));
+  raid->s.block_mask = 1;
+  EXPECT_FALSE(activity_current_claims_object(nullptr)) << "a blocked activity claims nothing";
+  raid->s.block_mask = 0;
+  EXPECT_GE(activity_ms_since_phase(ACTIVITY_RAID_ATTACK), 0);
+  EXPECT_EQ(activity_phase_of(ACTIVITY_RAID_ATTACK), ACTIVITY_PHASE_RUNNING);
+  EXPECT_EQ(activity_phase_of(17), -1);
+  raid->on_failure();
+  raid->cancel();
+  EXPECT_EQ(activity_totals_get().failed[ACTIVITY_RAID_ATTACK], 1);
+  EXPECT_NE(std::find(observed_.begin(), observed_.end(), "sound Activity_failed"), observed_.end());
+  EXPECT_FALSE(activity_current_is_raid());
+}
+
+TEST(activity_names, types_and_states_are_found_by_name_without_regard_to_case) {
+  const struct {
+    const char* name;
+    int type;
+  } types[] = {{"Vehicle_Rail", 1},  {"mission_vrail", 2}, {"RAID DEFEND", 8}, {"Raid Attack", 9}, {"car_BOMB", 15},
+               {"Area_Defense", 16}, {"Raid_Defend", -1},  {"", -1},           {nullptr, -1}};
+  for (const auto& c : types) EXPECT_EQ(activity_type_from_name(c.name), c.type) << (c.name ? c.name : "null");
+  const struct {
+    const char* name;
+    int state;
+  } states[] = {{"wait", 0},    {"LOAD", 1},     {"Ready", 2}, {"starting", 3},
+                {"Running", 4}, {"shutdown", 5}, {"Run", -1},  {nullptr, -1}};
+  for (const auto& c : states) EXPECT_EQ(activity_state_from_name(c.name), c.state) << (c.name ? c.name : "null");
+}
+
+TEST(activity_table_entries, every_type_has_its_family_and_name_and_entry_0_is_empty) {
+  ASSERT_TRUE(activity_table_register());
+  EXPECT_EQ(activity_table_entry(0), nullptr);
+  EXPECT_EQ(activity_table_entry(ACTIVITY_TYPE_COUNT), nullptr);
+  const int modal_types[] = {1, 3, 4, 6, 8, 9, 10, 11, 13, 16};
+  for (int type = 1; type < ACTIVITY_TYPE_COUNT; ++type) {
+    const activity_base* a = activity_table_entry(type);
+    ASSERT_NE(a, nullptr) << type;
+    EXPECT_EQ(a->type(), type);
+    EXPECT_EQ(activity_type_from_name(activity_type_name(type)), type);
+    const bool modal = std::find(std::begin(modal_types), std::end(modal_types), type) != std::end(modal_types);
+    EXPECT_EQ(a->modal(), modal) << activity_type_name(type);
+  }
+  // The exclusive group, in its order.
+  EXPECT_EQ(std::vector<int>(std::begin(ACTIVITY_EXCLUSIVE_GROUP), std::end(ACTIVITY_EXCLUSIVE_GROUP)),
+            (std::vector<int>{2, 13, 6, 8, 9}));
+}
+
+TEST_F(activity_state, a_member_of_the_exclusive_group_waits_while_another_is_active) {
+  test_modal* convoy = modal(ACTIVITY_CONVOY);
+  test_modal* courier = modal(ACTIVITY_COURIER);
+  test_modal* delivery = modal(ACTIVITY_DELIVERY);
+  ASSERT_TRUE(convoy->load(node(), ACTIVITY_DISTRICT_NONE));
+  frames(1);
+  ASSERT_EQ(convoy->s.state, ACTIVITY_STATE_READY);
+  EXPECT_FALSE(activity_exclusive_group_clear(ACTIVITY_COURIER));
+  EXPECT_FALSE(courier->can_start());
+  EXPECT_TRUE(delivery->can_start()) << "the delivery is not of the group";
+  EXPECT_TRUE(activity_exclusive_group_clear(ACTIVITY_CONVOY)) << "its own state does not count";
+}
+
+TEST_F(activity_state, the_exit_line_counts_by_type_and_names_the_current_modal_type) {
+  test_modal* a = modal(ACTIVITY_DELIVERY);
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_TRUE(a->load(node(), ACTIVITY_DISTRICT_NONE));
+    frames(1);
+    ASSERT_TRUE(a->start());
+    frames(1);
+    if (run > 0) break;
+    a->on_success();
+    a->finish();
+    frames(40);
+    a->s.cooldown.value = 0;
+  }
+  free_activity(ACTIVITY_MAYHEM)->run();
+  activity_exit_take();
+  char line[640];
+  activity_exit_line_text(line, sizeof line);
+  EXPECT_STREQ(line,
+               "zvk: activities: started 2 (4:2), succeeded 1 (4:1), failed 0, cancelled 0, current modal at exit 4");
+}
+
+}  // namespace
+}  // namespace activity_testing

@@ -291,6 +291,8 @@ const world_state_step* frame_world_state_steps(int* count) {
 }
 
 bool frame_passes_install() {
+  // While the game is paused the activities run their paused hooks only.
+  gameplay_paused_step_set([] { activity_manager_update(true); });
   return world_passes_install(FRAME_PASSES, FRAME_PASS_COUNT) &&
          gameplay_frame_hooks_install(HUB_FRAME_HOOKS, HUB_FRAME_HOOK_COUNT) &&
          world_state_update_steps_install(WORLD_STATE_ROWS, WORLD_STATE_ROW_COUNT);

@@ -3,16 +3,20 @@
 // with the refusal of a damaged record, the cached questions, the names and the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "activities/activity_events.h"
 #include "activities/activity_exit_line.h"
 #include "activities/activity_manager.h"
 #include "activities/activity_table.h"
+#include "activities/ui_services.h"
 #include "base/cfile.h"
 #include "script/script_events.h"
 #include "tests/activities/activity_bed.h"
+#include "world/districts.h"
 
 namespace activity_testing {
 namespace {
@@ -216,6 +220,73 @@ TEST_F(activity_state, a_member_of_the_exclusive_group_waits_while_another_is_ac
   EXPECT_FALSE(courier->can_start());
   EXPECT_TRUE(delivery->can_start()) << "the delivery is not of the group";
   EXPECT_TRUE(activity_exclusive_group_clear(ACTIVITY_CONVOY)) << "its own state does not count";
+}
+
+// The hint while an activity is Ready: the two tool tips first, each once, then the GPS message
+// with the activity's icon; every district liberated adds the last tool tip. The hint's timer is
+// spent each time.
+std::vector<std::string>* g_tips_shown = nullptr;
+bool tip_shown(const char* name) {
+  return g_tips_shown &&
+         std::find(g_tips_shown->begin(), g_tips_shown->end(), "tool tip " + std::string(name)) != g_tips_shown->end();
+}
+const char* gps_text(const char* name) { return std::strcmp(name, "HUD_GPS_HINT") == 0 ? "Go to %s" : nullptr; }
+int32_t g_message_handle = 40;
+std::string g_message;
+int32_t show_message(const char* text, float seconds) {
+  g_message = std::string(text) + " for " + std::to_string(static_cast<int>(seconds * 10.0f));
+  return ++g_message_handle;
+}
+
+class iconic : public test_modal {
+ public:
+  using test_modal::test_modal;
+  const char* get_hud_icon() override { return "ui_convoy_icon"; }
+};
+
+TEST_F(activity_state, the_new_activity_hint_shows_its_tool_tips_then_the_gps_message) {
+  g_tips_shown = &observed_;
+  activities_ui_services_get().tool_tip_shown = tip_shown;
+  activities_ui_services_get().loc_text = gps_text;
+  activities_ui_services_get().secondary_message = show_message;
+  iconic a(ACTIVITY_CONVOY);
+  activity_table_replace(ACTIVITY_CONVOY, &a);
+  a.on_world_unload();
+  ASSERT_TRUE(a.load(node(), ACTIVITY_DISTRICT_NONE));
+  frames(1);
+  ASSERT_EQ(a.s.state, ACTIVITY_STATE_READY);
+  for (int hint = 0; hint < 3; ++hint) {
+    timestamp_set(activity_manager().hint, 0);
+    frames(1);
+    EXPECT_FALSE(timestamp_valid(activity_manager().hint)) << "the hint's timer is spent";
+    frames(1);  // an unset timer shows nothing
+  }
+  district_stand_in_set_liberated(DISTRICT_HARBOUR, true);
+  district_stand_in_set_liberated(DISTRICT_HILLS, true);
+  timestamp_set(activity_manager().hint, 0);
+  frames(1);
+  std::vector<std::string> tips;
+  for (const std::string& o : observed_)
+    if (o.rfind("tool tip ", 0) == 0) tips.push_back(o);
+  EXPECT_EQ(tips, (std::vector<std::string>{"tool tip New_Activity", "tool tip Korrid_Action_GPS",
+                                            "tool tip Korrid_Action_Final"}));
+  EXPECT_EQ(g_message, "Go to ui_convoy_icon for 40");
+  EXPECT_EQ(activity_manager().hint_message, g_message_handle);
+  // Running takes the hint off the HUD.
+  ASSERT_TRUE(a.start());
+  frames(1);
+  EXPECT_EQ(activity_manager().hint_message, -1);
+  g_tips_shown = nullptr;
+  activity_table_replace(ACTIVITY_CONVOY, nullptr);
+}
+
+TEST_F(activity_state, a_pending_node_is_taken_up_at_the_next_frame_whether_or_not_it_resolves) {
+  const object_handle handles[] = {node()->handle, 0x12ff4444u};
+  for (object_handle handle : handles) {
+    activity_manager().pending_node = handle;
+    frames(1);
+    EXPECT_EQ(activity_manager().pending_node, OBJECT_HANDLE_NONE);
+  }
 }
 
 TEST_F(activity_state, the_exit_line_counts_by_type_and_names_the_current_modal_type) {

@@ -8,7 +8,9 @@
 #include "ai/campaign/alert_level.h"
 #include "app/match_state.h"
 #include "app/mission_flow.h"
+#include "app/telemetry.h"
 #include "base/cfile.h"
+#include "characters/player.h"
 #include "script/script_events.h"
 #include "world/district_control.h"
 #include "world/districts.h"
@@ -159,8 +161,9 @@ bool activity_base::raid_query(object*) { return false; }
 bool activity_base::start() {
   if (!unblocked() || multi_match_active() || s.state != ACTIVITY_STATE_READY) return false;
   // MINIMAL: the activities subsystem: the records' persona, reservations and restoration at
-  // start, and the start's metrics event; none is held.
+  // start; none is held.
   set_state(ACTIVITY_STATE_STARTING);
+  telemetry_activity_event(TELEMETRY_ACTIVITY_START, static_cast<uint8_t>(s.type), modal());
   ++activity_totals_get().started[s.type];
   return true;
 }
@@ -169,6 +172,7 @@ bool activity_base::run() {
   if (!unblocked() || multi_match_active()) return false;
   // MINIMAL: the activities subsystem: the records' layer, reservations, ratchet flag, music and
   // alert caps at run; without them only the state changes.
+  telemetry_activity_event(TELEMETRY_ACTIVITY_RUN, static_cast<uint8_t>(s.type), modal());
   activities_ui_services& ui = activities_ui_services_get();
   set_state(ACTIVITY_STATE_RUNNING);
   set_phase(ACTIVITY_PHASE_RUNNING);
@@ -180,8 +184,10 @@ bool activity_base::run() {
 
 void activity_base::end_activity() {
   if (s.state == ACTIVITY_STATE_WAIT) return;
-  // MINIMAL: the activities subsystem: the records' alert caps and the end's metrics event; a
-  // record of the node tables carries no caps, and the metrics log has no activity event yet.
+  // MINIMAL: the activities subsystem: the records' alert caps; a record of the node tables
+  // carries none.
+  const bool was_running = s.state == ACTIVITY_STATE_RUNNING;
+  const int32_t running_ms = was_running ? timestamp_time_since(s.state_time) : 0;
   if (modal()) activity_manager().ratchet_alert = false;
   if (s.flags & ACTIVITY_FLAG_MUSIC) activities_audio_services_get().music_stop(false);
   s.flags &= ~(ACTIVITY_FLAG_MUSIC | ACTIVITY_FLAG_VEHICLES_RESERVED | ACTIVITY_FLAG_OPTIONAL_VEHICLES_RESERVED |
@@ -192,6 +198,7 @@ void activity_base::end_activity() {
   if (s.phase != ACTIVITY_PHASE_SUCCEEDED && s.phase != ACTIVITY_PHASE_FAILED && s.phase != ACTIVITY_PHASE_ABANDONED)
     set_phase(ACTIVITY_PHASE_ABANDONED);
   set_state(ACTIVITY_STATE_SHUTDOWN);
+  if (was_running) end_metrics(running_ms);
   activity_totals& totals = activity_totals_get();
   if (s.phase == ACTIVITY_PHASE_SUCCEEDED)
     ++totals.succeeded[s.type];
@@ -199,6 +206,28 @@ void activity_base::end_activity() {
     ++totals.failed[s.type];
   else
     ++totals.cancelled[s.type];
+}
+
+void activity_base::end_metrics(int32_t running_ms) {
+  telemetry_activity_ending e;
+  e.type = static_cast<uint8_t>(s.type);
+  e.modal = modal();
+  e.phase = static_cast<uint8_t>(s.phase);
+  e.running_ms = running_ms > 0 ? static_cast<uint32_t>(running_ms) : 0;
+  e.district = s.district;
+  player* p = local_player_get();
+  if (p) {
+    e.position[0] = p->position.x;
+    e.position[1] = p->position.y;
+    e.position[2] = p->position.z;
+  }
+  // missing: the player's last death reason (the characters keep none); a dead player's outcome
+  // is 3.
+  if (s.flags & ACTIVITY_FLAG_SUCCESS)
+    e.outcome = 1;
+  else if (modal())
+    e.outcome = p && !p->is_dead() ? 2 : 3;
+  telemetry_activity_end(e);
 }
 
 void activity_base::finish() { end_activity(); }

@@ -131,6 +131,8 @@ class activity_base {
  protected:
   // The end shared by finish and cancel (nothing in Wait).
   void end_activity();
+  // The metrics record of the end of a run.
+  void end_metrics(int32_t running_ms);
   // The undo of a refused load: voice unbound, layer released, relevant list emptied, node,
   // district and record cleared.
   void undo_load();

@@ -94,6 +94,8 @@ bool activity_services_wiring_install() {
   s.vehicle_is_activity_vehicle = claims;
   s.is_activity_target = claims;
   s.activity_vetoes_hit_timer = vetoes_hit_timer;
+  s.mission_started = activity_block_modal_for_mission;
+  s.mission_ended = [] { activity_unblock_modal(ACTIVITY_BLOCK_MISSION); };
   allied_reinforcement_sources_get().activities_allow = activity_all_allow_korrid_reinforcement;
   return true;
 }

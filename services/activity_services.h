@@ -80,6 +80,10 @@ struct activity_services {
   bool (*activities_hold_alert)();
   bool (*activity_ratchet_alert)();
   bool (*activity_type_running)(int type);
+  // A mission started or ended (the campaign's mission commands): the modal activities are blocked
+  // for it, and unblocked after.
+  void (*mission_started)();
+  void (*mission_ended)();
   // The nearest bodyguard of a protected NPC (assassination activities), null when none.
   // MINIMAL: the activities subsystem: the assassination activities; nobody has a bodyguard.
   object* (*nearest_bodyguard)(npc* n);

@@ -9,6 +9,7 @@
 #include "activities/activity_table.h"
 #include "ai/campaign/alert_level.h"
 #include "app/match_state.h"
+#include "services/activity_services.h"
 #include "tests/activities/activity_bed.h"
 #include "world/districts.h"
 
@@ -81,6 +82,22 @@ TEST_F(activity_rules, a_block_cancels_at_once_or_on_the_next_frame_and_holds_un
     EXPECT_TRUE(a->can_start());
     activity_manager().current_modal = ACTIVITY_NONE;
   }
+}
+
+TEST_F(activity_rules, a_mission_blocks_the_modal_activities_from_its_start_to_its_end) {
+  activity_base* offered_modal = offered(ACTIVITY_TANKS_A_LOT);
+  activity_base* diversion = offered(ACTIVITY_CAR_BOMB);
+  ASSERT_NE(offered_modal, nullptr);
+  ASSERT_NE(diversion, nullptr);
+  activity_services_get().mission_started();
+  frames(1);
+  EXPECT_FALSE(offered_modal->is_active());
+  EXPECT_EQ(diversion->s.state, ACTIVITY_STATE_RUNNING) << "a mission leaves the diversions";
+  frames(40);
+  offered_modal->s.cooldown.value = 0;
+  EXPECT_FALSE(offered_modal->can_start());
+  activity_services_get().mission_ended();
+  EXPECT_TRUE(offered_modal->can_start());
 }
 
 TEST_F(activity_rules, a_block_set_outside_the_calls_cancels_on_the_next_frame) {

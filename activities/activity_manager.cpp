@@ -266,8 +266,13 @@ void activity_cancel_all() {
 }
 
 // MINIMAL: the activities subsystem: the direct start at a node (the node's activity, its record
-// and district); no activity is started from a node.
-bool activity_start_at_node(object*) { return false; }
+// and district); the node asked is noted, and no activity is started from it.
+bool activity_start_at_node(object* node) {
+  if (!node || multi_match_active()) return false;
+  ++g_manager.nodes_asked;
+  g_manager.last_node_asked = node->handle;
+  return false;
+}
 
 // ---- queries ----
 

@@ -37,6 +37,10 @@ struct activity_manager_state {
   bool override_on = false;
   // The open activities of the player's district, counted by the last ambient spawn attempt.
   int32_t open_activities = 0;
+  // The direct starts at a node asked for, and the last node asked (the start path is the
+  // activity tables').
+  int32_t nodes_asked = 0;
+  object_handle last_node_asked = OBJECT_HANDLE_NONE;
   // Why the last activity failed (0 none), and whether the local player's death was reported.
   int32_t fail_reason = 0;
   bool death_reported = false;

@@ -281,11 +281,20 @@ TEST_F(activity_state, the_new_activity_hint_shows_its_tool_tips_then_the_gps_me
 }
 
 TEST_F(activity_state, a_pending_node_is_taken_up_at_the_next_frame_whether_or_not_it_resolves) {
-  const object_handle handles[] = {node()->handle, 0x12ff4444u};
-  for (object_handle handle : handles) {
-    activity_manager().pending_node = handle;
+  const object_handle live = node()->handle;
+  const struct {
+    object_handle pending;
+    int asked;  // the direct starts asked for so far
+  } cases[] = {{live, 1}, {0x12ff4444u, 1}, {OBJECT_HANDLE_NONE, 1}, {live, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pending);
+    activity_manager().pending_node = c.pending;
     frames(1);
     EXPECT_EQ(activity_manager().pending_node, OBJECT_HANDLE_NONE);
+    EXPECT_EQ(activity_manager().nodes_asked, c.asked);
+    EXPECT_EQ(activity_manager().last_node_asked, live);
+    frames(1);
+    EXPECT_EQ(activity_manager().nodes_asked, c.asked) << "a pending node is taken up once";
   }
 }
 

@@ -14,9 +14,13 @@
 #include "activities/activity_table.h"
 #include "activities/ui_services.h"
 #include "base/cfile.h"
+#include "base/xtbl.h"
 #include "script/script_events.h"
 #include "tests/activities/activity_bed.h"
 #include "world/districts.h"
+#include "world/level_objects/spawn_nodes.h"
+#include "world/level_objects/squad.h"
+#include "world/level_objects/squad_definitions.h"
 
 namespace activity_testing {
 namespace {
@@ -296,6 +300,61 @@ TEST_F(activity_state, a_pending_node_is_taken_up_at_the_next_frame_whether_or_n
     frames(1);
     EXPECT_EQ(activity_manager().nodes_asked, c.asked) << "a pending node is taken up once";
   }
+}
+
+// A raid class that takes over a released squad.
+class taking : public test_modal {
+ public:
+  using test_modal::test_modal;
+  bool raid_query(object* squad) override {
+    ++asked;
+    taken = squad;
+    return accepts;
+  }
+  int asked = 0;
+  bool accepts = true;
+  object* taken = nullptr;
+};
+
+TEST_F(activity_state, a_released_squad_goes_to_the_first_active_activity_that_takes_it) {
+  xml_node* t = xtbl_open_text(
+      "<root><Table><Squads><Name>five</Name><team_name>VIZ</team_name><member_count>5</member_count></Squads>"
+      "</Table></root>");
+  ASSERT_NE(t, nullptr);
+  squad_definitions_load_from(t);
+  xtbl_close(t);
+  prop_block squad_block;
+  at(&squad_block, {4, 0, 4});
+  const int32_t index = squad_definition_index_of("five");
+  prop_block_set_value(&squad_block, pk_squad_def_index.hash, &index, 4);
+  object* squad = make("object_squad", &squad_block);
+  ASSERT_NE(squad, nullptr) << thread_scratch_text();
+  prop_block node_block;
+  at(&node_block, {6, 0, 6});
+  text(&node_block, pk_squad_def, "five");
+  object_squad_spawn_node* spawn = squad_spawn_node_from_object(make("object_squad_spawn_node", &node_block));
+  ASSERT_NE(spawn, nullptr) << thread_scratch_text();
+  spawn->squad = squad->handle;
+
+  taking defend(ACTIVITY_RAID_DEFEND), attack(ACTIVITY_RAID_ATTACK);
+  activity_table_replace(ACTIVITY_RAID_DEFEND, &defend);
+  activity_table_replace(ACTIVITY_RAID_ATTACK, &attack);
+  defend.on_world_unload();
+  attack.on_world_unload();
+  activity_release_squad(spawn->handle);
+  EXPECT_EQ(defend.asked + attack.asked, 0) << "an activity in Wait is not asked";
+  ASSERT_TRUE(attack.load(node(), ACTIVITY_DISTRICT_NONE));
+  frames(1);
+  ASSERT_TRUE(attack.is_active());
+  activity_release_squad(spawn->handle);
+  EXPECT_EQ(attack.asked, 1);
+  EXPECT_EQ(attack.taken, squad);
+  activity_release_squad(squad->handle);  // not a squad spawn node
+  activity_release_squad(node()->handle);
+  EXPECT_EQ(attack.asked, 1);
+  squad_tables_clear();
+  activity_table_replace(ACTIVITY_RAID_DEFEND, nullptr);
+  activity_table_replace(ACTIVITY_RAID_ATTACK, nullptr);
 }
 
 TEST_F(activity_state, the_exit_line_counts_by_type_and_names_the_current_modal_type) {

@@ -20,6 +20,7 @@ namespace {
 world_pass g_passes[WORLD_PASSES_MAX];
 int g_pass_count = 0;
 world_pass_watch_fn g_watch = nullptr;
+gameplay_paused_fn g_paused_step = nullptr;
 
 // Popup states in the order of their priority.
 constexpr int POPUP_ORDER[] = {44, 41, 46, 42, 40};
@@ -131,12 +132,20 @@ int world_pass_slot_of(const char* name) {
   return at < 0 ? -1 : g_passes[at].slot;
 }
 
-void world_passes_clear() { g_pass_count = 0; }
+void world_passes_clear() {
+  g_pass_count = 0;
+  g_paused_step = nullptr;
+}
 
 void world_pass_watch_set(world_pass_watch_fn watch) { g_watch = watch; }
 
+void gameplay_paused_step_set(gameplay_paused_fn step) { g_paused_step = step; }
+
 void gameplay_frame() {
-  if (gameplay_pause_count() > 0) return;
+  if (gameplay_pause_count() > 0) {
+    if (g_paused_step) g_paused_step();
+    return;
+  }
   clock_advance(frame_time_step());
   run_passes(frame_time_step());
   push_requested_popup();

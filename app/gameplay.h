@@ -90,8 +90,13 @@ using world_pass_watch_fn = void (*)(world_pass_slot slot, const char* name);
 void world_pass_watch_set(world_pass_watch_fn watch);
 
 // The gameplay state's process callback: the in-game clock and the world update (both skipped
-// while the gameplay pause count is above 0), then at most one requested popup screen.
+// while the gameplay pause count is above 0, when the paused step runs instead), then at most one
+// requested popup screen.
 void gameplay_frame();
+// What a paused frame runs (null: nothing); the game puts it in place with its frame list, and
+// world_passes_clear takes it away with the passes.
+using gameplay_paused_fn = void (*)();
+void gameplay_paused_step_set(gameplay_paused_fn step);
 // The gameplay state's render-side callbacks, filled by the renderer's wiring (none: nothing):
 // the hand-off hook on the main thread and the draw callback on the render thread.
 struct gameplay_render_hooks {

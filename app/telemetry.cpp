@@ -119,3 +119,40 @@ int telemetry_bomb_tag(uint8_t kind, const float position[3]) {
   r.add_vector(position);
   return r.log(TELEMETRY_BOMB_TAG);
 }
+
+int telemetry_activity_event(int kind, uint8_t type, bool modal) {
+  const uint32_t play_seconds = static_cast<uint32_t>(frame_timer_get().play_time_ms / 1000);
+  const uint8_t territory = telemetry_territory_difficulty();
+  const uint8_t liberation = telemetry_liberation_percent();
+  const uint32_t context = telemetry_player_context();
+  const uint8_t modal_flag = modal ? 1 : 0;
+  record_values r;
+  r.add(play_seconds);
+  r.add(territory);
+  r.add(liberation);
+  r.add(context);
+  r.add(type);
+  r.add(modal_flag);
+  return r.log(kind);
+}
+
+int telemetry_activity_end(const telemetry_activity_ending& e) {
+  const uint32_t play_seconds = static_cast<uint32_t>(frame_timer_get().play_time_ms / 1000);
+  const uint8_t territory = telemetry_territory_difficulty();
+  const uint8_t liberation = telemetry_liberation_percent();
+  const uint32_t context = telemetry_player_context();
+  const uint8_t modal_flag = e.modal ? 1 : 0;
+  record_values r;
+  r.add(play_seconds);
+  r.add(territory);
+  r.add(liberation);
+  r.add(context);
+  r.add(e.type);
+  r.add(modal_flag);
+  r.add(e.outcome);
+  r.add(e.phase);
+  r.add(e.running_ms);
+  r.add_vector(e.position);
+  r.add(e.district);
+  return r.log(TELEMETRY_ACTIVITY_END);
+}

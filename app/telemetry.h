@@ -14,6 +14,11 @@ constexpr int TELEMETRY_SALVAGE = 21;
 constexpr int TELEMETRY_VEHICLE_LEFT = 14;
 // The metrics kinds list names no kind for the bomb tags: this one is the game's own.
 constexpr int TELEMETRY_BOMB_TAG = 30;
+// An activity's end is kind 8; its start and its run have no kind of the list: these are the
+// game's own.
+constexpr int TELEMETRY_ACTIVITY_END = 8;
+constexpr int TELEMETRY_ACTIVITY_START = 31;
+constexpr int TELEMETRY_ACTIVITY_RUN = 32;
 // The name given to objects without one (name index 0xffff, or above 2047).
 constexpr const char* TELEMETRY_DEFAULT_NAME = "default";
 
@@ -47,3 +52,19 @@ int telemetry_vehicle_left(int32_t seat, uint32_t vehicle_name, const float posi
 // The bomb-tag game (kind 0 a tag found, 1 a bomb loaded into a car): the kind, player context,
 // territory difficulty, liberation percent and the position.
 int telemetry_bomb_tag(uint8_t kind, const float position[3]);
+// An activity's start or run (kind TELEMETRY_ACTIVITY_START or _RUN): play time, territory
+// difficulty, liberation percent, player context, the activity type and its modal flag.
+int telemetry_activity_event(int kind, uint8_t type, bool modal);
+// Kind 8, an activity's end, its 13 values: play time, territory difficulty, liberation percent,
+// player context, type, modal flag, outcome (1 success; a modal activity without one: 2 the player
+// alive, 3 dead), phase, ms it ran, the player's position, the district's handle.
+struct telemetry_activity_ending {
+  uint8_t type = 0;
+  bool modal = false;
+  uint8_t outcome = 0;
+  uint8_t phase = 0;
+  uint32_t running_ms = 0;
+  float position[3] = {0.0f, 0.0f, 0.0f};
+  uint32_t district = 0xffffffffu;
+};
+int telemetry_activity_end(const telemetry_activity_ending& ending);

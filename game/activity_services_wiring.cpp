@@ -1,7 +1,15 @@
 #include "game/activity_services_wiring.h"
 
+#include "activities/activity_manager.h"
+#include "ai/behaviour_hooks.h"
+#include "ai/campaign/allied_reinforcements.h"
 #include "ai/campaign/morale_control.h"
+#include "app/gameplay_tables.h"
+#include "app/mission_flow.h"
+#include "app/startup.h"
+#include "characters/npc.h"
 #include "services/activity_services.h"
+#include "world/districts.h"
 
 namespace {
 
@@ -13,12 +21,91 @@ void control_lost(uint32_t district, float amount, bool with_message) {
   viz_control_change(-amount, district, with_message ? CONTROL_LOST_MESSAGE : nullptr, CONTROL_LOST_ICON);
 }
 
+// The world state asks of the raids (8, 9) and the house arrest (10): from their load to their
+// end (a raid in its fight is running as much as one being offered).
+bool type_running(int type) {
+  if (type != ACTIVITY_RAID_DEFEND && type != ACTIVITY_RAID_ATTACK && type != ACTIVITY_HOUSE_ARREST) return false;
+  const activity_base* a = activity_get(type);
+  return a && a->s.state >= ACTIVITY_STATE_LOAD && a->s.state <= ACTIVITY_STATE_RUNNING;
+}
+
+// The behaviours name the raids by their own numbers.
+bool behaviour_activity_current(int activity) {
+  if (activity == ACTIVITY_RAID_OFFENSIVE) return activity_is_current(ACTIVITY_RAID_ATTACK);
+  if (activity == ACTIVITY_RAID_DEFENSIVE) return activity_is_current(ACTIVITY_RAID_DEFEND);
+  return false;
+}
+
+bool ratchet_on() { return activity_manager().ratchet_alert; }
+bool override_on() { return activity_manager().override_on; }
+bool district_liberated(uint32_t district) { return district_is_liberated(district); }
+bool mission_or_modal_running() {
+  return mission_flow.running_mission >= 0 || activity_manager().current_modal != ACTIVITY_NONE;
+}
+// The framework's per-character test: the current activity claims the character as its own.
+bool npc_alerted(const npc* n) { return activity_current_claims_object(n); }
+bool claims(object* obj) { return activity_current_claims_object(obj); }
+bool vetoes_hit_timer(const player*) { return activity_player_check_vetoed(); }
+
+// The manager's calls from the gameplay-table hub.
+bool tables_load(int package) { return package >= 0 || activity_tables_load(); }
+bool world_load(int) {
+  activity_world_init();
+  return true;
+}
+bool level_start(int) {
+  activity_world_loaded();
+  return true;
+}
+bool level_end(int) {
+  activity_cancel_all();
+  return true;
+}
+// Start-up, after the saved world's start-up (which empties every section's pair).
+bool save_section_step() {
+  activity_save_install();
+  return true;
+}
+
 }  // namespace
 
-// MINIMAL: the activities subsystem: the other slots of activity_services keep their defaults (each
-// named in its header) until it lands and installs its own here. The district's control loss is the
-// world state's answer already.
 bool activity_services_wiring_install() {
-  activity_services_get().district_control_lose = control_lost;
+  activity_services& s = activity_services_get();
+  s.district_control_lose = control_lost;
+  s.activities_hold_alert = activity_alert_frozen;
+  s.activity_ratchet_alert = ratchet_on;
+  s.activity_type_running = type_running;
+  s.activity_is_current = behaviour_activity_current;
+  s.activity_none_active = activity_none_active;
+  s.raid_activity_current = activity_current_is_raid;
+  s.none_active = activity_none_active;
+  s.override_on = override_on;
+  s.activities_suspend = activities_suspend;
+  s.activities_resume = activities_resume;
+  s.activity_running = activity_any_running;
+  s.activity_type = activity_running_type;
+  s.override_active = override_on;
+  s.activity_state4 = activity_any_running;
+  s.stress_forbidden = override_on;
+  s.district_liberated = district_liberated;
+  s.mission_or_modal_running = mission_or_modal_running;
+  s.activity_npc_alerted = npc_alerted;
+  s.activity_any_claims = activity_any_claims;
+  s.vehicle_is_activity_vehicle = claims;
+  s.is_activity_target = claims;
+  s.activity_vetoes_hit_timer = vetoes_hit_timer;
+  s.mission_started = activity_block_modal_for_mission;
+  s.mission_ended = [] { activity_unblock_modal(ACTIVITY_BLOCK_MISSION); };
+  allied_reinforcement_sources_get().activities_allow = activity_all_allow_korrid_reinforcement;
   return true;
+}
+
+bool activity_manager_wiring_install() {
+  static const bool once = gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "activity tables", tables_load) &&
+                           gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "activities", world_load) &&
+                           gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "activities", level_start) &&
+                           gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "activities", level_end) &&
+                           startup_hook_insert_before(STARTUP_SECOND_INIT, "saved games and profile",
+                                                      "activity save section", save_section_step);
+  return once;
 }

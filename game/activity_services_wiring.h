@@ -1,10 +1,9 @@
 #pragma once
 
-// Fills every services table the folders below declare for the activities: one installer for
-// all their questions, so that when the activities land this is the one place that changes.
-//
-// Installs what the characters and the camera ask of the activities (activity_services,
-// activity_services): what a running activity counts, allows or excuses, and its
-// suspension under the satellite view.
-
+// The one installer of the activities' answers: the framework's queries into the services table
+// the folders below ask the activities through (activity_services) and the allied help's refusal.
+// The types' own answers join it as they land.
 bool activity_services_wiring_install();
+// The manager's calls at table loading, world load, level start and level end, and the saved
+// world's section 5 (a start-up step of the game's).
+bool activity_manager_wiring_install();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "activities/activity_exit_line.h"
 #include "ai/ai_exit_lines.h"
 #include "app/tweak.h"
 #include "camera/camera_controller.h"
@@ -205,6 +206,7 @@ const exit_line_row RUN_LINES[] = {
     {"drive", automobile_drive_exit_line},
     {"vehicles", vehicles_exit_line},
     {"scripts", script_exit_line},
+    {"activities", activity_exit_line},
     {"activity nodes", activity_nodes_exit_line},
     {"flyers", flyer_exit_line},
     {"vehicle damage", vehicle_damage_exit_line},
@@ -218,6 +220,7 @@ void exit_lines_level(world* w) {
   if (g_census_observer) g_census_observer(w);
   if (const player* p = local_player_get()) player_exit_take(p);
   g_camera_mode_at_exit = camera_record().mode;
+  activity_exit_take();
   g_debris_at_exit = debris_count();
   vehicles_take(w);
   const level_info& level = level_state();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "activities/activity_manager.h"
 #include "ai/ai_npc.h"
 #include "ai/campaign/alert_events.h"
 #include "ai/campaign/alert_level.h"
@@ -192,6 +193,8 @@ const world_pass FRAME_PASSES[] = {
     // The local player entering and leaving restricted areas, and ambushes.
     {WORLD_PASS_RESTRICTED_AREAS, "restricted areas", [](float) { restricted_areas_update_pass(); }},
     {WORLD_PASS_RESTRICTED_AREAS, "ambush regions", [](float) { ambush_regions_update_pass(); }},
+    // The local player's death outside missions fails the current activity.
+    {WORLD_PASS_ACTIVITIES, "activity player death", [](float) { activity_player_death_pass(); }},
     // The render hand-off's glue: the camera, then the moved objects last before the hand-off.
     {WORLD_PASS_RENDER_GLUE, "camera publish", camera_publish_pass},
     {WORLD_PASS_RENDER_GLUE, "moved objects", objects_moved_pass},
@@ -233,6 +236,12 @@ const gameplay_hook HUB_FRAME_HOOKS[] = {
     {"held item textures", hub_step<item_high_res_flush>},
     {"ambient props and population", hub_step<ambient_population_frame>},
     {"spawn type policies", hub_step<spawn_types_update>},
+    // The activity manager: every activity's state machine once a frame.
+    {"activities",
+     [](int) {
+       activity_manager_update(false);
+       return true;
+     }},
     // From the start-up steps on that install them: the machine movers' pass, then the ambient
     // vehicle director's tick and the ambient army events' update, last of all.
     {"machine movers", hub_step<machine_movers_frame>},
@@ -282,6 +291,8 @@ const world_state_step* frame_world_state_steps(int* count) {
 }
 
 bool frame_passes_install() {
+  // While the game is paused the activities run their paused hooks only.
+  gameplay_paused_step_set([] { activity_manager_update(true); });
   return world_passes_install(FRAME_PASSES, FRAME_PASS_COUNT) &&
          gameplay_frame_hooks_install(HUB_FRAME_HOOKS, HUB_FRAME_HOOK_COUNT) &&
          world_state_update_steps_install(WORLD_STATE_ROWS, WORLD_STATE_ROW_COUNT);

@@ -1,5 +1,6 @@
 #include "game/game_registry.h"
 
+#include "activities/activities_registry.h"
 #include "ai/ai_registry.h"
 #include "ai/behaviour_rows.h"
 #include "app/app_registry.h"
@@ -29,10 +30,23 @@ bool game_register() {
   // and both before the hooks the wiring adds.
   using registration = bool (*)();
   const registration registrations[] = {
-      script_register,        ai_register,      vehicles_register,   effects_register,
-      weapons_register,       camera_register,  characters_register, world_level_register,
-      destruction_register,   physics_register, world_register,      app_register,
-      services_register,      ui_register,      render_register,     anim_library_hooks_register,
+      activities_register,
+      script_register,
+      ai_register,
+      vehicles_register,
+      effects_register,
+      weapons_register,
+      camera_register,
+      characters_register,
+      world_level_register,
+      destruction_register,
+      physics_register,
+      world_register,
+      app_register,
+      services_register,
+      ui_register,
+      render_register,
+      anim_library_hooks_register,
       controls_help_register,
   };
   // The action registry, built by the AI's registration, takes the built behaviour classes.

@@ -1,5 +1,6 @@
 #include "game/script_services_wiring.h"
 
+#include "activities/activity_manager.h"
 #include "ai/campaign/campaign_services.h"
 #include "app/gameplay_tables.h"
 #include "app/mission_flow.h"
@@ -36,10 +37,8 @@ void joined_event(object_handle member) { script_raise_event(31, member, OBJECT_
 
 script_listener* listener_add(const script_listener* filled) { return filled ? script_add_listener(*filled) : nullptr; }
 
-// A mission runs (the bodies of the dead stay while one does).
-// MINIMAL: the activities subsystem: the running activities; only the mission flow's running
-// mission answers.
-bool mission_or_activity_running() { return mission_flow.running_mission >= 0; }
+// A mission or an activity runs (the bodies of the dead stay while one does).
+bool mission_or_activity_running() { return mission_flow.running_mission >= 0 || activity_any_running(); }
 // MINIMAL: the mission scripts subsystem: the mission runtime; a mission runs while the mission
 // flow names one (the mission console starts and ends them).
 bool mission_running() { return mission_flow.running_mission >= 0; }

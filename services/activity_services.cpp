@@ -77,6 +77,9 @@ bool every_current(object_handle) { return true; }
 void notify_none(object*, object*, int, int) {}
 
 object* no_bodyguard(npc*) { return nullptr; }
+// MINIMAL: the activities subsystem: the missions' blocks of the modal activities; nothing is
+// blocked.
+void no_change_now() {}
 
 void no_car_bomb(vehicle*, human*) {}
 
@@ -124,6 +127,8 @@ constexpr activity_services WAITING{.activity_any_claims = no_claim,
                                     .activities_hold_alert = nothing_running,
                                     .activity_ratchet_alert = nothing_running,
                                     .activity_type_running = no_activity,
+                                    .mission_started = no_change_now,
+                                    .mission_ended = no_change_now,
                                     .nearest_bodyguard = no_bodyguard,
                                     .activities_suspend = no_change,
                                     .activities_resume = no_change,

@@ -23,9 +23,8 @@ class zvk_mover;
 
 struct activity_services {
   // ---- asked by the AI ----
-  // MINIMAL: the activities subsystem: no activity runs, so none claims a position (the answer is
-  // left as it is). Asks every activity whether it claims the position for the owner; when one
-  // does, *answer (its verdict) decides for the caller.
+  // Asks every activity whether it claims the position for the owner; when one does, *answer (its
+  // verdict) decides for the caller.
   bool (*activity_any_claims)(const npc* owner, const vector3& position, bool* answer, float margin);
   // MINIMAL: the activities subsystem: the raids; none runs (no building piece, no demolition area,
   // no listed squad, member, target or defender).
@@ -51,8 +50,7 @@ struct activity_services {
   bool (*vrail_vehicle_handle)(object_handle* out);
   bool (*vrail_is_ride_squad_member)(const human* h);
   bool (*vrail_start_position)(vector3* out);
-  // MINIMAL: the activities subsystem: the activity framework's alert test for a character; no
-  // activity counts the NPC as alerted (false).
+  // The activity framework's alert test for a character: the current activity claims it.
   bool (*activity_npc_alerted)(const npc* n);
   // MINIMAL: the activities subsystem: the raids; no running raid lists a building among its
   // targets.
@@ -68,25 +66,30 @@ struct activity_services {
   // A point in the cell of the activity's escape point nearest the position (horizontally); false
   // when no demolition runs or its escape point has no cell.
   bool (*demolition_area_exit_point)(vector3* out, const vector3& position);
-  // MINIMAL: the activities subsystem: the raids; none is current, nobody defends one and it has no
-  // object (a test installs its own).
+  // The raid of a behaviour_activity value is the current activity.
   bool (*activity_is_current)(int activity);
+  // MINIMAL: the activities subsystem: the raids; nobody defends one and it has no object (a test
+  // installs its own).
   bool (*raid_npc_is_defender)(const npc* n);
   bool (*raid_get_object_position)(vector3* out);
-  // MINIMAL: the activities subsystem: none is active (true). No modal activity is current and
-  // neither raid nor house arrest is in its states 1 to 3.
+  // No modal activity is current and neither the offensive raid nor the house arrest is in its
+  // states 1 to 3.
   bool (*activity_none_active)();
-  // MINIMAL: the activities subsystem: none holds or ratchets the alert, none of the raid (types 8,
-  // 9) or house-arrest (type 10) activities runs.
+  // A current activity holds the alert still; a running activity's record ratchets it; a raid
+  // (types 8, 9) or the house arrest (type 10) runs.
   bool (*activities_hold_alert)();
   bool (*activity_ratchet_alert)();
   bool (*activity_type_running)(int type);
+  // A mission started or ended (the campaign's mission commands): the modal activities are blocked
+  // for it, and unblocked after.
+  void (*mission_started)();
+  void (*mission_ended)();
   // The nearest bodyguard of a protected NPC (assassination activities), null when none.
   // MINIMAL: the activities subsystem: the assassination activities; nobody has a bodyguard.
   object* (*nearest_bodyguard)(npc* n);
   // ---- asked by the camera and controls ----
-  // MINIMAL: the activities subsystem: the activities' suspension and resumption for a reason; they
-  // do nothing.
+  // The activities' suspension and resumption for a reason (0..6): every activity is held while
+  // a reason holds.
   void (*activities_suspend)(int reason);
   void (*activities_resume)(int reason);
   // ---- asked by the characters ----
@@ -94,16 +97,17 @@ struct activity_services {
   // it is told of neither.
   void (*character_activity_notify_damage)(human* h, object* by, float damage, int32_t previous_hit_points);
   void (*character_activity_notify_kill)(human* h, object* by);
-  // MINIMAL: the activities subsystem: no vehicle is the running activity's vehicle, counts for its
-  // scoring or for its stance, and no building is its target.
+  // The current activity claims the vehicle, or the building as its target.
   bool (*vehicle_is_activity_vehicle)(object* vehicle);
+  // MINIMAL: the activities subsystem: no vehicle counts for the running activity's scoring or for
+  // its stance.
   bool (*activity_relevant_object)(object* vehicle);
   bool (*vehicle_counts_for_activity)(const object* vehicle);
   bool (*is_activity_target)(object* building);
-  // MINIMAL: the activities subsystem: no running activity keeps the player's hit timer from
-  // expiring, keeps the inventory aside (its snapshot saved instead) or excuses a death (no morale
-  // change).
+  // An activity keeps the player's hit timer from expiring.
   bool (*activity_vetoes_hit_timer)(const player* p);
+  // MINIMAL: the activities subsystem: no running activity keeps the inventory aside (its snapshot
+  // saved instead) or excuses a death (no morale change).
   bool (*inventory_aside)();
   bool (*activity_excuses_death)();
   // MINIMAL: the activities subsystem: no activity of a kind (13, 14, 15, 16, 18) offers a
@@ -147,13 +151,11 @@ struct activity_services {
   float (*destruction_value)(vehicle* v);
   // ---- asked by the weapons ----
   // Whether an activity runs (an arc welder's third arc).
-  // MINIMAL: the activities subsystem: none.
   bool (*activity_running)();
   // Whether an air-bombing run is active.
   // MINIMAL: the activities subsystem: none runs.
   bool (*air_strike_run_active)();
   // The type of the running activity, -1 none.
-  // MINIMAL: the activities subsystem: none runs.
   int (*activity_type)();
   // An item's damage, told to the activities.
   // MINIMAL: the activities subsystem: ignored.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "activities/activity_manager.h"
+#include "activities/activity_table.h"
 #include "ai/campaign/progression.h"
 #include "app/profile.h"
 #include "app/save.h"
@@ -147,6 +149,35 @@ void print_scripts(const uint8_t* data, const saved_world_listing& world) {
   script_level_reset();
 }
 
+// The activities' section (5): the pending node and each type's hold and block masks, read back
+// through the game's own reader onto the tool's table (cleared again after), or why it is refused.
+void print_activities(const uint8_t* data, const saved_world_listing& world) {
+  const int n = ACTIVITY_SAVE_SECTION;
+  if (world.sections_read < n || !activity_table_register()) return;
+  // The tool may run inside a game: what the table held goes back after the listing.
+  const object_handle pending = activity_manager().pending_node;
+  uint32_t masks[ACTIVITY_TYPE_COUNT][2] = {};
+  for (int type = 1; type < ACTIVITY_TYPE_COUNT; ++type)
+    masks[type][0] = activity_table_entry(type)->s.hold_mask, masks[type][1] = activity_table_entry(type)->s.block_mask;
+  std::vector<uint8_t> body(data + world.markers[n] + 8, data + world.markers[n] + 8 + world.sizes[n]);
+  cfile* f = cf_open_memory(body.data(), body.size(), "rb");
+  const bool read = f && activity_load(f);
+  const bool whole = read && cf_tell(f) == static_cast<long>(body.size());
+  if (f) cf_close(f);
+  if (!read || !whole) {
+    printf("activities: refused (%s)\n", read ? "the section is longer than its record" : thread_scratch_text());
+    return;
+  }
+  printf("activities: pending node %08x\n", activity_manager().pending_node);
+  for (int type = 1; type < ACTIVITY_TYPE_COUNT; ++type) {
+    activity_base* a = activity_table_entry(type);
+    printf("  %-18s hold %08x block %08x\n", activity_type_name(type), a->s.hold_mask, a->s.block_mask);
+    a->s.hold_mask = masks[type][0];
+    a->s.block_mask = masks[type][1];
+  }
+  activity_manager().pending_node = pending;
+}
+
 int save_info(const char* file) {
   std::vector<uint8_t> bytes;
   save_envelope e;
@@ -182,6 +213,7 @@ int save_info(const char* file) {
     printf("section %d: marker %u size %u\n", n, world.markers[n], world.sizes[n]);
   print_progression(e.data, world);
   print_scripts(e.data, world);
+  print_activities(e.data, world);
   if (world.sections_read >= PLAYER_SAVE_SECTION_INVENTORY) print_inventory(e.data, world);
   if (world.sections_read >= SAVED_WORLD_SECTIONS)
     level_objects_section_print(e.data + world.markers[SAVED_WORLD_SECTIONS] + 8, world.sizes[SAVED_WORLD_SECTIONS]);

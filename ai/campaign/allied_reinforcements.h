@@ -40,7 +40,8 @@ struct allied_reinforcement_state {
 
 // What the help asks of the rest of the game; the defaults use the game's own answers.
 struct allied_reinforcement_sources {
-  // MINIMAL: the activities subsystem: the activities' refusal of the help; none refuses it.
+  // The activities' refusal of the help (the game installs the framework's; the default: none
+  // refuses it).
   bool (*activities_allow)();
   // The number of the package whose content is in play, -1 for the base game.
   int (*active_package)();

@@ -10,6 +10,7 @@
 #include "app/mission_flow.h"
 #include "base/console.h"
 #include "base/message.h"
+#include "services/activity_services.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ void mission_start_command() {
   spawn_types_lock(spawn_resource_find_or_default(name));
   // A mission brings its own help: the allied fighters stay away until it ends.
   korrid_reinforcements_set_disabled(true);
+  activity_services_get().mission_started();
   msg_set("mission_start: %s, types %s\n", name, spawn_types_ready() ? "ready" : "loading");
 }
 
@@ -46,6 +48,7 @@ void mission_end_command() {
   korrid_mission_end();
   spawn_types_unlock();
   spawn_types_preload_nearest_nodes();
+  activity_services_get().mission_ended();
   msg_set("%s", "mission_end\n");
 }
 

@@ -14,6 +14,7 @@
 #include "characters/player.h"
 #include "characters/player_squads.h"
 #include "characters/teams.h"
+#include "services/activity_services.h"
 #include "services/audio_services.h"
 #include "weapons/weapon.h"
 #include "weapons/weapon_table.h"
@@ -266,7 +267,9 @@ bool ai_has_guard_position(const npc_ai_info* info) {
     const vector3 d = target->position - info->guard_position;
     return d.x * d.x + d.y * d.y + d.z * d.z <= 49.0f;
   }
-  // MINIMAL: the activities subsystem: an activity's claim of a guard position; none claims one.
+  // An activity that claims the guard position decides for the squad.
+  bool answer = false;
+  if (activity_services_get().activity_any_claims(self, info->guard_position, &answer, 0.0f)) return answer;
   const float r = target->type == 44 ? 0.0f : 10.0f;
   return object_box_distance_squared(info->guard_position, const_cast<object*>(target)) <= r * r;
 }

@@ -49,11 +49,14 @@ TEST_F(gameplay_state, world_update_runs_passes_in_the_fixed_order) {
   EXPECT_EQ(g_ran, (std::vector<std::string>{"1", "2", "3", "4", "step", "6", "7", "8", "9", "10"}));
   EXPECT_EQ(physics_step_duration_us, 1500);
 
-  // A gameplay pause skips the update; other states on top stop it too.
+  // A gameplay pause skips the update and runs the paused step instead; other states on top stop
+  // both.
   g_ran.clear();
+  gameplay_paused_step_set([] { g_ran.push_back("paused"); });
   gameplay_pause_raise();
   game_state_process();
-  EXPECT_TRUE(g_ran.empty());
+  EXPECT_EQ(g_ran, (std::vector<std::string>{"paused"}));
+  g_ran.clear();
   gameplay_pause_lower();
   game_state_push(16, false, false);
   game_state_process();

@@ -76,6 +76,46 @@ TEST_F(telemetry_test, building_and_salvage_records_carry_their_values) {
   EXPECT_STREQ(telemetry_object_name(2048), TELEMETRY_DEFAULT_NAME);
 }
 
+TEST_F(telemetry_test, activity_records_carry_the_type_the_family_and_the_ending) {
+  scratch_dir dir;
+  std::string path = dir.path + METRICS_LOG_NAME;
+  metrics_mode = METRICS_ALL;
+  ASSERT_TRUE(metrics_open_log(path.c_str()));
+  EXPECT_GE(telemetry_activity_event(TELEMETRY_ACTIVITY_START, 4, true), 0);
+  EXPECT_GE(telemetry_activity_event(TELEMETRY_ACTIVITY_RUN, 7, false), 0);
+  telemetry_activity_ending ending;
+  ending.type = 11;
+  ending.modal = true;
+  ending.outcome = 2;
+  ending.phase = 5;
+  ending.running_ms = 61000;
+  ending.position[0] = 3.5f;
+  ending.district = 0x44u;
+  EXPECT_GE(telemetry_activity_end(ending), 0);
+  metrics_close();
+
+  const std::vector<logged_record> records = read_log(path);
+  ASSERT_EQ(records.size(), 3u);
+  const uint8_t territory = telemetry_territory_difficulty();
+  const struct {
+    int event;
+    uint32_t type, modal;
+  } events[] = {{TELEMETRY_ACTIVITY_START, 4, 1}, {TELEMETRY_ACTIVITY_RUN, 7, 0}};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(records[i].event, events[i].event);
+    EXPECT_EQ(records[i].widths, (std::vector<uint8_t>{4, 1, 1, 4, 1, 1}));
+    ASSERT_EQ(records[i].values.size(), 6u);
+    EXPECT_EQ(records[i].values[1], territory);
+    EXPECT_EQ(records[i].values[4], events[i].type);
+    EXPECT_EQ(records[i].values[5], events[i].modal);
+  }
+  EXPECT_EQ(records[2].event, TELEMETRY_ACTIVITY_END);
+  EXPECT_EQ(records[2].widths, (std::vector<uint8_t>{4, 1, 1, 4, 1, 1, 1, 1, 4, 4, 4, 4, 4}));
+  ASSERT_EQ(records[2].values.size(), 13u);
+  EXPECT_EQ(std::vector<uint32_t>(records[2].values.begin() + 4, records[2].values.end()),
+            (std::vector<uint32_t>{11, 1, 2, 5, 61000, bits(3.5f), bits(0.0f), bits(0.0f), 0x44u}));
+}
+
 TEST_F(telemetry_test, damage_statistic_adds_while_tracking_and_a_new_game_clears_it) {
   stats_reset(true, false);
   struct add_case {

@@ -104,6 +104,8 @@ const char* const EXPECTED[] = {
     "voice lines",
     // Restricted areas and ambush regions.
     "restricted areas", "ambush regions",
+    // The activities' pass.
+    "activity player death",
     // The render glue.
     "camera publish", "moved objects", "radial blur",
     // Then the gameplay state's own calls: the world update and the checkpoint.
@@ -130,6 +132,7 @@ const struct {
     {"flyer flight report", WORLD_PASS_VEHICLES_AFTER},
     {"restricted areas", WORLD_PASS_RESTRICTED_AREAS},
     {"ambush regions", WORLD_PASS_RESTRICTED_AREAS},
+    {"activity player death", WORLD_PASS_ACTIVITIES},
     {"safehouses", WORLD_PASS_HUMANS_AFTER},
     {"trigger regions", WORLD_PASS_MOVERS_TRIGGERS},
     {"mission scripts", WORLD_PASS_SCRIPTS_RADIO},
@@ -137,11 +140,20 @@ const struct {
 
 // The hub's per-frame hooks, the game's rows in their order: the civilians' assist check before
 // the alert and the world state, the action nodes and the mission start nodes just before the
-// roadblocks, the ambient army events last of all.
-const char* const HUB_HOOKS[] = {"script points",       "civilians joining",   "alert",
-                                 "action nodes",        "mission start nodes", "roadblocks",
-                                 "placed lights",       "held item textures",  "ambient props and population",
-                                 "spawn type policies", "machine movers",      "ambient vehicle director",
+// roadblocks, the activity manager after the spawn policies, the ambient army events last of all.
+const char* const HUB_HOOKS[] = {"script points",
+                                 "civilians joining",
+                                 "alert",
+                                 "action nodes",
+                                 "mission start nodes",
+                                 "roadblocks",
+                                 "placed lights",
+                                 "held item textures",
+                                 "ambient props and population",
+                                 "spawn type policies",
+                                 "activities",
+                                 "machine movers",
+                                 "ambient vehicle director",
                                  "ambient army events"};
 constexpr int HUB_HOOK_COUNT = sizeof HUB_HOOKS / sizeof HUB_HOOKS[0];
 
@@ -258,6 +270,7 @@ const char* const HUB_RAN[] = {"script points",
                                "held item textures",
                                "ambient props and population",
                                "spawn type policies",
+                               "activities",
                                "machine movers",
                                "ambient vehicle director",
                                "ambient army events"};

@@ -88,12 +88,17 @@ TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
                                              "zvk: world pools: ",
                                              "zvk: physics world created, stepped ",
                                              "zvk: vehicles: ",
+                                             "zvk: activities: started ",
                                              "zvk: local player at "};
   EXPECT_EQ(heads, expected) << outs[0];
   // Leaving the level gave back every pool of the world state, the population and the behaviours.
   const std::vector<std::string> pools = lines_with(outs[0], "zvk: world pools: ");
   ASSERT_EQ(pools.size(), 1u) << outs[0];
   EXPECT_EQ(pools[0].find("; not back: "), std::string::npos) << pools[0];
+  // The framework runs, and nothing offers an activity yet.
+  const std::vector<std::string> activities = lines_with(outs[0], "zvk: activities: ");
+  ASSERT_EQ(activities.size(), 1u) << outs[0];
+  EXPECT_EQ(activities[0], "zvk: activities: started 0, succeeded 0, failed 0, cancelled 0, current modal at exit 0");
   // The switch gives the same run as the variable.
   scratch_dir home;
   const program_result r = run_headless(home, {"-frame_time", "0.02", "-script", "demo_explosion.txt"},

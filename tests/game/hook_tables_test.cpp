@@ -22,6 +22,8 @@
 #include <string>
 #include <utility>
 
+#include "activities/audio_services.h"
+#include "activities/ui_services.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/campaign/campaign_services.h"
 #include "ai/campaign/viz_reinforcements.h"
@@ -196,6 +198,8 @@ const char* const TABLES[] = {
     "script_activity_services",
     "script_audio_services",
     "script_ui_services",
+    "activities_audio_services",
+    "activities_ui_services",
     "activity_hooks",
     "ai_move_hooks",
     "ai_stuck_hooks",
@@ -444,6 +448,10 @@ const struct {
     {"script_activity_services", "the activities subsystem"},
     {"script_audio_services", "the audio subsystem"},
     {"script_ui_services", "the user-interface subsystem"},
+    {"activities_audio_services", "the audio subsystem"},
+    {"activities_ui_services", "the user-interface subsystem"},
+    {"activities_ui_services", "the HUD subsystem"},
+    {"activities_ui_services", "the map subsystem"},
 };
 
 // Why a waiting slot of `table` is in the wrong place, or null: what waits on a later subsystem
@@ -577,9 +585,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(interface_services, hud_morale_meter), "the HUD subsystem"},
     {SLOT(interface_services, hud_control_display), "the HUD subsystem"},
     {SLOT(interface_services, map_icon_append), "the map subsystem"},
-    {SLOT(activity_services, activities_hold_alert), "the activities subsystem"},
-    {SLOT(activity_services, activity_ratchet_alert), "the activities subsystem"},
-    {SLOT(activity_services, activity_type_running), "the activities subsystem"},
     {SLOT(interface_services, campaign_minimap_marker), "the map subsystem"},
     // The orange and red managers' questions: the defaults ask the world state, the navigation and
     // the characters themselves; the wave's marker waits for the minimap.
@@ -601,11 +606,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(script_services, district_mission_available), "the mission scripts subsystem"},
     {SLOT(activity_services, character_activity_notify_damage), "the activities subsystem"},
     {SLOT(activity_services, character_activity_notify_kill), "the activities subsystem"},
-    {SLOT(activity_services, vehicle_is_activity_vehicle), "the activities subsystem"},
     {SLOT(activity_services, activity_relevant_object), "the activities subsystem"},
     {SLOT(activity_services, vehicle_counts_for_activity), "the activities subsystem"},
-    {SLOT(activity_services, is_activity_target), "the activities subsystem"},
-    {SLOT(activity_services, activity_vetoes_hit_timer), "the activities subsystem"},
     {SLOT(activity_services, inventory_aside), "the activities subsystem"},
     {SLOT(activity_services, activity_excuses_death), "the activities subsystem"},
     {SLOT(activity_services, activity_candidate), "the activities subsystem"},
@@ -617,14 +619,11 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(interface_services, cinematic_playing), "the front end and menus subsystem"},
     {SLOT(interface_services, cinematic_frame), "the front end and menus subsystem"},
     {SLOT(multiplayer_services, session_npc_flag), "the multiplayer networking subsystem"},
-    {SLOT(activity_services, activity_npc_alerted), "the activities subsystem"},
     {SLOT(activity_services, raid_targets_building), "the activities subsystem"},
     {SLOT(audio_services, pa_loudspeaker), "the audio subsystem"},
-    {SLOT(activity_services, activity_any_claims), "the activities subsystem"},
     // The ambient manager's own switch and current types.
     {SLOT(ambient_population_hooks, vehicles_disabled), IMPLEMENTATION},
     {SLOT(ambient_population_hooks, current_character_types), IMPLEMENTATION},
-    {SLOT(activity_services, raid_activity_current), "the activities subsystem"},
     {SLOT(script_services, mission_character), "the mission scripts subsystem"},
     {SLOT(activity_services, raid_building_piece), "the activities subsystem"},
     {SLOT(activity_services, raid_demolition_area_contains), "the activities subsystem"},
@@ -632,10 +631,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(activity_services, raid_member_npc), "the activities subsystem"},
     {SLOT(activity_services, raid_target_query), "the activities subsystem"},
     {SLOT(activity_services, defensive_raid_defender), "the activities subsystem"},
-    {SLOT(activity_services, activity_is_current), "the activities subsystem"},
     {SLOT(activity_services, raid_npc_is_defender), "the activities subsystem"},
     {SLOT(activity_services, raid_get_object_position), "the activities subsystem"},
-    {SLOT(activity_services, activity_none_active), "the activities subsystem"},
     {SLOT(activity_services, house_arrest_lists_npc), "the activities subsystem"},
     {SLOT(activity_services, courier_chase_active), "the activities subsystem"},
     {SLOT(activity_services, courier_chase_is_courier_vehicle), "the activities subsystem"},
@@ -665,14 +662,10 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(audio_services, sound_loop_start), "the audio subsystem"},
     {SLOT(audio_services, sound_release), "the audio subsystem"},
     {SLOT(script_services, current_mission), "the mission scripts subsystem"},
-    {SLOT(activity_services, activities_suspend), "the activities subsystem"},
-    {SLOT(activity_services, activities_resume), "the activities subsystem"},
     {SLOT(ambient_weather_hooks, terrain_height), IMPLEMENTATION},
     {SLOT(ambient_weather_hooks, ground_material), IMPLEMENTATION},
     {SLOT(ambient_weather_hooks, camera_transform), IMPLEMENTATION},
     {SLOT(ambient_weather_hooks, player_transform), IMPLEMENTATION},
-    {SLOT(activity_services, override_active), "the activities subsystem"},
-    {SLOT(activity_services, activity_state4), "the activities subsystem"},
     {SLOT(activity_services, destruction_activity_damage), "the activities subsystem"},
     {SLOT(building_damage_hooks, telemetry), IMPLEMENTATION},
     {SLOT(script_services, objective_member), "the mission scripts subsystem"},
@@ -684,7 +677,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(human_ragdoll_hooks, apply_damage), IMPLEMENTATION},
     {SLOT(human_ragdoll_hooks, ragdoll_moving), IMPLEMENTATION},
     {SLOT(multiplayer_services, backpack_charge_factor), "the multiplayer modes subsystem"},
-    {SLOT(activity_services, activity_type), "the activities subsystem"},
     {SLOT(multiplayer_services, party_mode), "the multiplayer modes subsystem"},
     // No Part gives the player a character mode: it is never 1.
     {SLOT(cloth_owner_hooks, player_character_mode_is_one), IMPLEMENTATION},
@@ -805,8 +797,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(audio_services, impact_foley), "the audio subsystem"},
     {SLOT(activity_services, activity_find), "the activities subsystem"},
     {SLOT(activity_services, record_find), "the activities subsystem"},
-    {SLOT(activity_services, none_active), "the activities subsystem"},
-    {SLOT(activity_services, override_on), "the activities subsystem"},
     {SLOT(activity_services, delivery_register), "the activities subsystem"},
     {SLOT(activity_services, demolitions_master_state), "the activities subsystem"},
     {SLOT(activity_services, car_bomb_running), "the activities subsystem"},
@@ -820,7 +810,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(interface_services, minimap_mark), "the map subsystem"},
     // No Part names the characters' ambusher flag or reads it: the mark changes nothing.
     {SLOT(level_area_hooks, mark_ambusher), IMPLEMENTATION},
-    {SLOT(activity_services, mission_or_modal_running), "the activities subsystem"},
     {SLOT(activity_services, convoy_is_current), "the activities subsystem"},
     {SLOT(activity_services, convoy_arrived), "the activities subsystem"},
     {SLOT(activity_services, convoy_member_left), "the activities subsystem"},
@@ -895,7 +884,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(activity_services, activity_hit), "the activities subsystem"},
     {SLOT(multiplayer_services, game_mode_removed), "the multiplayer networking subsystem"},
     {SLOT(audio_services, speaker_add), "the audio subsystem"},
-    {SLOT(activity_services, district_liberated), "the activities subsystem"},
     {SLOT(object_mover_hooks, is_night), IMPLEMENTATION},
     {SLOT(pause_hooks, play_time_suspend), IMPLEMENTATION},
     {SLOT(pause_hooks, play_time_resume), IMPLEMENTATION},
@@ -930,7 +918,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(activity_services, vehicle_rail_riding), "the activities subsystem"},
     {SLOT(shape_cutter_hooks, objects_in_sphere), IMPLEMENTATION},
     {SLOT(shape_cutter_hooks, delete_object), IMPLEMENTATION},
-    {SLOT(activity_services, stress_forbidden), "the activities subsystem"},
     {SLOT(stress_hooks, shake), IMPLEMENTATION},
     {SLOT(stress_hooks, random_range), IMPLEMENTATION},
     // physics/thrown_items.h and physics/projectile_contact.h both name the weapon subtype: by number.
@@ -952,7 +939,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(multiplayer_services, backpack_pickup), "the multiplayer modes subsystem"},
     {SLOT(multiplayer_services, flag_pickup), "the multiplayer modes subsystem"},
     {SLOT(interface_services, hud_hit_indicator), "the HUD subsystem"},
-    {SLOT(activity_services, activity_running), "the activities subsystem"},
     {SLOT(multiplayer_services, match_friendly_fire), "the multiplayer lobby subsystem"},
     // The default walks the world's living characters.
     {SLOT(weapons_ai_services, humans_in_sphere), IMPLEMENTATION},
@@ -1030,6 +1016,25 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(script_audio_services, music_threshold_index), "the audio subsystem"},
     {SLOT(script_audio_services, interface_sound_play), "the audio subsystem"},
     {SLOT(script_ui_services, objective_index), "the user-interface subsystem"},
+    // What the activities ask of the audio and the interface.
+    {SLOT(activities_audio_services, music_start), "the audio subsystem"},
+    {SLOT(activities_audio_services, music_stop), "the audio subsystem"},
+    {SLOT(activities_audio_services, sound_play), "the audio subsystem"},
+    {SLOT(activities_audio_services, persona_bind), "the audio subsystem"},
+    {SLOT(activities_audio_services, persona_unbind), "the audio subsystem"},
+    {SLOT(activities_audio_services, persona_done), "the audio subsystem"},
+    {SLOT(activities_audio_services, kiosk_lines_unlock), "the audio subsystem"},
+    {SLOT(activities_audio_services, radio_line_pending), "the audio subsystem"},
+    {SLOT(activities_ui_services, tool_tip_shown), "the user-interface subsystem"},
+    {SLOT(activities_ui_services, tool_tip_show), "the user-interface subsystem"},
+    {SLOT(activities_ui_services, loc_text), "the HUD subsystem"},
+    {SLOT(activities_ui_services, secondary_message), "the HUD subsystem"},
+    {SLOT(activities_ui_services, message_remove), "the HUD subsystem"},
+    {SLOT(activities_ui_services, handbook_unlock), "the HUD subsystem"},
+    {SLOT(activities_ui_services, highlight_remove_all), "the HUD subsystem"},
+    {SLOT(activities_ui_services, gps_clear), "the map subsystem"},
+    {SLOT(activities_ui_services, popup_open), "the HUD subsystem"},
+    {SLOT(activities_ui_services, reward_popup_pending), "the HUD subsystem"},
     // No building operation gives a stress value apart from the stimulus's own sum: a building reports none.
     {SLOT(stimulus_hooks, building_stress_value), IMPLEMENTATION},
     // No row of the weapon table carries a throw or release sound: none plays.

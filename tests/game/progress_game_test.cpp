@@ -26,7 +26,7 @@ constexpr uint32_t FRAMES = 260, BREAK_FRAME = 60, SAVE_FRAME = 120, LOOK_FRAME 
 constexpr int NOTE_BROKEN = 0, NOTE_FINDS_BEFORE = 1, NOTE_FINDS_AFTER = 2, NOTE_SAVED = 3, NOTE_FINDS_RESTORED = 4,
               NOTE_TOOL_CODE = 5, NOTE_TOOL_LISTS = 6, NOTE_MOVER_PLAY_TIME = 7, NOTE_PLAY_TIME = 8,
               NOTE_MOVER_DEAD = 9, NOTE_TOOL_AUTOSAVE = 10, NOTE_TOOL_INVENTORY = 11, NOTE_CARRIED = 12,
-              NOTE_TOOL_RIFLE = 13, NOTE_TOOL_SCRIPTS = 14;
+              NOTE_TOOL_RIFLE = 13, NOTE_TOOL_SCRIPTS = 14, NOTE_TOOL_ACTIVITIES = 15;
 
 // The first destroyable building of the level that is not debris.
 zvk_mover* some_building() {
@@ -66,6 +66,10 @@ void look_at_save() {
   // The scripts' section reads back (the demo territory has no script files).
   g_demo.notes[NOTE_TOOL_SCRIPTS] =
       r.out.find("scripts: 0 templates, 0 groups, 0 variables, 0 waiting") != std::string::npos;
+  // The activities' section reads back: no node pending, the mayhem activity unheld.
+  g_demo.notes[NOTE_TOOL_ACTIVITIES] =
+      r.out.find("activities: pending node ffffffff") != std::string::npos &&
+      r.out.find("  Mayhem             hold 00000000 block 00000000") != std::string::npos;
 }
 
 void mine_and_save(float) {
@@ -183,6 +187,7 @@ TEST_F(progress_game, a_mining_find_is_counted_saved_restored_and_listed_by_the_
   EXPECT_EQ(n[NOTE_TOOL_INVENTORY], n[NOTE_CARRIED]);
   EXPECT_EQ(n[NOTE_TOOL_RIFLE], 1);
   EXPECT_EQ(n[NOTE_TOOL_SCRIPTS], 1);
+  EXPECT_EQ(n[NOTE_TOOL_ACTIVITIES], 1);
 }
 
 }  // namespace

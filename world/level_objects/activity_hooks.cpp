@@ -49,8 +49,7 @@ void push(char (*texts)[64], int* count, const char* text) {
 }
 
 // MINIMAL: the activities subsystem: the activities' registry and tables, stood in by the tables of
-// activity_stand_ins.h; no activity runs, the override is off and the delivery registrations are
-// counted.
+// activity_stand_ins.h; the delivery registrations are counted.
 int32_t stand_in_activity(const char* name) { return activity_stand_in_find(name); }
 
 const activity_record* stand_in_record(int32_t table, const char* name) {

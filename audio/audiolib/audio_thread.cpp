@@ -246,6 +246,8 @@ void audiolib_stop_main_thread() {
   win_event_set(g_thread.go);
   thread_join(r.handle);
   r.handle = THREAD_HANDLE_NONE;
+  // The thread may have ended without waiting for the signal that woke it.
+  win_event_reset(g_thread.go);
 }
 
 bool audiolib_main_thread_running() { return g_thread.main.handle != THREAD_HANDLE_NONE; }

@@ -208,8 +208,9 @@ void fill_instance(voice_instance* v, const play_plan& plan) {
 int audiolib_start(const audiolib_start_params& params) {
   if (g_lib.initialised) return 0;
   audiolib_thread_set_stepped(params.stepped);
-  const int started = audiolib_start_main_thread();
+  const int started = params.thread ? audiolib_start_main_thread() : 0;
   if (started != 0) return started;
+  if (!params.thread) audiolib_jobs_clear();
   voice_lock();
   const bool engine = audio_engine_create(params.engine);
   voice_unlock();

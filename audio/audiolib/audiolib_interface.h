@@ -19,6 +19,8 @@
 struct audiolib_start_params {
   audio_engine_params engine;
   bool stepped = true;
+  // False: no thread; the stepped passes run on the caller's thread (audiolib_thread_step).
+  bool thread = true;
 };
 int audiolib_start(const audiolib_start_params& params);
 // Stops the thread, the voice layer and the engine; nothing when not started.

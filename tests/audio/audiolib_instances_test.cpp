@@ -176,3 +176,83 @@ TEST_F(audiolib_test, volume_ramps_and_pending_values) {
   ASSERT_EQ(audiolib_foley_get_volume(h, &volume), 0);
   EXPECT_FLOAT_EQ(volume, 0.5f);
 }
+
+TEST_F(audiolib_test, mix_values_reach_the_instances_cues) {
+  struct mix_case {
+    const char* what;
+    std::function<void(foley_instance_handle)> apply;
+    std::function<void()> undo;
+    double low, high;  // the level after, over the level before
+  };
+  const mix_case cases[] = {
+      {"the instance's volume", [](foley_instance_handle h) { audiolib_foley_set_volume_now(h, 0.25f); }, [] {}, 0.23,
+       0.27},
+      {"its user category", [](foley_instance_handle) { audiolib_category_set_volume(0, 0.5f); },
+       [] { audiolib_category_set_volume(0, 1.0f); }, 0.47, 0.53},
+      {"another user category", [](foley_instance_handle) { audiolib_category_set_volume(1, 0.0f); },
+       [] { audiolib_category_set_volume(1, 1.0f); }, 0.97, 1.03},
+      {"the low-pass of its category",
+       [&](foley_instance_handle) {
+         audiolib_filter_category_add(sfx_);
+         audiolib_set_filter_amount(1.0f);
+       },
+       [] { audiolib_set_filter_amount(0.0f); }, 0.0, 0.5},
+      {"the master switch", [](foley_instance_handle) { audiolib_set_enabled(false); },
+       [] { audiolib_set_enabled(true); }, 0.0, 1e-3},
+      {"the focus mute", [](foley_instance_handle) { audiolib_set_focus_mute(true); },
+       [] { audiolib_set_focus_mute(false); }, 0.0, 1e-3},
+  };
+  const foley_id high = add_foley("high", CUE_HIGH_TONE);
+  for (const mix_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const foley_instance_handle h = audiolib_foley_play(high);
+    run_ms(100);
+    const double before = block_level(frame_now() - AUDIO_BLOCK_FRAMES);
+    ASSERT_GT(before, 0.05);
+    c.apply(h);
+    run_ms(100);
+    const double ratio = block_level(frame_now() - AUDIO_BLOCK_FRAMES) / before;
+    EXPECT_GE(ratio, c.low);
+    EXPECT_LE(ratio, c.high);
+    c.undo();
+    audiolib_foley_stop(h);
+    run_ms(200);
+  }
+}
+
+TEST_F(audiolib_test, instance_values_and_their_refusals) {
+  const foley_id fixed = add_foley("fixed");
+  const foley_id bent = add_foley("bent", CUE_TONE, [](audiolib_foley_record& r) { r.flags |= FOLEY_PITCH_CONTROL; });
+  const foley_instance_handle flat = audiolib_foley_play(fixed);
+  const foley_instance_handle h = audiolib_foley_play(bent);
+  EXPECT_EQ(audiolib_foley_set_pitch(flat, 0.5f), AUDIOLIB_BAD_ARGUMENT) << "no pitch control";
+  EXPECT_EQ(audiolib_foley_set_pitch(h, 3.0f), 0);
+  const vector3 at{1.0f, 0.0f, 0.0f};
+  EXPECT_EQ(audiolib_foley_set_position(h, &at), AUDIOLIB_NOT_POSITIONAL);
+  EXPECT_EQ(audiolib_foley_set_position(h, nullptr), AUDIOLIB_BAD_ARGUMENT);
+  EXPECT_EQ(audiolib_foley_is_2d(h), 1);
+  EXPECT_EQ(audiolib_foley_set_aux(h, 0.7f), 0);
+  int wave = -1, variation = -1;
+  EXPECT_EQ(audiolib_foley_get_variation(h, &wave, &variation), 0);
+  EXPECT_EQ(variation, 0);
+  for (foley_instance_handle bad : {0, -1, 200, h + (1 << 16)}) {
+    int state = 0;
+    EXPECT_EQ(audiolib_foley_get_state(bad, &state), AUDIOLIB_BAD_HANDLE) << bad;
+    EXPECT_EQ(audiolib_foley_stop(bad), AUDIOLIB_BAD_HANDLE) << bad;
+  }
+  // A higher pitch control plays a higher tone: more zero crossings in a block.
+  const size_t from = frame_now();
+  run_ms(100);
+  int crossings = 0;
+  for (size_t f = from + 5 * AUDIO_BLOCK_FRAMES; f < from + 6 * AUDIO_BLOCK_FRAMES; ++f)
+    crossings += (mix_.samples[f * 2] < 0.0f) != (mix_.samples[(f + 1) * 2] < 0.0f);
+  EXPECT_GT(crossings, 0);
+  ASSERT_EQ(audiolib_foley_stop(flat), 0);
+  run_ms(200);
+  const size_t alone = frame_now();
+  run_ms(30);
+  int alone_crossings = 0;
+  for (size_t f = alone; f < alone + AUDIO_BLOCK_FRAMES; ++f)
+    alone_crossings += (mix_.samples[f * 2] < 0.0f) != (mix_.samples[(f + 1) * 2] < 0.0f);
+  EXPECT_NEAR(alone_crossings, 2 * 2 * 440 / 100, 2) << "an octave up: 880 Hz";
+}

@@ -9,8 +9,10 @@
 // are timed on the thread's CPU clock, alternating within the round; "pass_us" is one pass's mean
 // time with 200 instances playing.
 //
-// Measured on the default preset (RelWithDebInfo), `taskset -c 3` on the shared machine, 5 rounds a
-// run: see the closing note of the change that added it for the ratio and the pass time.
+// Measured on the default preset (RelWithDebInfo), `taskset -c 3` on the shared machine at a load of
+// about 8, 5 rounds a run, three runs; the ratio is the anchor's time over ours (1: no overhead):
+// minimums 0.94 to 1.01, medians 0.77 to 0.95 (124 ms against 116 ms a round at the best); a pass
+// with 200 instances playing takes 234 us, most of it the engine's mix of the block.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

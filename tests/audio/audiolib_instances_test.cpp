@@ -256,3 +256,57 @@ TEST_F(audiolib_test, instance_values_and_their_refusals) {
     alone_crossings += (mix_.samples[f * 2] < 0.0f) != (mix_.samples[(f + 1) * 2] < 0.0f);
   EXPECT_NEAR(alone_crossings, 2 * 2 * 440 / 100, 2) << "an octave up: 880 Hz";
 }
+
+TEST_F(audiolib_test, instances_wait_for_their_bank_and_go_with_it) {
+  const int loading = audiolib_bank_add(audiolib_bank_get(sound_bank_)->engine_bank, BANK_LOADING);
+  const foley_id waiting =
+      add_foley("waiting", CUE_TONE, [&](audiolib_foley_record& r) { r.sound_bank = static_cast<int16_t>(loading); });
+  const foley_instance_handle h = audiolib_foley_play(waiting);
+  ASSERT_NE(h, -1);
+  run_ms(50);
+  int state = 0;
+  ASSERT_EQ(audiolib_foley_get_state(h, &state), 0);
+  EXPECT_EQ(state, 2) << "waiting for its bank";
+  EXPECT_FALSE(audiolib_foley_bank_is_loaded(waiting));
+  EXPECT_FALSE(voice_bank_is_idle(loading));
+  audiolib_bank_set_state(loading, BANK_READY);
+  run_ms(30);
+  ASSERT_EQ(audiolib_foley_get_state(h, &state), 0);
+  EXPECT_EQ(state, 4);
+  EXPECT_TRUE(audiolib_foley_bank_is_loaded(waiting));
+  voice_bank_drop(loading);
+  run_ms(200);
+  EXPECT_TRUE(voice_bank_is_idle(loading));
+  EXPECT_TRUE(voice_bank_is_idle(-1)) << "a bad bank id";
+  ASSERT_EQ(audiolib_foley_get_state(h, &state), 0);
+  EXPECT_EQ(state, 0);
+}
+
+TEST_F(audiolib_test, pause_and_resume_by_the_instances_state) {
+  const foley_id tone = add_foley("tone");
+  // A play that starts paused waits prepared until it is resumed.
+  const foley_instance_handle held = audiolib_foley_play(tone, [] {
+    static sound_play_params p = audiolib_test_params(SOUND_PLAY_START_PAUSED);
+    return &p;
+  }());
+  run_ms(50);
+  int state = 0;
+  ASSERT_EQ(audiolib_foley_get_state(held, &state), 0);
+  EXPECT_EQ(state, 3);
+  ASSERT_EQ(audiolib_foley_pause(held, false), 0);
+  run_ms(30);
+  ASSERT_EQ(audiolib_foley_get_state(held, &state), 0);
+  EXPECT_EQ(state, 4);
+  // A pause asked before the cue is prepared holds it prepared as well.
+  const foley_instance_handle early = audiolib_foley_play(tone);
+  ASSERT_EQ(audiolib_foley_pause(early, true), 0);
+  run_ms(50);
+  ASSERT_EQ(audiolib_foley_get_state(early, &state), 0);
+  EXPECT_EQ(state, 3);
+  // Nothing once an instance is marked for stopping.
+  ASSERT_EQ(audiolib_foley_stop(held), 0);
+  ASSERT_EQ(audiolib_foley_pause(held, true), 0);
+  run_ms(200);
+  ASSERT_EQ(audiolib_foley_get_state(held, &state), 0);
+  EXPECT_EQ(state, 0);
+}

@@ -11,12 +11,12 @@ vector3 g_listener;
 }  // namespace
 
 // MINIMAL: the audio subsystem: the foley playback; no sound is played.
-void audiolib_foley_play_3d(int, const vector3&) {}
+void audio_standin_foley_play_3d(int, const vector3&) {}
 
 vector3 audio_listener_position() { return g_listener; }
 void audio_listener_set_position(const vector3& position) { g_listener = position; }
 
-void audiolib_sound_stop(int) {}
+void audio_standin_sound_stop(int) {}
 
 namespace {
 
@@ -39,7 +39,7 @@ bool foley_is_unknown(uint32_t sum) {
 
 }  // namespace
 
-int audiolib_foley_get_id(const char* name, int* id) {
+int audio_standin_foley_get_id(const char* name, int* id) {
   if (!name) return FOLEY_ERROR_NULL_NAME;
   uint32_t sum = name_crc(name);
   if (foley_is_unknown(sum)) {
@@ -50,14 +50,14 @@ int audiolib_foley_get_id(const char* name, int* id) {
   return 0;
 }
 
-void audiolib_foley_mark_unknown(const char* name) {
+void audio_standin_foley_mark_unknown(const char* name) {
   if (name && g_unknown.count < FOLEY_UNKNOWN_MAX) g_unknown.names[g_unknown.count++] = name_crc(name);
 }
 
 void audiolib_foley_unknown_clear() { g_unknown.count = 0; }
 
-int audiolib_foley_find(const char* name) {
+int audio_standin_foley_find(const char* name) {
   if (!name || !name[0]) return -1;
   int id = -1;
-  return audiolib_foley_get_id(name, &id) == 0 ? id : -1;
+  return audio_standin_foley_get_id(name, &id) == 0 ? id : -1;
 }

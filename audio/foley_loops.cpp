@@ -135,12 +135,12 @@ constexpr int STATE_INVALID = -104;
 constexpr int STATE_IDLE = 0;
 constexpr int STATE_PLAYING = 4;
 
-int audiolib_foley_get_state(int instance) {
+int audio_standin_foley_get_state(int instance) {
   if (instance < 0 || instance >= FOLEY_SOUND_INSTANCES || !sounds().plays[instance].used) return STATE_INVALID;
   return audio_sound_is_playing(instance) ? STATE_PLAYING : STATE_IDLE;
 }
 
-int audiolib_foley_get_distances(int instance, float* audible) {
+int audio_standin_foley_get_distances(int instance, float* audible) {
   if (!audio_sound_is_playing(instance)) return STATE_INVALID;
   const int sound = sounds().plays[instance].sound;
   const float d = sound >= 0 && sound < sounds().name_count ? sounds().names[sound].audible_distance : 0.0f;
@@ -152,12 +152,12 @@ void audio_sound_set_audible_distance(int sound, float distance) {
   if (sound >= 0 && sound < sounds().name_count) sounds().names[sound].audible_distance = distance;
 }
 
-int audiolib_sound_length(int sound, int32_t* length_ms) {
+int audio_standin_sound_length(int sound, int32_t* length_ms) {
   if (sound < 0 || sound >= sounds().name_count) return STATE_INVALID;
   if (length_ms) *length_ms = sounds().names[sound].length_ms;
   return 0;
 }
 
-void audiolib_foley_set_volume(int, float, int32_t) {}
+void audio_standin_foley_set_volume(int, float, int32_t) {}
 
-void audiolib_foley_resume(int) {}
+void audio_standin_foley_resume(int) {}

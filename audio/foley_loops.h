@@ -45,18 +45,18 @@ void audio_sounds_clear();
 
 // Foley instance states: AUDIO_STATE_INVALID (-104) for no such instance, 4 while it plays, 0 once
 // it has finished or was stopped (the full set is characters/human_voice.h's audio_sound_state).
-int audiolib_foley_get_state(int instance);
+int audio_standin_foley_get_state(int instance);
 // The instance's audible distance (the sound's own, 0 unless set): 0 and the distance, -104 for no
 // such instance.
 // MINIMAL: the audio subsystem: the audio library's attenuation curves.
-int audiolib_foley_get_distances(int instance, float* audible);
+int audio_standin_foley_get_distances(int instance, float* audible);
 void audio_sound_set_audible_distance(int sound, float distance);
 // The sound's length in milliseconds: 0 and the length, -104 for an unknown sound.
-int audiolib_sound_length(int sound, int32_t* length_ms);
+int audio_standin_sound_length(int sound, int32_t* length_ms);
 // Sets the instance's volume over the ramp.
 // MINIMAL: the audio subsystem: the sound playback; nothing plays, so there is nothing to change.
-void audiolib_foley_set_volume(int instance, float volume, int32_t ramp_ms);
+void audio_standin_foley_set_volume(int instance, float volume, int32_t ramp_ms);
 // Resumes a paused instance.
 // MINIMAL: the audio subsystem: the pause of instances; they never pause, so there is nothing to
 // do.
-void audiolib_foley_resume(int instance);
+void audio_standin_foley_resume(int instance);

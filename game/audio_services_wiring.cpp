@@ -11,7 +11,7 @@
 namespace {
 
 void foley_at_object(int foley_id, object_handle owner) { game_audio_play_at_object(foley_id, owner); }
-void step_sound(int foley, const human* h) { audiolib_foley_play_3d(foley, h->position); }
+void step_sound(int foley, const human* h) { audio_standin_foley_play_3d(foley, h->position); }
 int foley_play(int id, const vector3& position) { return audio_sound_play(id, position, 1.0f); }
 void foley_stop(int sound) { audio_sound_stop(sound, 0); }
 
@@ -25,7 +25,7 @@ int vehicle_foley_id(const char* name, int* id) {
 
 float audible_distance(int sound) {
   float distance = 0.0f;
-  return audiolib_foley_get_distances(sound, &distance) == 0 ? distance : 0.0f;
+  return audio_standin_foley_get_distances(sound, &distance) == 0 ? distance : 0.0f;
 }
 
 int line_count(bool package) { return package ? 0 : voice_line_count(); }
@@ -67,7 +67,7 @@ int sound_play(int sound, const vector3& position, int32_t) { return audio_sound
 
 int32_t sound_length(int sound) {
   int32_t length = 0;
-  return audiolib_sound_length(sound, &length) == 0 ? length : 0;
+  return audio_standin_sound_length(sound, &length) == 0 ? length : 0;
 }
 
 void foley_release(int instance, const vector3& position) {
@@ -81,8 +81,8 @@ bool listener_position(vector3* out) {
 }
 
 void flyby_sound(const vector3& point) {
-  static const int sound = audiolib_foley_find("WEP_ROUND_FLYBY");
-  if (sound >= 0) audiolib_foley_play_3d(sound, point);
+  static const int sound = audio_standin_foley_find("WEP_ROUND_FLYBY");
+  if (sound >= 0) audio_standin_foley_play_3d(sound, point);
 }
 
 }  // namespace
@@ -90,18 +90,18 @@ void flyby_sound(const vector3& point) {
 // MINIMAL: the audio subsystem: the other slots of audio_services keep their defaults (each named
 // in its header) until it lands and installs its own here.
 bool audio_services_wiring_install() {
-  audio_services_get().foley_find = audiolib_foley_find;
-  audio_services_get().foley_get_id = audiolib_foley_get_id;
+  audio_services_get().foley_find = audio_standin_foley_find;
+  audio_services_get().foley_get_id = audio_standin_foley_get_id;
   audio_services_get().sound_id_find = audio_foley_id;
   audio_services_get().foley_play_at_object = foley_at_object;
   audio_services_get().foley_play_at = step_sound;
   audio_services_get().foley_play_3d = foley_play;
-  audio_services_get().foley_get_state = audiolib_foley_get_state;
+  audio_services_get().foley_get_state = audio_standin_foley_get_state;
   audio_services_get().foley_stop = foley_stop;
-  audio_services_get().foley_resume = audiolib_foley_resume;
+  audio_services_get().foley_resume = audio_standin_foley_resume;
   audio_services_get().sound_set_position = audio_sound_set_position;
-  audio_services_get().foley_set_volume = audiolib_foley_set_volume;
-  audio_services_get().sound_stop = audiolib_sound_stop;
+  audio_services_get().foley_set_volume = audio_standin_foley_set_volume;
+  audio_services_get().sound_stop = audio_standin_sound_stop;
   audio_services_get().sound_audible_distance = audible_distance;
   audio_services_get().voice_line_find = voice_line_find;
   audio_services_get().voice_line_count = line_count;
@@ -127,7 +127,7 @@ bool audio_services_wiring_install() {
   audio_services_get().voice_line_group_choose = voice_line_group_choose;
   audio_services_get().public_address_speaking = pa_speaker_active;
   audio_services_get().cloth_listener_position = audio_listener_position;
-  audio_services_get().cloth_foley_play_3d = audiolib_foley_play_3d;
+  audio_services_get().cloth_foley_play_3d = audio_standin_foley_play_3d;
   audio_services_get().loop_play = loop_play;
   audio_services_get().loop_release = loop_release;
   audio_services_get().turret_sound_play = sound_play;

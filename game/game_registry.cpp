@@ -4,6 +4,7 @@
 #include "ai/ai_registry.h"
 #include "ai/behaviour_rows.h"
 #include "app/app_registry.h"
+#include "audio/audio_registry.h"
 #include "camera/camera_registry.h"
 #include "characters/characters_registry.h"
 #include "destruction/destruction_registry.h"
@@ -48,6 +49,7 @@ bool game_register() {
       render_register,
       anim_library_hooks_register,
       controls_help_register,
+      audio_register,
   };
   // The action registry, built by the AI's registration, takes the built behaviour classes.
   ai_behaviour_rows_enable(true);

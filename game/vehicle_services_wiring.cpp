@@ -354,7 +354,7 @@ bool vehicle_services_wiring_install() {
   object_hooks.debris_destroy = [](vehicle* v) { debris_destroy_owned(v->handle); };
   vehicle_interaction_hooks& interaction = vehicle_interaction_hooks_get();
   interaction.foley_play_3d = [](int foley, const vector3& position) {
-    if (foley >= 0) audiolib_foley_play_3d(foley, position);
+    if (foley >= 0) audio_standin_foley_play_3d(foley, position);
   };
   interaction.script_event = [](int event, object_handle vehicle) {
     script_raise_event(event, vehicle, OBJECT_HANDLE_NONE);

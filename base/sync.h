@@ -20,6 +20,18 @@ bool critical_section_try_enter(critical_section* section);
 void critical_section_leave(critical_section* section);
 void critical_section_delete(critical_section* section);
 
+// A unit's own lock, made on its first use (the making is thread-safe): one section for each
+// distinct `Tag` type, which the unit names after the lock (`critical_section_of<struct x_lock>()`).
+template <typename Tag>
+critical_section* critical_section_of() {
+  static critical_section* const section = [] {
+    static critical_section made;
+    critical_section_init(&made);
+    return &made;
+  }();
+  return section;
+}
+
 // Holds a critical section for one scope.
 class critical_section_guard {
  public:

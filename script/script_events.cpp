@@ -20,16 +20,7 @@ script_event_statistics g_statistics;
 script_event_record g_queue[SCRIPT_EVENTS_QUEUED];
 int g_queued = 0;
 
-critical_section* make_section() {
-  static critical_section section;
-  critical_section_init(&section);
-  return &section;
-}
-
-critical_section* queue_lock() {
-  static critical_section* section = make_section();
-  return section;
-}
+critical_section* queue_lock() { return critical_section_of<struct script_event_queue_lock>(); }
 
 void enqueue(const script_event_record& record) {
   critical_section_guard guard(queue_lock());

@@ -50,16 +50,7 @@ void make_ready() {
   g_ready = true;
 }
 
-critical_section* make_section() {
-  static critical_section section;
-  critical_section_init(&section);
-  return &section;
-}
-
-critical_section* pool_lock() {
-  static critical_section* section = make_section();
-  return section;
-}
+critical_section* pool_lock() { return critical_section_of<struct script_listener_pool_lock>(); }
 
 // The record's index, -1 for a pointer outside the pool.
 int index_of(const script_listener* listener) {
@@ -69,10 +60,7 @@ int index_of(const script_listener* listener) {
 
 }  // namespace
 
-critical_section* script_listener_lock() {
-  static critical_section* section = make_section();
-  return section;
-}
+critical_section* script_listener_lock() { return critical_section_of<struct script_listener_lock_tag>(); }
 
 script_listener* script_add_listener(const script_listener& filled) {
   if (!filled.callback || filled.event_id < 0 || filled.event_id >= SCRIPT_LISTENER_LISTS) return nullptr;

@@ -9,12 +9,6 @@ namespace {
 locked_pool_of<triggered_script, SCRIPT_TABLE_SIZE> g_scripts("script table");
 locked_pool_of<script_action_node, SCRIPT_ACTION_POOL_SIZE> g_actions("script actions");
 
-critical_section* make_lock() {
-  static critical_section section;
-  critical_section_init(&section);
-  return &section;
-}
-
 void release_actions(script_action_list* list) {
   for (int32_t at = list->first; at >= 0;) {
     script_action_node* action = script_action_at(at);
@@ -27,10 +21,7 @@ void release_actions(script_action_list* list) {
 
 }  // namespace
 
-critical_section* script_lock() {
-  static critical_section* section = make_lock();
-  return section;
-}
+critical_section* script_lock() { return critical_section_of<struct script_table_lock>(); }
 
 triggered_script* script_table_take(script_list list) {
   critical_section_guard guard(script_lock());

@@ -63,15 +63,7 @@ timer_pool& pool() {
   return timers;
 }
 
-critical_section* make_lock() {
-  static critical_section section;
-  critical_section_init(&section);
-  return &section;
-}
-critical_section* timer_lock() {
-  static critical_section* section = make_lock();
-  return section;
-}
+critical_section* timer_lock() { return critical_section_of<struct script_timer_lock>(); }
 
 // The record of a timer in use, null for -1, a handle outside the pool or a free record.
 script_timer* in_use(int32_t handle) {

@@ -18,15 +18,7 @@ struct foley_table {
 
 foley_table g_table;
 
-critical_section* category_lock() {
-  static critical_section section;
-  static bool made = false;
-  if (!made) {
-    critical_section_init(&section);
-    made = true;
-  }
-  return &section;
-}
+critical_section* category_lock() { return critical_section_of<struct audiolib_category_lock>(); }
 
 }  // namespace
 

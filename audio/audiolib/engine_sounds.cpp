@@ -23,15 +23,7 @@ struct engine_sound_state {
 engine_sound_state g_engine;
 
 // Guards the table and the instances: taken before the instance lock, never inside it.
-critical_section* engine_lock() {
-  static critical_section section;
-  static bool made = false;
-  if (!made) {
-    critical_section_init(&section);
-    made = true;
-  }
-  return &section;
-}
+critical_section* engine_lock() { return critical_section_of<struct audiolib_engine_lock>(); }
 
 int32_t handle_of(int index) {
   return static_cast<int32_t>(static_cast<uint32_t>(index) | static_cast<uint32_t>(g_engine.instances[index].generation)

@@ -33,15 +33,7 @@ struct voice_layer_state {
 
 voice_layer_state g_voice;
 
-critical_section* instance_lock() {
-  static critical_section section;
-  static bool made = false;
-  if (!made) {
-    critical_section_init(&section);
-    made = true;
-  }
-  return &section;
-}
+critical_section* instance_lock() { return critical_section_of<struct audiolib_instance_lock>(); }
 
 constexpr uint8_t PUBLIC_STATES[] = {0, 1, 2, 2, 2, 2, 3, 4, 4, 4, 4, 5, 6, 6, 6};
 

@@ -42,15 +42,7 @@ bool strictly_inside(const vector3& min, const vector3& max, const vector3& box_
 
 }  // namespace
 
-critical_section* destroyed_volume_lock() {
-  static critical_section section;
-  static const bool made = [] {
-    critical_section_init(&section);
-    return true;
-  }();
-  (void)made;
-  return &section;
-}
+critical_section* destroyed_volume_lock() { return critical_section_of<struct destroyed_volume_lock_tag>(); }
 
 int32_t destroyed_volume_create(const vector3& local_min, const vector3& local_max, const matrix33& orientation,
                                 const vector3& position, uint32_t flags) {

@@ -132,15 +132,7 @@ void destruction_handler_set(int kind, destruction_handler handler) {
   if (kind >= 0 && kind < DESTRUCTION_KIND_COUNT) g_handlers[kind] = handler;
 }
 
-critical_section* destruction_queue_lock() {
-  static critical_section section;
-  static bool made = [] {
-    critical_section_init(&section);
-    return true;
-  }();
-  (void)made;
-  return &section;
-}
+critical_section* destruction_queue_lock() { return critical_section_of<struct destruction_queue_lock_tag>(); }
 
 bool destruction_request_merge_test(const destruction_request& c, int kind, int piece, int piece_b, uint8_t flags,
                                     const kit_shape* contact_shape, uint16_t part_key, const vector3& position,

@@ -247,15 +247,7 @@ struct debris_trail {
   timestamp timer;
 };
 debris_trail g_trails[DEBRIS_TRAIL_RECORDS];
-critical_section& trail_lock() {
-  static critical_section section;
-  static bool made = [] {
-    critical_section_init(&section);
-    return true;
-  }();
-  (void)made;
-  return section;
-}
+critical_section& trail_lock() { return *critical_section_of<struct fracture_trail_lock>(); }
 
 void trail_free(debris_trail& t) {
   if (t.effect) g_hooks.trail_stop(t.effect);

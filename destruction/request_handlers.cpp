@@ -78,15 +78,7 @@ impulse_slot g_impulse_table[IMPULSE_TABLE_SIZE];
 // The table slot each record claimed, so that a reset clears only those (it runs every pass).
 uint16_t g_claimed_slots[PIECE_IMPULSE_CAPACITY];
 std::atomic<int> g_impulse_count{0};
-critical_section& impulse_lock() {
-  static critical_section section;
-  static bool made = [] {
-    critical_section_init(&section);
-    return true;
-  }();
-  (void)made;
-  return section;
-}
+critical_section& impulse_lock() { return *critical_section_of<struct piece_impulse_lock>(); }
 
 uint32_t impulse_hash(const destroyable_state* s, uint32_t piece) {
   const auto bits = reinterpret_cast<uintptr_t>(s);

@@ -48,15 +48,7 @@ int g_event_count = 0;
 int g_events_dropped = 0;
 bool g_reconcile = false;
 
-critical_section* touch_lock() {
-  static critical_section section;
-  static bool made = [] {
-    critical_section_init(&section);
-    return true;
-  }();
-  (void)made;
-  return &section;
-}
+critical_section* touch_lock() { return critical_section_of<struct contact_touch_lock>(); }
 
 vector3 from_kit(const kit_vec3& v) { return {v.x, v.y, v.z}; }
 

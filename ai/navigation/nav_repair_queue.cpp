@@ -33,15 +33,7 @@ constexpr int32_t ENTRY_SERIAL_MAX = 0x7fff;
 locked_pool_of<nav_repair_entry, NAV_REPAIR_QUEUE_CAPACITY> g_pool("nav_repair_queue");
 int32_t g_serial = 0;
 
-critical_section* queue_lock() {
-  static critical_section section;
-  static const bool made = [] {
-    critical_section_init(&section);
-    return true;
-  }();
-  (void)made;
-  return &section;
-}
+critical_section* queue_lock() { return critical_section_of<struct nav_repair_queue_lock>(); }
 
 nav_repair_entry* entry_from_id(int32_t id) {
   if (id < 0) return nullptr;

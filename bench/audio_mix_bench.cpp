@@ -35,14 +35,7 @@ namespace {
 
 constexpr int BLOCKS = 1000;  // 10 s of 10 ms blocks
 
-audio_pcm wave(double frequency) {
-  audio_pcm pcm;
-  pcm.channels = 1;
-  pcm.rate = 48000;
-  for (int i = 0; i < 48000; ++i)
-    pcm.samples.push_back(static_cast<int16_t>(9000.0 * std::sin(6.283185307 * frequency * i / 48000.0)));
-  return pcm;
-}
+audio_pcm wave(double frequency) { return audio_pcm_sine(frequency, 1.0, 9000.0 / 32767.0); }
 
 struct voice_update {
   audio_vec3 position;

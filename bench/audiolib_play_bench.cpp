@@ -36,14 +36,7 @@ constexpr int VOICES = 200;
 constexpr int BLOCKS = 500;  // 5 s of 10 ms blocks
 constexpr int FADE_MS = 100;
 
-audio_pcm wave(double frequency) {
-  audio_pcm pcm;
-  pcm.channels = 1;
-  pcm.rate = 48000;
-  for (int i = 0; i < 48000; ++i)
-    pcm.samples.push_back(static_cast<int16_t>(9000.0 * std::sin(6.283185307 * frequency * i / 48000.0)));
-  return pcm;
-}
+audio_pcm wave(double frequency) { return audio_pcm_sine(frequency, 1.0, 9000.0 / 32767.0); }
 
 // Voice `i` at block `b`: circling the listener at its own radius and speed.
 vector3 place_of(int i, int b) {

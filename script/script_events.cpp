@@ -46,12 +46,6 @@ void call_listeners(const script_event_record& record) {
   g_copies_top = base;
 }
 
-// Whether the script may count another firing: it repeats without end or has fewer pending than
-// its repeat count.
-bool may_fire_again(const triggered_script* script) {
-  return script->repeat_count < 0 || script->pending_firings < script->repeat_count;
-}
-
 }  // namespace
 
 void script_raise_event(const script_event_record& record) {
@@ -99,7 +93,7 @@ int script_event_on_raise(const script_event_record* record, script_listener* li
   ++node->fired;
   // The raise gives the listener back after a 1.
   if (answer == 1) node->listener = nullptr;
-  if (script && script->condition && may_fire_again(script) && script->condition->value_as_flag()) {
+  if (script && script->condition && script_may_count_firing(script) && script->condition->value_as_flag()) {
     ++script->pending_firings;
     if (script->repeat_count < 0 || script->pending_firings <= script->repeat_count) script->condition->reset();
   }

@@ -137,8 +137,8 @@ void running_pass() {
     triggered_script* script = first_or(g_running_cursor, SCRIPT_LIST_RUNNING);
     if (!script) return;
     g_running_cursor = script;
-    const bool may_fire = script->repeat_count < 0 || script->pending_firings < script->repeat_count;
-    if (may_fire && script->condition && script->condition->value_as_flag()) count_firing(script, true);
+    if (script_may_count_firing(script) && script->condition && script->condition->value_as_flag())
+      count_firing(script, true);
     run_due_actions(script);
   }
 }

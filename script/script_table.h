@@ -46,6 +46,12 @@ struct triggered_script {
   int32_t group_id = -1;
 };
 
+// Whether the script may count another firing: it repeats without end or has fewer pending firings
+// than its repeat count.
+inline bool script_may_count_firing(const triggered_script* script) {
+  return script->repeat_count < 0 || script->pending_firings < script->repeat_count;
+}
+
 critical_section* script_lock();
 // A cleared record on `list`, null (with a reason) when the table is full.
 triggered_script* script_table_take(script_list list);

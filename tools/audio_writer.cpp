@@ -448,3 +448,15 @@ std::vector<uint8_t> audio_wav_write(const audio_pcm& pcm) {
   for (int16_t s : pcm.samples) w.i16(s);
   return std::move(sink.bytes());
 }
+
+audio_pcm audio_pcm_sine(double frequency, double seconds, double amplitude, int channels, int rate) {
+  audio_pcm pcm;
+  pcm.channels = channels;
+  pcm.rate = rate;
+  const size_t frames = static_cast<size_t>(seconds * rate);
+  for (size_t i = 0; i < frames; ++i) {
+    const double v = amplitude * std::sin(2.0 * 3.14159265358979323846 * frequency * static_cast<double>(i) / rate);
+    for (int c = 0; c < channels; ++c) pcm.samples.push_back(static_cast<int16_t>(std::lround(v * 32767.0)));
+  }
+  return pcm;
+}

@@ -62,6 +62,10 @@ bool audio_wave_desc_read(const std::string& desc_file, audio_wave_bank_input* o
 bool audio_sound_desc_read(const std::string& desc_file, audio_sound_bank_input* out);
 bool audio_settings_desc_read(const std::string& desc_file, std::vector<std::pair<std::string, float>>* out);
 
+// A sine of `frequency` Hz at `amplitude` (1: full scale) for `seconds`, the same in every channel
+// (silence at 0 Hz): the tests', seeds' and benchmarks' waves.
+audio_pcm audio_pcm_sine(double frequency, double seconds, double amplitude, int channels = 1, int rate = 48000);
+
 // A 16-bit PCM WAV file of 1 or 2 channels.
 bool audio_wav_read(const char* name, const uint8_t* data, size_t size, audio_pcm* out);
 std::vector<uint8_t> audio_wav_write(const audio_pcm& pcm);

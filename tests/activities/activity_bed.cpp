@@ -108,9 +108,10 @@ void activity_bed::TearDown() {
   activity_world::TearDown();
 }
 
-test_modal* activity_bed::modal(int type) {
-  auto made = std::make_unique<test_modal>(type);
-  test_modal* a = made.get();
+template <class counting>
+counting* activity_bed::install(int type) {
+  auto made = std::make_unique<counting>(type);
+  counting* a = made.get();
   owned_.push_back(std::move(made));
   activity_table_replace(type, a);
   a->on_world_unload();
@@ -119,16 +120,8 @@ test_modal* activity_bed::modal(int type) {
   return a;
 }
 
-test_free* activity_bed::free_activity(int type) {
-  auto made = std::make_unique<test_free>(type);
-  test_free* a = made.get();
-  owned_.push_back(std::move(made));
-  activity_table_replace(type, a);
-  a->on_world_unload();
-  last_state_[type] = a->s.state;
-  last_phase_[type] = a->s.phase;
-  return a;
-}
+test_modal* activity_bed::modal(int type) { return install<test_modal>(type); }
+test_free* activity_bed::free_activity(int type) { return install<test_free>(type); }
 
 object* activity_bed::node() {
   prop_block block;

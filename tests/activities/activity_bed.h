@@ -180,6 +180,9 @@ class activity_bed : public activity_world {
   // A test class of the type's family in the type's place (owned by the bed).
   test_modal* modal(int type);
   test_free* free_activity(int type);
+  // A counting activity of the class made for the type and put in the table.
+  template <class counting>
+  counting* install(int type);
   // An activity node (a delivery node, type 43, whose record is the fixture's "parcel").
   object* node();
   // Frames of the driven clock: each advances it by `ms` and runs the manager's update.

@@ -20,13 +20,7 @@ void run(const uint8_t* data, size_t size) {
 }
 
 audio_pcm tone(double frequency, int frames, int channels) {
-  audio_pcm pcm;
-  pcm.channels = channels;
-  pcm.rate = 22050;
-  for (int i = 0; i < frames; ++i)
-    for (int c = 0; c < channels; ++c)
-      pcm.samples.push_back(static_cast<int16_t>(8000.0 * std::sin(frequency * i / 22050.0 * 6.2831853)));
-  return pcm;
+  return audio_pcm_sine(frequency, frames / 22050.0, 8000.0 / 32767.0, channels, 22050);
 }
 
 void seeds(fuzz_seed_list& out) {

@@ -44,15 +44,7 @@ inline double audio_rms(const std::vector<float>& samples, int channels, int cha
 
 // A sine of `frequency` Hz (or silence at 0), 48 kHz.
 inline audio_pcm audio_test_sine(double frequency, double seconds, double amplitude = 0.5, int channels = 1) {
-  audio_pcm pcm;
-  pcm.channels = channels;
-  pcm.rate = 48000;
-  const size_t frames = static_cast<size_t>(seconds * 48000.0);
-  for (size_t i = 0; i < frames; ++i) {
-    const double v = amplitude * std::sin(2.0 * AUDIO_TEST_PI * frequency * static_cast<double>(i) / 48000.0);
-    for (int c = 0; c < channels; ++c) pcm.samples.push_back(static_cast<int16_t>(std::lround(v * 32767.0)));
-  }
-  return pcm;
+  return audio_pcm_sine(frequency, seconds, amplitude, channels);
 }
 
 // A ramp that tells every frame from every other (the position in a wave can be read from a sample).

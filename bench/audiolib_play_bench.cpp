@@ -52,7 +52,7 @@ struct scene {
   bool ok = false;
 
   scene() {
-    audiolib_foley_table_reset();
+    audiolib_tables_reset();
     audiolib_start_params params;
     params.engine.output.mode = AUDIO_OUTPUT_LOOPBACK;
     params.thread = false;
@@ -89,7 +89,7 @@ struct scene {
   }
   ~scene() {
     audiolib_stop();
-    audiolib_foley_table_reset();
+    audiolib_tables_reset();
   }
 
   // Ours: the plays, moves and stops through the library.

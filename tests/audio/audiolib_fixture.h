@@ -23,13 +23,13 @@ class audiolib_test : public testing::Test {
  protected:
   void SetUp() override {
     random_seed(1234);
-    audiolib_foley_table_reset();
+    audiolib_tables_reset();
     start();
   }
   void TearDown() override {
     voice_set_state_observer(nullptr, nullptr);
     audiolib_stop();
-    audiolib_foley_table_reset();
+    audiolib_tables_reset();
   }
 
   void start() {

@@ -87,7 +87,7 @@ TEST_F(audiolib_test, every_operation_answers_not_started_outside_a_run) {
   audiolib_status status;
   EXPECT_EQ(audiolib_get_status(&status), AUDIOLIB_NOT_STARTED);
   EXPECT_EQ(status.initialised, 0);
-  audiolib_foley_table_reset();
+  audiolib_tables_reset();
   start();
   const foley_id again = add_foley("tone");
   const foley_instance_handle h2 = audiolib_foley_play(again);
@@ -207,7 +207,7 @@ TEST_F(audiolib_test, two_stepped_runs_mix_the_same_bytes) {
   };
   const std::vector<float> first = run();
   audiolib_stop();
-  audiolib_foley_table_reset();
+  audiolib_tables_reset();
   start();
   const std::vector<float> second = run();
   ASSERT_EQ(first.size(), second.size());

@@ -24,3 +24,14 @@ void audiolib_banks_reset();
 int audiolib_bank_add(int engine_bank, audiolib_bank_state state);
 audiolib_bank* audiolib_bank_get(int bank_id);
 void audiolib_bank_set_state(int bank_id, audiolib_bank_state state);
+
+// Bank types (the low 4 bits of a record's type).
+enum audiolib_bank_type {
+  BANK_TYPE_SOUND = 0,
+  BANK_TYPE_WAVE_MEMORY = 1,
+  BANK_TYPE_WAVE_STREAMING = 2,
+  BANK_TYPE_SETTINGS = 3
+};
+
+// The id of the bank with the name's CRC and type, -1 when none.
+int audiolib_bank_find_crc(uint32_t name_crc, int type);

@@ -1,0 +1,47 @@
+#pragma once
+// The audio library's start and stop: the settings the game gives it, the engine's creation and its
+// recovery after the output device is lost, the order in which the tables, banks, foley data and
+// jobs come up and go down.
+
+#include <cstddef>
+#include <cstdint>
+
+class mempool_base;
+
+// A streamed container's states as the settings' callback reports them.
+constexpr int AUDIOLIB_STREAM_LOADING = 100;
+constexpr int AUDIOLIB_STREAM_LOADED = 101;
+constexpr int AUDIOLIB_STREAM_NOT_LOADED = 102;
+constexpr int AUDIOLIB_STREAM_FAILED = -69;
+
+// Asks the streaming system for the named container that holds a bank's data; null when none.
+using audiolib_stream_request_fn = void* (*)(const char* name);
+// The state of such a container (AUDIOLIB_STREAM_*).
+using audiolib_stream_state_fn = int (*)(void* container);
+
+struct audiolib_settings {
+  const char* root_folder = nullptr;           // null: the file layer's own root
+  const char* tables_folder = nullptr;         // null: "tables\\"
+  const char* audio_folder = nullptr;          // null: "audio\\pc\\"
+  const char* global_settings_name = nullptr;  // the engine's global settings, without extension
+  float max_audible_distance = 0.0f;           // above 0 to be used; else 500
+  mempool_base* memory_pool = nullptr;         // every allocation of the library; required
+  audiolib_stream_request_fn stream_request = nullptr;
+  audiolib_stream_state_fn stream_state = nullptr;
+  bool flat_names = false;  // bank directories are not recorded
+};
+
+constexpr size_t AUDIOLIB_PATH_SIZE = 256;
+
+// The folders, callbacks and distance of the settings (the second step of the start, also used by
+// the tests of the library's parts that read files).
+void audiolib_settings_apply(const audiolib_settings& settings);
+// Root + tables folder + file, and root + audio folder + file, in the file layer's names; false when
+// the result does not fit AUDIOLIB_PATH_SIZE.
+bool audiolib_tables_path(char* out, size_t size, const char* file);
+bool audiolib_audio_path(char* out, size_t size, const char* file);
+mempool_base* audiolib_memory_pool();
+audiolib_stream_request_fn audiolib_stream_request();
+audiolib_stream_state_fn audiolib_stream_state();
+bool audiolib_flat_names();
+float audiolib_max_audible_distance();

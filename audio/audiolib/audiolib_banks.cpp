@@ -42,3 +42,5 @@ int audiolib_bank_find_crc(uint32_t name_crc, int type) {
   (void)type;
   return -1;
 }
+
+bool audiolib_bank_loaded_at_boot(int bank_id) { return audiolib_bank_get(bank_id) != nullptr; }

@@ -35,3 +35,5 @@ enum audiolib_bank_type {
 
 // The id of the bank with the name's CRC and type, -1 when none.
 int audiolib_bank_find_crc(uint32_t name_crc, int type);
+// True when the bank's data is loaded at boot (flag 0x01 of its table entry).
+bool audiolib_bank_loaded_at_boot(int bank_id);

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "audio/audiolib/audiolib_interface.h"
+#include "platform/audio/audio_engine.h"
+
 namespace {
 
 struct startup_state {
@@ -46,3 +49,8 @@ audiolib_stream_request_fn audiolib_stream_request() { return g_startup.stream_r
 audiolib_stream_state_fn audiolib_stream_state() { return g_startup.stream_state; }
 bool audiolib_flat_names() { return g_startup.flat_names; }
 float audiolib_max_audible_distance() { return g_startup.max_audible_distance; }
+
+// MINIMAL: the audio subsystem: the library's start-up: the engine's state is the test start's.
+bool audiolib_engine_ready() { return audio_engine_is_created(); }
+bool audiolib_engine_recovering() { return false; }
+bool audiolib_library_live() { return audiolib_is_started(); }

@@ -45,3 +45,9 @@ audiolib_stream_request_fn audiolib_stream_request();
 audiolib_stream_state_fn audiolib_stream_state();
 bool audiolib_flat_names();
 float audiolib_max_audible_distance();
+
+// The engine runs (created and not lost), and the device recovery is re-creating it.
+bool audiolib_engine_ready();
+bool audiolib_engine_recovering();
+// From the start of audiolib_init to the end of audiolib_shutdown.
+bool audiolib_library_live();

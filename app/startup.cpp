@@ -59,6 +59,10 @@ const char* startup_hook_name(startup_step step, int index) {
   return valid_step(step) ? g_steps[step].name(index) : nullptr;
 }
 
+startup_hook_fn startup_hook_at(startup_step step, int index) {
+  return valid_step(step) ? g_steps[step].hook(index) : nullptr;
+}
+
 void startup_hooks_clear() {
   g_steps[STARTUP_FIRST_INIT].clear();
   g_steps[STARTUP_SECOND_INIT].clear();

@@ -19,6 +19,7 @@ bool startup_hook_insert_before(startup_step step, const char* before, const cha
 bool startup_hook_replace(startup_step step, const char* name, startup_hook_fn hook);
 int startup_hook_count(startup_step step);
 const char* startup_hook_name(startup_step step, int index);
+startup_hook_fn startup_hook_at(startup_step step, int index);
 void startup_hooks_clear();
 
 // Runs the hooks of both steps in order. On a failure the "Error" box shows the hook's text.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/cfile.h"
+#include "base/hash.h"
 #include "base/message.h"
 #include "base/path.h"
 #include "base/xml.h"
@@ -58,8 +59,99 @@ const table_reference REFERENCES[] = {
     {"ambient_spawn_info.xtbl", "ambient_spawn_info", "npc_spawn_group", "spawn_group_human.xtbl"},
     {"ambient_spawn_info.xtbl", "ambient_spawn_info", "vehicle_spawn_group", "spawn_group_vehicle.xtbl"},
     {"ambient_spawn_info.xtbl", "ambient_spawn_info", "default_ambient_behavior", "Ambient_spawn_behavior.xtbl"},
+    // The foley sounds the tables name: names of the foley data, by the CRC of the exact text.
+    {"weapons.xtbl", "Weapon", "Fire_Sound", TABLE_FOLEY_DATA},
+    {"weapons.xtbl", "Weapon", "Sound", TABLE_FOLEY_DATA},
+    {"weapons.xtbl", "Weapon", "Reload_Sound", TABLE_FOLEY_DATA},
+    {"weapons.xtbl", "Weapon", "No_Ammo_Sound", TABLE_FOLEY_DATA},
+    {"weapons.xtbl", "Weapon", "Flyby_Sound", TABLE_FOLEY_DATA},
+    {"effects.xtbl", "Effect", "sound", TABLE_FOLEY_DATA},
+    {"explosions.xtbl", "Explosion", "sound", TABLE_FOLEY_DATA},
+    {"footsteps.xtbl", "Footsteps", "Walk", TABLE_FOLEY_DATA},
+    {"footsteps.xtbl", "Footsteps", "Run", TABLE_FOLEY_DATA},
+    {"footsteps.xtbl", "Footsteps", "Jump", TABLE_FOLEY_DATA},
+    {"footsteps.xtbl", "Footsteps", "Land", TABLE_FOLEY_DATA},
+    {"items_3d.xtbl", "Item", "Touch_Sound", TABLE_FOLEY_DATA},
+    {"items_3d.xtbl", "Item", "Touch_Sound_2", TABLE_FOLEY_DATA},
+    {"items_3d.xtbl", "Item", "Collision_Sound", TABLE_FOLEY_DATA},
+    {"vehicle_wheel_surface_effects.xtbl", "Vehicle_wheel_surface_effect", "Skid_foley", TABLE_FOLEY_DATA},
+    {"vehicle_wheel_surface_effects.xtbl", "Vehicle_wheel_surface_effect", "Peel_foley", TABLE_FOLEY_DATA},
+    {"vehicle_wheel_surface_effects.xtbl", "Vehicle_wheel_surface_effect", "Brake_foley", TABLE_FOLEY_DATA},
+    {"vehicle_wheel_surface_effects.xtbl", "Vehicle_wheel_surface_effect", "Brake_light_foley", TABLE_FOLEY_DATA},
+    {"vehicle_wheel_surface_effects.xtbl", "Vehicle_wheel_surface_effect", "Tire_motion_foley", TABLE_FOLEY_DATA},
+    {"vehicle_interactions.xtbl", "Vehicle", "Door_open", TABLE_FOLEY_DATA},
+    {"vehicle_interactions.xtbl", "Vehicle", "Door_close", TABLE_FOLEY_DATA},
+    {"turrets.xtbl", "Turret", "Turning_loop_cue", TABLE_FOLEY_DATA},
+    {"turrets.xtbl", "Turret", "Door_Open_Cue", TABLE_FOLEY_DATA},
+    {"turrets.xtbl", "Turret", "Door_Close_Cue", TABLE_FOLEY_DATA},
+    {"turrets.xtbl", "Turret", "Firing_Pattern_Prefix", TABLE_FOLEY_DATA},
+    // The vehicles' foley sounds (their sections' "Foley" or "Foleys").
+    {"vehicles.xtbl", "Vehicle", "Engine_Start", TABLE_FOLEY_DATA},
+    {"vehicles.xtbl", "Vehicle", "Engine_Off", TABLE_FOLEY_DATA},
+    {"vehicles.xtbl", "Vehicle", "Engine_Peel", TABLE_FOLEY_DATA},
+    {"vehicles.xtbl", "Vehicle", "Gear_Shift", TABLE_FOLEY_DATA},
+    {"vehicles.xtbl", "Vehicle", "Gear_Grind", TABLE_FOLEY_DATA},
+    {"vehicles.xtbl", "Vehicle", "Horn", TABLE_FOLEY_DATA},
+    {"vehicles.xtbl", "Vehicle", "Low_Impact", TABLE_FOLEY_DATA},
+    {"vehicles.xtbl", "Vehicle", "High_Impact", TABLE_FOLEY_DATA},
+    {"vehicles.xtbl", "Vehicle", "Scraping", TABLE_FOLEY_DATA},
+    {"vehicles.xtbl", "Vehicle", "Corpse_Impact", TABLE_FOLEY_DATA},
+    {"vehicles.xtbl", "Vehicle", "Component_Impact", TABLE_FOLEY_DATA},
+    {"vehicles.xtbl", "Vehicle", "Wheel_Impact", TABLE_FOLEY_DATA},
+    {"vehicles.xtbl", "Vehicle", "Chassis_Land_Low", TABLE_FOLEY_DATA},
+    {"vehicles.xtbl", "Vehicle", "Chassis_Land_High", TABLE_FOLEY_DATA},
+    {"vehicles.xtbl", "Vehicle", "Pass_By", TABLE_FOLEY_DATA},
+    {"vehicles.xtbl", "Vehicle", "Door_Open", TABLE_FOLEY_DATA},
+    {"vehicles.xtbl", "Vehicle", "Door_Close", TABLE_FOLEY_DATA},
+    {"vehicle_groups.xtbl", "Vehicle_Group", "Engine_Start", TABLE_FOLEY_DATA},
+    {"vehicle_groups.xtbl", "Vehicle_Group", "Engine_Off", TABLE_FOLEY_DATA},
+    {"vehicle_groups.xtbl", "Vehicle_Group", "Engine_Peel", TABLE_FOLEY_DATA},
+    {"vehicle_groups.xtbl", "Vehicle_Group", "Gear_Shift", TABLE_FOLEY_DATA},
+    {"vehicle_groups.xtbl", "Vehicle_Group", "Gear_Grind", TABLE_FOLEY_DATA},
+    {"vehicle_groups.xtbl", "Vehicle_Group", "Horn", TABLE_FOLEY_DATA},
+    {"vehicle_groups.xtbl", "Vehicle_Group", "Low_Impact", TABLE_FOLEY_DATA},
+    {"vehicle_groups.xtbl", "Vehicle_Group", "High_Impact", TABLE_FOLEY_DATA},
+    {"vehicle_groups.xtbl", "Vehicle_Group", "Scraping", TABLE_FOLEY_DATA},
+    {"vehicle_groups.xtbl", "Vehicle_Group", "Corpse_Impact", TABLE_FOLEY_DATA},
+    {"vehicle_groups.xtbl", "Vehicle_Group", "Component_Impact", TABLE_FOLEY_DATA},
+    {"vehicle_groups.xtbl", "Vehicle_Group", "Wheel_Impact", TABLE_FOLEY_DATA},
+    {"vehicle_groups.xtbl", "Vehicle_Group", "Chassis_Land_Low", TABLE_FOLEY_DATA},
+    {"vehicle_groups.xtbl", "Vehicle_Group", "Chassis_Land_High", TABLE_FOLEY_DATA},
+    {"vehicle_groups.xtbl", "Vehicle_Group", "Pass_By", TABLE_FOLEY_DATA},
+    {"vehicle_groups.xtbl", "Vehicle_Group", "Door_Open", TABLE_FOLEY_DATA},
+    {"vehicle_groups.xtbl", "Vehicle_Group", "Door_Close", TABLE_FOLEY_DATA},
+    {"vehicle_defaults.xtbl", "Defaults", "Engine_Start", TABLE_FOLEY_DATA},
+    {"vehicle_defaults.xtbl", "Defaults", "Engine_Off", TABLE_FOLEY_DATA},
+    {"vehicle_defaults.xtbl", "Defaults", "Engine_Peel", TABLE_FOLEY_DATA},
+    {"vehicle_defaults.xtbl", "Defaults", "Gear_Shift", TABLE_FOLEY_DATA},
+    {"vehicle_defaults.xtbl", "Defaults", "Gear_Grind", TABLE_FOLEY_DATA},
+    {"vehicle_defaults.xtbl", "Defaults", "Horn", TABLE_FOLEY_DATA},
+    {"vehicle_defaults.xtbl", "Defaults", "Low_Impact", TABLE_FOLEY_DATA},
+    {"vehicle_defaults.xtbl", "Defaults", "High_Impact", TABLE_FOLEY_DATA},
+    {"vehicle_defaults.xtbl", "Defaults", "Scraping", TABLE_FOLEY_DATA},
+    {"vehicle_defaults.xtbl", "Defaults", "Corpse_Impact", TABLE_FOLEY_DATA},
+    {"vehicle_defaults.xtbl", "Defaults", "Component_Impact", TABLE_FOLEY_DATA},
+    {"vehicle_defaults.xtbl", "Defaults", "Wheel_Impact", TABLE_FOLEY_DATA},
+    {"vehicle_defaults.xtbl", "Defaults", "Chassis_Land_Low", TABLE_FOLEY_DATA},
+    {"vehicle_defaults.xtbl", "Defaults", "Chassis_Land_High", TABLE_FOLEY_DATA},
+    {"vehicle_defaults.xtbl", "Defaults", "Pass_By", TABLE_FOLEY_DATA},
+    {"vehicle_defaults.xtbl", "Defaults", "Door_Open", TABLE_FOLEY_DATA},
+    {"vehicle_defaults.xtbl", "Defaults", "Door_Close", TABLE_FOLEY_DATA},
 };
 constexpr int REFERENCE_COUNT = int(sizeof(REFERENCES) / sizeof(REFERENCES[0]));
+
+// The readers of targets that are not tables: each gives the CRCs of the names the file holds.
+struct target_reader {
+  const char* target = nullptr;
+  table_target_reader_fn read = nullptr;
+};
+target_reader g_target_readers[TABLE_TARGET_READERS_MAX];
+
+table_target_reader_fn target_reader_of(const char* target) {
+  for (const target_reader& r : g_target_readers)
+    if (r.target && strcasecmp(r.target, target) == 0) return r.read;
+  return nullptr;
+}
 
 // A table's own name matches the rule's, or its "dlcNN_" variant does.
 bool names_table(const char* file_name, const char* table) {
@@ -68,28 +160,42 @@ bool names_table(const char* file_name, const char* table) {
          strcasecmp(file_name + 6, table) == 0;
 }
 
-// The target tables' names, each file read once per check.
+// The target tables' names (or, for a file of another kind, the CRCs of its names), each file read
+// once per check.
 struct target_cache {
   struct entry {
     std::string path;
     bool present = false;
     std::vector<std::string> names;
+    bool by_crc = false;
+    std::vector<uint32_t> crcs;
   };
   std::vector<entry> entries;
 
-  // The names of the table at `path`, or null when it does not exist.
-  const std::vector<std::string>* names_of(const std::string& path) {
+  // The names of the target at `path`, or null when it does not exist.
+  const entry* names_of(const std::string& path, const char* target) {
     for (const entry& e : entries)
-      if (e.path == path) return e.present ? &e.names : nullptr;
+      if (e.path == path) return e.present ? &e : nullptr;
     entry& e = entries.emplace_back();
     e.path = path;
-    e.present = table_row_names(path.c_str(), &e.names);
-    return e.present ? &e.names : nullptr;
+    if (table_target_reader_fn read = target_reader_of(target)) {
+      e.by_crc = true;
+      e.present = cf_file_exists(path.c_str()) && read(path.c_str(), &e.crcs);
+    } else {
+      e.present = table_row_names(path.c_str(), &e.names);
+    }
+    return e.present ? &e : nullptr;
   }
 };
 
-bool holds(const std::vector<std::string>& names, const char* name) {
-  for (const std::string& n : names)
+bool holds(const target_cache::entry& target, const char* name) {
+  if (target.by_crc) {
+    const uint32_t crc = crc_string(name, 0);
+    for (uint32_t c : target.crcs)
+      if (c == crc) return true;
+    return false;
+  }
+  for (const std::string& n : target.names)
     if (strcasecmp(n.c_str(), name) == 0) return true;
   return false;
 }
@@ -98,7 +204,7 @@ struct check_state {
   const char* label;
   const char* record_name;
   const table_reference* rule;
-  const std::vector<std::string>* names;
+  const target_cache::entry* names;
   int dangling = 0;
 };
 
@@ -125,7 +231,7 @@ bool check_with(const xml_node* parsed, const char* label, const char* folder, t
   std::string first;
   for (const table_reference& rule : REFERENCES) {
     if (!names_table(file_name, rule.table)) continue;
-    const std::vector<std::string>* names = targets->names_of(std::string(folder ? folder : "") + rule.target);
+    const target_cache::entry* names = targets->names_of(std::string(folder ? folder : "") + rule.target, rule.target);
     if (!names) continue;
     for (const xml_node* record = parsed->child; record; record = record->next) {
       if (std::strcmp(record->name, rule.record) != 0) continue;
@@ -167,6 +273,23 @@ bool table_references_check_all() {
     if (!ok) return msg_set("%s", reason.c_str()), false;
   }
   return true;
+}
+
+bool table_references_target_register(const char* target, table_target_reader_fn read) {
+  if (!target || !read) return false;
+  for (target_reader& r : g_target_readers) {
+    if (r.target && strcasecmp(r.target, target) == 0) {
+      r.read = read;
+      return true;
+    }
+  }
+  for (target_reader& r : g_target_readers) {
+    if (r.target) continue;
+    r.target = target;
+    r.read = read;
+    return true;
+  }
+  return msg_set("The table references' target readers are full (%d)", TABLE_TARGET_READERS_MAX), false;
 }
 
 bool table_row_names(const char* path, std::vector<std::string>* names) {

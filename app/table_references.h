@@ -6,6 +6,7 @@
 // same folder, and refuse one that names no row: "FILE, RECORD \"NAME\" (line N): FIELD \"X\" names
 // no row of TARGET".
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,18 @@ struct table_reference {
   const char* field;   // the element holding a name, at any depth in the record ("Muzzle_Flash")
   const char* target;  // the file whose records' "Name" the name must be ("effects.xtbl")
 };
+
+// The foley data: the file of the foley sounds' names that the tables name (by the CRC of the exact
+// text), read by the audio's reader registered below.
+constexpr const char* TABLE_FOLEY_DATA = "foley.aud_pc";
+
+// A reader of a target that is not a table: the CRCs of the names the file at `path` holds; false
+// when it does not read.
+using table_target_reader_fn = bool (*)(const char* path, std::vector<uint32_t>* crcs);
+constexpr int TABLE_TARGET_READERS_MAX = 4;
+// The reader of a target file (its name, "foley.aud_pc"); the rules naming it compare CRCs. False
+// when the list is full.
+bool table_references_target_register(const char* target, table_target_reader_fn read);
 
 // Checks the names of the parsed table `label` (a path; its file name picks the rules) against
 // the targets in `folder` ("" for the game's file layer). A target file that does not exist is

@@ -1,6 +1,9 @@
 #include "game/audio_services_wiring.h"
 
+#include "app/startup.h"
 #include "audio/audiolib.h"
+#include "audio/audiolib/audiolib_startup.h"
+#include "base/message.h"
 #include "audio/foley_loops.h"
 #include "audio/pa_draw.h"
 #include "audio/voice_lines.h"
@@ -85,7 +88,15 @@ void flyby_sound(const vector3& point) {
   if (sound >= 0) audio_standin_foley_play_3d(sound, point);
 }
 
+// The first start-up step "audio": the platform's output. A machine without one runs silent.
+bool audio_platform_step() {
+  if (audiolib_platform_init() != 0) debug_printf("zvk: audio: no sound: %s\n", thread_scratch_text());
+  return true;
+}
+
 }  // namespace
+
+bool audio_startup_install() { return startup_hook_replace(STARTUP_FIRST_INIT, "audio", audio_platform_step); }
 
 // MINIMAL: the audio subsystem: the other slots of audio_services keep their defaults (each named
 // in its header) until it lands and installs its own here.

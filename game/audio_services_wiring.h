@@ -7,3 +7,6 @@
 // library, the game audio table's sounds, the voice lines and personas.
 
 bool audio_services_wiring_install();
+
+// Puts the audio's start-up steps in place of their named hooks.
+bool audio_startup_install();

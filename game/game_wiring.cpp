@@ -96,6 +96,7 @@ bool game_wiring_install() {
       ai_services_wiring_install,
       danger_goals_wiring_install,
       audio_services_wiring_install,
+      audio_startup_install,
       interface_services_wiring_install,
       multiplayer_services_wiring_install,
       civilians_join_wiring_install,

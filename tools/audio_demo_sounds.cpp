@@ -102,6 +102,20 @@ audio_pcm beep(double frequency, double seconds) {
   return mono(v);
 }
 
+// An engine's idle hum: a low fundamental with two harmonics and a slow throb, a whole number of
+// cycles of each so that it loops without a click.
+audio_pcm engine_hum(double frequency) {
+  std::vector<double> v(RATE * 2);
+  for (size_t i = 0; i < v.size(); ++i) {
+    const double t = static_cast<double>(i) / RATE;
+    const double throb = 0.8 + 0.2 * std::sin(2.0 * PI * 4.0 * t);
+    v[i] = 0.35 * throb *
+           (std::sin(2.0 * PI * frequency * t) + 0.5 * std::sin(4.0 * PI * frequency * t) +
+            0.25 * std::sin(6.0 * PI * frequency * t));
+  }
+  return mono(v);
+}
+
 // A stereo loop of notes (in semitones from `root`), one every `step` seconds.
 audio_pcm music_loop(double root, const std::vector<int>& notes, double step) {
   const size_t per_note = static_cast<size_t>(step * RATE);
@@ -134,6 +148,8 @@ std::vector<std::pair<std::string, audio_pcm>> audio_demo_sounds() {
   sounds.emplace_back("ui_select.wav", beep(880.0, 0.08));
   sounds.emplace_back("ui_back.wav", beep(440.0, 0.12));
   sounds.emplace_back("music_loop_a.wav", music_loop(220.0, {0, 4, 7, 12, 7, 4, 0, -5}, 0.5));
+  sounds.emplace_back("engine_hum_light.wav", engine_hum(55.0));
+  sounds.emplace_back("engine_hum_heavy.wav", engine_hum(36.0));
   sounds.emplace_back("music_loop_b.wav", music_loop(196.0, {0, 3, 7, 10, 7, 3, 0, 5}, 0.5));
   return sounds;
 }

@@ -5,6 +5,7 @@
 
 #include "audio/audiolib/audio_thread.h"
 #include "audio/audiolib/audiolib_foley_table.h"
+#include "audio/audiolib/audiolib_state.h"
 #include "audio/audiolib/engine_sounds.h"
 #include "audio/audiolib/voice_layer.h"
 #include "base/hash.h"
@@ -16,27 +17,7 @@
 
 namespace {
 
-struct library_state {
-  bool initialised = false;
-  bool enabled = true;
-  bool focus_mute = false;
-  bool game_paused = false;
-  bool music_paused = false;
-  int last_error = 0;
-  int mode = 0;
-  bool mode_flag = false;
-  timestamp mode_timer;
-  vector3 listener_position, listener_forward{0.0f, 0.0f, 1.0f}, listener_velocity;
-  int speaker_layout = 0;
-  bool alternate_distances = false;
-  int focused_category = -1;
-  bool ducking = false;
-  int content = -1;
-  uint32_t last_requested = 0;
-  uint32_t last_played = 0;
-};
-
-library_state g_lib;
+library_state& g_lib = audiolib_state();
 
 // The eight foleys that downloadable content 1 plays quieter; the first four also more rarely.
 constexpr int32_t CONTENT_TUNED_CRCS[8] = {298300511, -424829704, -383889610,  -256038534,
@@ -496,13 +477,18 @@ int audiolib_foley_is_2d(foley_instance_handle handle) {
   return answer;
 }
 
+// While the engine is lost the flag to restore is the one asked for and reported.
 int audiolib_is_enabled() {
   if (!g_lib.initialised) return AUDIOLIB_NOT_STARTED;
-  return g_lib.enabled ? 1 : 0;
+  return (g_lib.engine_lost ? g_lib.saved_enabled : g_lib.enabled) ? 1 : 0;
 }
 
 int audiolib_set_enabled(bool enabled) {
   if (!g_lib.initialised) return AUDIOLIB_NOT_STARTED;
+  if (g_lib.engine_lost) {
+    g_lib.saved_enabled = enabled;
+    return 0;
+  }
   g_lib.enabled = enabled;
   apply_master();
   return 0;

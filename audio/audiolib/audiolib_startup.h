@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/audio/audio_engine.h"
+
 class mempool_base;
 
 // A streamed container's states as the settings' callback reports them.
@@ -29,7 +31,27 @@ struct audiolib_settings {
   audiolib_stream_request_fn stream_request = nullptr;
   audiolib_stream_state_fn stream_state = nullptr;
   bool flat_names = false;  // bank directories are not recorded
+  // The platform's output (null: from the environment, ZVK_AUDIO) and whether the main audio thread
+  // runs (false: its passes run on the caller's thread, audiolib_thread_step).
+  const audio_output_config* output = nullptr;
+  bool run_thread = true;
 };
+
+// Starts the library (0), or: -100 no settings, -101 no memory pool, -7 the main audio thread did
+// not start, -300 the engine or the foley data failed, -1 a table or a job failed. A second call
+// after success answers 0 at once. Also registers audiolib_shutdown to run at exit.
+int audiolib_init(const audiolib_settings* settings);
+// Stops every sound, the thread, the jobs, the banks, the foley data and the engine; nothing when
+// not started.
+void audiolib_shutdown();
+// The platform's output (the first start-up step): 0, or -300 when the output is off or its
+// settings do not read.
+int audiolib_platform_init();
+void audiolib_platform_release();
+// Once a frame: the recovery after a lost output device (the engine shut down and created again,
+// every loaded bank with it).
+void audiolib_engine_update();
+audio_mix_format audiolib_final_mix_format();
 
 constexpr size_t AUDIOLIB_PATH_SIZE = 256;
 

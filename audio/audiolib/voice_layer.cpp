@@ -359,6 +359,14 @@ void voice_shutdown() {
 
 bool voice_is_up() { return g_voice.up; }
 
+void voice_release_cues() {
+  critical_section_guard guard(instance_lock());
+  for (voice_instance& v : g_voice.instances) {
+    if (v.state != VOICE_FREE && v.state != VOICE_STOPPED) finish(&v);
+  }
+  g_voice.mix_dirty = g_voice.reflections_dirty = g_voice.listener_dirty = true;
+}
+
 int voice_instance_slot(const voice_instance* instance) { return slot_of(instance); }
 
 foley_instance_handle voice_instance_handle(const voice_instance* instance, int sub_position) {

@@ -102,6 +102,9 @@ bool voice_setup();
 // Destroys the cues of every instance and takes the layer down.
 void voice_shutdown();
 bool voice_is_up();
+// Before the engine goes down under them (a lost device): every instance's cue is destroyed and the
+// instance stopped (the next pass frees it); the listener and the mix are sent again afterwards.
+void voice_release_cues();
 
 // The instance of a handle, or null (0, -1, a slot past the pool, another generation, or an
 // inactive sub-position of a multi-position instance). Call it under the instance lock.

@@ -144,13 +144,26 @@ constexpr int REFERENCE_COUNT = int(sizeof(REFERENCES) / sizeof(REFERENCES[0]));
 struct target_reader {
   const char* target = nullptr;
   table_target_reader_fn read = nullptr;
+  std::string path;  // read in place of the file beside the checked table; empty for that one
 };
 target_reader g_target_readers[TABLE_TARGET_READERS_MAX];
 
-table_target_reader_fn target_reader_of(const char* target) {
-  for (const target_reader& r : g_target_readers)
-    if (r.target && strcasecmp(r.target, target) == 0) return r.read;
+target_reader* target_reader_find(const char* target) {
+  for (target_reader& r : g_target_readers)
+    if (r.target && target && strcasecmp(r.target, target) == 0) return &r;
   return nullptr;
+}
+
+table_target_reader_fn target_reader_of(const char* target) {
+  const target_reader* r = target_reader_find(target);
+  return r ? r->read : nullptr;
+}
+
+// Where a rule's target is read: the file given in its place, or the one in the folder.
+std::string target_path(const char* folder, const char* target) {
+  const target_reader* r = target_reader_find(target);
+  if (r && !r->path.empty()) return r->path;
+  return std::string(folder ? folder : "") + target;
 }
 
 // A table's own name matches the rule's, or its "dlcNN_" variant does.
@@ -231,7 +244,7 @@ bool check_with(const xml_node* parsed, const char* label, const char* folder, t
   std::string first;
   for (const table_reference& rule : REFERENCES) {
     if (!names_table(file_name, rule.table)) continue;
-    const target_cache::entry* names = targets->names_of(std::string(folder ? folder : "") + rule.target, rule.target);
+    const target_cache::entry* names = targets->names_of(target_path(folder, rule.target), rule.target);
     if (!names) continue;
     for (const xml_node* record = parsed->child; record; record = record->next) {
       if (std::strcmp(record->name, rule.record) != 0) continue;
@@ -290,6 +303,12 @@ bool table_references_target_register(const char* target, table_target_reader_fn
     return true;
   }
   return msg_set("The table references' target readers are full (%d)", TABLE_TARGET_READERS_MAX), false;
+}
+
+table_target_reader_fn table_references_target_reader(const char* target) { return target_reader_of(target); }
+
+void table_references_set_target_path(const char* target, const char* path) {
+  if (target_reader* r = target_reader_find(target)) r->path = path ? path : "";
 }
 
 bool table_row_names(const char* path, std::vector<std::string>* names) {

@@ -30,6 +30,10 @@ constexpr int TABLE_TARGET_READERS_MAX = 4;
 // The reader of a target file (its name, "foley.aud_pc"); the rules naming it compare CRCs. False
 // when the list is full.
 bool table_references_target_register(const char* target, table_target_reader_fn read);
+table_target_reader_fn table_references_target_reader(const char* target);
+// The file the rules naming `target` read in place of the one beside the checked table (null: the
+// one beside it again).
+void table_references_set_target_path(const char* target, const char* path);
 
 // Checks the names of the parsed table `label` (a path; its file name picks the rules) against
 // the targets in `folder` ("" for the game's file layer). A target file that does not exist is

@@ -2,11 +2,13 @@
 
 #include "app/startup.h"
 #include "audio/audiolib.h"
+#include "audio/audiolib/audiolib_banks.h"
+#include "audio/audiolib/audiolib_pending.h"
 #include "audio/audiolib/audiolib_startup.h"
-#include "base/message.h"
 #include "audio/foley_loops.h"
 #include "audio/pa_draw.h"
 #include "audio/voice_lines.h"
+#include "base/message.h"
 #include "characters/human.h"
 #include "services/audio_services.h"
 #include "vehicles/vehicle_audio_hooks.h"
@@ -88,6 +90,10 @@ void flyby_sound(const vector3& point) {
   if (sound >= 0) audio_standin_foley_play_3d(sound, point);
 }
 
+// The vehicles' wave banks by name: the library's in-memory wave bank of that name, else its
+// streaming one; -1 for a name the bank tables do not hold.
+int wavebank_by_name(const char* name) { return audiolib_wavebank_find(name, BANK_TYPE_WAVE_MEMORY); }
+
 // The first start-up step "audio": the platform's output. A machine without one runs silent.
 bool audio_platform_step() {
   if (audiolib_platform_init() != 0) debug_printf("zvk: audio: no sound: %s\n", thread_scratch_text());
@@ -129,6 +135,7 @@ bool audio_services_wiring_install() {
   // The vehicle tables' sound names, as the foley sounds that play them know them (interned ids);
   // their engine sounds and wave banks wait for the audio.
   audio_services_get().vehicle_foley_get_id = vehicle_foley_id;
+  audio_services_get().wavebank_find = wavebank_by_name;
   // MINIMAL: the audio subsystem: the answers to the camera's questions (the shake foley, the
   // satellite view's sounds); their slots of audio_services keep their silent defaults.
   audio_services_get().horn_play = horn_play;

@@ -8,8 +8,6 @@
 
 const char* const VEHICLE_AUDIO_ENGINE_SOUND_NAMES[VEHICLE_AUDIO_ENGINE_SOUNDS] = {
     "VEH_ENGINE_CAR", "VEH_ENGINE_TRUCK", "VEH_ENGINE_TANK", "VEH_ENGINE_WALKER"};
-const char* const VEHICLE_AUDIO_WAVEBANK_NAMES[VEHICLE_AUDIO_WAVEBANKS] = {"veh_engines_light", "veh_engines_heavy",
-                                                                           "veh_engines_walker"};
 
 namespace {
 
@@ -20,7 +18,7 @@ int name_index(const char* name, const char* const* names, int count) {
   return -1;
 }
 
-// The wave bank of each stand-in engine sound.
+// The wave bank of each stand-in engine sound (the light, the heavy and the walker's engines).
 constexpr int ENGINE_SOUND_WAVEBANK[VEHICLE_AUDIO_ENGINE_SOUNDS] = {0, 1, 1, 2};
 
 vehicle_audio_record g_record;
@@ -38,9 +36,6 @@ int engine_sound_find(const char* name) {
 int engine_sound_wavebank(int engine_sound) {
   return engine_sound >= 0 && engine_sound < VEHICLE_AUDIO_ENGINE_SOUNDS ? ENGINE_SOUND_WAVEBANK[engine_sound] : -1;
 }
-
-// MINIMAL: the audio subsystem: the wave banks; a small list stands in.
-int wavebank_find(const char* name) { return name_index(name, VEHICLE_AUDIO_WAVEBANK_NAMES, VEHICLE_AUDIO_WAVEBANKS); }
 
 // MINIMAL: the audio subsystem: the engine sounds; one recorded engine loop stands in (handle 0)
 // for every vehicle.
@@ -157,7 +152,6 @@ void vehicle_audio_hooks_stand_ins(bool reset) {
   HOOK_STAND_IN(audio_services, alr_release, alr_release, reset);
   HOOK_STAND_IN(audio_services, engine_sound_find, engine_sound_find, reset);
   HOOK_STAND_IN(audio_services, engine_sound_wavebank, engine_sound_wavebank, reset);
-  HOOK_STAND_IN(audio_services, wavebank_find, wavebank_find, reset);
   HOOK_STAND_IN(audio_services, engine_start, engine_start, reset);
   HOOK_STAND_IN(audio_services, engine_set_params, engine_set_params, reset);
   HOOK_STAND_IN(audio_services, engine_playing, engine_playing, reset);

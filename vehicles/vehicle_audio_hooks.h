@@ -8,11 +8,9 @@
 
 #include "base/vector.h"
 
-// The stand-ins' engine sounds and wave banks, for tables and tests that name them.
+// The stand-ins' engine sounds, for tables and tests that name them.
 constexpr int VEHICLE_AUDIO_ENGINE_SOUNDS = 4;
 extern const char* const VEHICLE_AUDIO_ENGINE_SOUND_NAMES[VEHICLE_AUDIO_ENGINE_SOUNDS];
-constexpr int VEHICLE_AUDIO_WAVEBANKS = 3;
-extern const char* const VEHICLE_AUDIO_WAVEBANK_NAMES[VEHICLE_AUDIO_WAVEBANKS];
 
 // What the stand-ins of the foley and engine slots were asked, for the tests.
 constexpr int VEHICLE_AUDIO_RECORDED = 64;

@@ -18,3 +18,4 @@ void audiolib_banks_shutdown() {}
 void audiolib_banks_release_engine_objects() {}
 void audiolib_banks_reload() {}
 int audiolib_bank_read_file(const char*, int, mempool_base*, uint8_t**, size_t*) { return -4; }
+int audiolib_wavebank_find(const char*, int) { return -1; }

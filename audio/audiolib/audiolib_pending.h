@@ -14,3 +14,4 @@ void audiolib_banks_shutdown();
 void audiolib_banks_release_engine_objects();
 void audiolib_banks_reload();
 int audiolib_bank_read_file(const char* name, int type, mempool_base* pool, uint8_t** data, size_t* size);
+int audiolib_wavebank_find(const char* name, int type);

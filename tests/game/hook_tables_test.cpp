@@ -980,7 +980,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(activity_services, car_bomb_seated), "the activities subsystem"},
     {SLOT(audio_services, engine_sound_find), "the audio subsystem"},
     {SLOT(audio_services, engine_sound_wavebank), "the audio subsystem"},
-    {SLOT(audio_services, wavebank_find), "the audio subsystem"},
     {SLOT(audio_services, engine_start), "the audio subsystem"},
     {SLOT(audio_services, engine_set_params), "the audio subsystem"},
     {SLOT(audio_services, engine_set_position), "the audio subsystem"},

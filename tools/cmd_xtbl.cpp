@@ -16,14 +16,14 @@
 #include "tools/tool_files.h"
 
 const char TOOL_XTBL_HELP[] =
-    "usage: zvktool xtbl check FILE...\n"
+    "usage: zvktool xtbl check [--foley-data FILE] FILE...\n"
     "Parses each table as the game does. A table the game knows by its file name (see below;\n"
     "\"dlcNN_\" variants included) is then read by the game's own reader. Prints \"FILE: ok (N records)\"\n"
     "on stdout, or what the game would refuse, with the file and line, on stderr (exit code 1).\n"
     "Names of rows of other tables (a weapon's explosion, an explosion's effects) must name a row of\n"
-    "that table when it lies in the same folder. The foley sounds a table names (an item's collision\n"
-    "sound) must be rows of the folder's foley list, zvk_foleys.xtbl: a name a reader cannot find\n"
-    "(\"... can't be found ...\") refuses the table.\n"
+    "that table when it lies in the same folder. The foley sounds a table names (a weapon's fire\n"
+    "sound, an item's collision sound) must be foleys of the folder's foley data, foley.aud_pc, or\n"
+    "of the file --foley-data names: a name it lacks (\"... can't be found ...\") refuses the table.\n"
     "Layout: docs/formats.md (\"XML tables\").\n";
 
 namespace {
@@ -42,22 +42,24 @@ struct number_watch {
   }
 };
 
-// The foley names of the checked table's folder (the "Name" of each record of zvk_foleys.xtbl), as
-// the audio bank would know them; none when the folder has no list.
-constexpr const char* FOLEY_LIST = "zvk_foleys.xtbl";
+// The foley names of the checked table's folder (the names of its foley data, foley.aud_pc, or of
+// the file --foley-data named), as the audio library would know them. Without foley data the names
+// are not checked, as a table naming rows of a table that is not there.
 std::vector<uint32_t> g_foleys;
+bool g_foleys_known = false;
+std::string g_foley_data;  // --foley-data
 
 void foleys_load(const std::string& folder) {
   g_foleys.clear();
-  const std::string file = folder + FOLEY_LIST;
-  std::vector<std::string> names;
-  if (!cf_file_exists(file.c_str()) || !table_row_names(file.c_str(), &names)) return;
-  for (const std::string& name : names) g_foleys.push_back(name_crc(name.c_str()));
+  const std::string file = g_foley_data.empty() ? folder + TABLE_FOLEY_DATA : g_foley_data;
+  table_target_reader_fn read = table_references_target_reader(TABLE_FOLEY_DATA);
+  g_foleys_known = read && cf_file_exists(file.c_str()) && read(file.c_str(), &g_foleys);
 }
 
 int folder_foley_find(const char* name) {
   if (!name || !name[0]) return -1;
-  const uint32_t crc = name_crc(name);
+  const uint32_t crc = crc_string(name, 0);
+  if (!g_foleys_known) return static_cast<int>(crc & 0x7fffffffu);
   for (uint32_t foley : g_foleys)
     if (foley == crc) return static_cast<int>(crc & 0x7fffffffu);
   return -1;
@@ -156,7 +158,8 @@ void tool_xtbl_print_known() {
 
 int tool_xtbl_main(int argc, char** argv) {
   tool_args args;
-  if (!tool_args_parse(argc, argv, {}, &args)) return tool_usage_error("xtbl", thread_scratch_text());
+  if (!tool_args_parse(argc, argv, {{"--foley-data", true}}, &args))
+    return tool_usage_error("xtbl", thread_scratch_text());
   if (args.words.size() < 2 || strcmp(args.words[0], "check") != 0) {
     return tool_usage_error("xtbl", "expected: xtbl check FILE...");
   }
@@ -164,7 +167,13 @@ int tool_xtbl_main(int argc, char** argv) {
   std::string path;
   for (size_t i = 1; i < args.words.size(); ++i)
     if (!tool_input_path(args.words[i], TOOL_FILE, &path)) return tool_usage_error("xtbl", thread_scratch_text());
+  g_foley_data.clear();
+  if (const char* foleys = args.value("--foley-data")) {
+    if (!tool_input_path(foleys, TOOL_FILE, &g_foley_data)) return tool_usage_error("xtbl", thread_scratch_text());
+  }
+  table_references_set_target_path(TABLE_FOLEY_DATA, g_foley_data.empty() ? nullptr : g_foley_data.c_str());
   bool all_good = true;
   for (size_t i = 1; i < args.words.size(); ++i) all_good = check_table(args.words[i]) && all_good;
+  table_references_set_target_path(TABLE_FOLEY_DATA, nullptr);
   return all_good ? 0 : 1;
 }

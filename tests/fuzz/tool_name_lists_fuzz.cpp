@@ -1,6 +1,6 @@
 // The name lists the data tool reads beside the files it lists or checks: the material names
-// ("zvk_material_names.txt", a name a word), the foley list ("zvk_foleys.xtbl", read before any
-// table check) and the chunk preload table ("preload_chunks.xtbl", checked as the preload reads
+// ("zvk_material_names.txt", a name a word), the foley data ("foley.aud_pc", whose names are read
+// before any table check) and the chunk preload table ("preload_chunks.xtbl", checked as the preload reads
 // it). One input holds the three files (fuzz_join); each command runs over its folder.
 #include <string>
 
@@ -12,7 +12,7 @@ namespace {
 void run(const uint8_t* data, size_t size) {
   const std::vector<fuzz_input> parts = fuzz_split(data, size, 3);
   const std::string names = fuzz_put_file("zvk_material_names.txt", parts[0].data(), parts[0].size());
-  const std::string foleys = fuzz_put_file("zvk_foleys.xtbl", parts[1].data(), parts[1].size());
+  const std::string foleys = fuzz_put_file("foley.aud_pc", parts[1].data(), parts[1].size());
   const std::string preload = fuzz_put_file("preload_chunks.xtbl", parts[2].data(), parts[2].size());
   if (names.empty() || foleys.empty() || preload.empty()) return;
   // A material file the reader refuses: the names are read first all the same.

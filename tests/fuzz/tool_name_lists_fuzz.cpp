@@ -24,7 +24,7 @@ void run(const uint8_t* data, size_t size) {
 
 void seeds(fuzz_seed_list& out) {
   out.push_back(
-      fuzz_join({fuzz_bytes("crate_wood mat_rigid\nscorch mat_decal\n"), fuzz_source_file("content/zvk_foleys.xtbl"),
+      fuzz_join({fuzz_bytes("crate_wood mat_rigid\nscorch mat_decal\n"), fuzz_bytes("QFD PC  "),
                  fuzz_source_file("content/preload_chunks.xtbl")}));
   out.push_back(fuzz_join({fuzz_bytes("\n\t  one\r\n"),
                            fuzz_bytes("<root><Table><Foley><Name></Name></Foley><Foley/></Table></root>"),

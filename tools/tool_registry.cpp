@@ -2,6 +2,7 @@
 
 #include "ai/ai_registry.h"
 #include "app/app_registry.h"
+#include "audio/audio_registry.h"
 #include "camera/camera_registry.h"
 #include "characters/anim/anim_names.h"
 #include "characters/anim/anim_trigger_tables.h"
@@ -36,6 +37,7 @@ bool tool_register() {
       render_register,
       ai_register,
       script_register,
+      audio_register,
   };
   // clang-format on
   for (registration add : registrations) {

@@ -448,8 +448,9 @@ audiolib_bank* audiolib_bank_get(int bank_id, bool need_ready) {
 int audiolib_bank_set_data(int bank_id, uint8_t* buffer, size_t size) {
   critical_section_guard guard(registry_lock());
   audiolib_bank* b = audiolib_bank_get(bank_id);
-  if (!b || !buffer || size == 0 || type_of(*b) == BANK_TYPE_WAVE_STREAMING || type_of(*b) == BANK_TYPE_SETTINGS) {
-    msg_set("audiolib: no bank of id %d takes %zu bytes of data", bank_id, size);
+  if (!b || !buffer || size == 0 || type_of(*b) == BANK_TYPE_WAVE_STREAMING || type_of(*b) == BANK_TYPE_SETTINGS ||
+      b->state == BANK_FAILED || b->state == BANK_UNLOADING) {
+    msg_set("audiolib: no bank of id %d takes %zu bytes of data (a failed bank is unloaded first)", bank_id, size);
     return AUDIOLIB_BAD_ARGUMENT;
   }
   if (b->flags & BANK_FLAG_CREATED) destroy_engine_object(b);
@@ -624,6 +625,12 @@ bool audiolib_soundbank_process(void*, int64_t, int64_t) {
     const int prepared = bank_prepared(&b);
     if (prepared == 0) move_to(&b, BANK_READY);
     if (prepared == AUDIOLIB_BANK_STREAM_FAILED) move_to(&b, BANK_FAILED);
+  }
+  // A streaming wave bank is ready once created; it counts as prepared once the engine says so.
+  const index_list* ready = &g_registry.lists[BANK_READY];
+  for (uint16_t i = ready->first; i != INDEX_NONE; i = index_list_next(ready, g_registry.links, i)) {
+    audiolib_bank& b = g_registry.records[i];
+    if (!b.prepared && b.engine_bank >= 0) bank_prepared(&b);
   }
   return false;
 }

@@ -91,7 +91,7 @@ int table_load(const char* file, mempool_base* pool, uint8_t flags) {
     int code = entry_read(e, wave, &entry);
     if (code == 0)
       code = audiolib_bank_register_flagged(entry.file, entry.directory, nullptr, entry.type, -1, entry.load_now, pool,
-                                            entry.flags);
+                                            static_cast<uint8_t>(entry.flags | flags));
     if (code == 0) continue;
     char line[THREAD_MESSAGE_SIZE];
     snprintf(line, sizeof line, "The bank table \"%s\" (line %d): %s (%d); the entry is left out", path, e->line,

@@ -7,6 +7,9 @@
 #include "app/stream2_device.h"
 #include "app/table_check.h"
 #include "audio/audiolib/bank_tables.h"
+#include "base/byte_stream.h"
+#include "base/packfile.h"
+#include "base/packfile_writer.h"
 #include "base/xtbl.h"
 #include "tests/audio/audiolib_fixture.h"
 
@@ -312,6 +315,18 @@ TEST_F(audiolib_banks_test, wave_banks_by_name_and_ids_through_their_generations
   EXPECT_EQ(audiolib_wavebank_find("nothing", BANK_TYPE_WAVE_MEMORY), -1);
   EXPECT_EQ(audiolib_bank_register("no_file", "", nullptr, BANK_TYPE_WAVE_STREAMING, 16, true, nullptr),
             AUDIOLIB_BANK_CANNOT_OPEN);
+  // The platform streams loose files only: a bank inside a package archive is refused by name.
+  const std::vector<uint8_t> packed = wave_bank_bytes("packed_waves", true);
+  const packfile_input inputs[] = {
+      {"audio\\pc\\packed_waves.xwb_pc", packed.data(), static_cast<uint32_t>(packed.size())}};
+  memory_sink image;
+  ASSERT_TRUE(packfile_write(image, inputs, 1, 0));
+  const std::string pack = files_.folder.put("packed.qpf_pc", std::string(image.bytes().begin(), image.bytes().end()));
+  ASSERT_NE(packfile_mount(pack.c_str(), PACKFILE_GROUP_MAIN, 0), nullptr) << thread_scratch_text();
+  EXPECT_EQ(audiolib_bank_register("packed_waves", "", nullptr, BANK_TYPE_WAVE_STREAMING, 16, true, nullptr),
+            AUDIOLIB_BANK_CANNOT_OPEN);
+  EXPECT_NE(std::string(thread_scratch_text()).find("packed_waves.xwb_pc"), std::string::npos) << thread_scratch_text();
+  packfile_shutdown();
 
   // One record taken and given back again and again: every id names it once, through the 16-bit
   // form the foley records keep, and never again after it is released.

@@ -16,13 +16,20 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "audio/audiolib/audio_thread.h"
 #include "audio/audiolib/audiolib_foley_table.h"
 #include "audio/audiolib/audiolib_interface.h"
+#include "audio/audiolib/audiolib_startup.h"
 #include "audio/audiolib/voice_layer.h"
+#include "base/cfile.h"
 #include "base/hash.h"
+#include "base/mempool.h"
 #include "bench/bench_side_by_side.h"
 #include "platform/audio/audio_banks.h"
 #include "platform/audio/audio_cues.h"
@@ -50,8 +57,14 @@ struct scene {
   int sound_bank = -1;
   foley_id foleys[2] = {};
   bool ok = false;
+  std::string folder;
+  std::vector<uint8_t> pool_bytes = std::vector<uint8_t>(4u << 20);
+  static_mempool_base pool{pool_bytes.data(), pool_bytes.size(), "audiolib bench"};
 
   scene() {
+    char pattern[] = "/tmp/zvk_bench_XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    folder = pattern;
     audiolib_tables_reset();
     audiolib_start_params params;
     params.engine.output.mode = AUDIO_OUTPUT_LOOPBACK;
@@ -71,10 +84,18 @@ struct scene {
       sounds.cues.push_back({i ? "high" : "low", true, false, 1.0f, {{"bench_waves", i, 1.0f}}});
     std::vector<uint8_t> wave_bytes, sound_bytes;
     if (!audio_wave_bank_write(waves, &wave_bytes) || !audio_sound_bank_write(sounds, &sound_bytes)) return;
-    if (audio_wave_bank_create("bench_waves", wave_bytes.data(), wave_bytes.size()) < 0) return;
-    sound_bank = audio_sound_bank_create("bench_sounds", sound_bytes.data(), sound_bytes.size());
-    if (sound_bank < 0) return;
-    const int bank = audiolib_bank_add(sound_bank, BANK_READY);
+    // The banks' files in a scratch folder, registered as the game's bank tables do.
+    if (!put_audio_file("bench_waves.xwb_pc", wave_bytes) || !put_audio_file("bench_sounds.xsb_pc", sound_bytes))
+      return;
+    cf_init(folder.c_str());
+    audiolib_settings settings;
+    settings.memory_pool = &pool;
+    audiolib_settings_apply(settings);
+    int bank = -1;
+    if (audiolib_bank_register("bench_waves", "", nullptr, BANK_TYPE_WAVE_MEMORY, -1, true, nullptr) != 0 ||
+        audiolib_bank_register("bench_sounds", "", &bank, BANK_TYPE_SOUND, -1, true, nullptr) != 0)
+      return;
+    sound_bank = audiolib_bank_get(bank)->engine_bank;
     for (int i = 0; i < 2; ++i) {
       audiolib_foley_record r;
       r.name_crc = crc_string(i ? "bench_high" : "bench_low", 0);
@@ -90,6 +111,17 @@ struct scene {
   ~scene() {
     audiolib_stop();
     audiolib_tables_reset();
+    cf_shutdown();
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+  }
+
+  bool put_audio_file(const char* name, const std::vector<uint8_t>& bytes) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder + "/audio/pc", ignored);
+    std::ofstream out(folder + "/audio/pc/" + name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
   }
 
   // Ours: the plays, moves and stops through the library.

@@ -210,6 +210,11 @@ int64_t audiolib_now_us() {
 
 int64_t audiolib_now_ms() { return audiolib_now_us() / 1000; }
 
+void audiolib_sleep_ms(int32_t ms) {
+  state_make();
+  g_thread.clock.sleep_ms(g_thread.clock.user, ms);
+}
+
 int audiolib_start_thread(audiolib_thread_record* record) {
   if (!record) return AUDIOLIB_BAD_ARGUMENT;
   record->exit = false;

@@ -61,6 +61,8 @@ bool audiolib_thread_stepped();
 // The library's time in ms and µs (the thread's clock).
 int64_t audiolib_now_ms();
 int64_t audiolib_now_us();
+// Sleeps by the clock's sleep (the injected one, or the program's).
+void audiolib_sleep_ms(int32_t ms);
 
 // Removes every job, fills the thread record and starts the thread; 0, or -7 when it cannot start.
 int audiolib_start_main_thread();

@@ -202,6 +202,7 @@ int audiolib_start(const audiolib_start_params& params) {
   }
   voice_setup();
   audiolib_engine_sounds_reset();
+  audiolib_job_register(audiolib_soundbank_process, "audiolib_soundbank_process", nullptr);
   audiolib_job_register(audiolib_veh_engine_process, "audiolib_veh_engine_process", nullptr);
   g_lib = library_state();
   const int channels = audio_engine_channel_count();
@@ -216,6 +217,7 @@ void audiolib_stop() {
   g_lib.initialised = false;
   audiolib_stop_main_thread();
   audiolib_engine_sounds_reset();
+  audiolib_banks_shutdown();
   voice_shutdown();
   voice_lock();
   audio_engine_shutdown();
@@ -725,25 +727,7 @@ int audiolib_get_status(audiolib_status* out) {
   return 0;
 }
 
-// MINIMAL: the audio subsystem: the bank tables: no streaming wave bank is known, so the front end's music is never
-// ready.
-int audiolib_frontend_music_ready() {
-  if (!g_lib.initialised) return AUDIOLIB_NOT_STARTED;
-  return 0;
-}
-
-// MINIMAL: the audio subsystem: the bank tables: the content's banks are not read; its number is kept.
-int audiolib_load_dlc_banks(int content, void* pool) {
-  (void)pool;
-  if (!g_lib.initialised) return AUDIOLIB_NOT_STARTED;
-  g_lib.content = content;
-  return 0;
-}
-
-int audiolib_unload_dlc_banks() {
-  if (!g_lib.initialised) return AUDIOLIB_NOT_STARTED;
-  g_lib.content = -1;
-  return 0;
-}
+void audiolib_set_active_content(int content) { g_lib.content = content; }
+int audiolib_active_content() { return g_lib.content; }
 
 int audiolib_last_error() { return g_lib.last_error; }

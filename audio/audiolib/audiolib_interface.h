@@ -13,9 +13,10 @@
 #include "platform/audio/audio_engine.h"
 
 // Start-up for the library's tests: the audio thread (stepped or free), the engine and the voice
-// layer; 0, -7 when the thread does not start, -300 when the engine does not.
+// layer; 0, -7 when the thread does not start, -300 when the engine does not. The stop unloads every
+// bank.
 // MINIMAL: the audio subsystem: the library's start-up: no tables, banks or foley data are read;
-// the engine sounds' job is the only one registered.
+// the bank job and the engine sounds' job are the only ones registered.
 struct audiolib_start_params {
   audio_engine_params engine;
   bool stepped = true;
@@ -90,8 +91,12 @@ int audiolib_duck_start(int category, float level);
 int audiolib_duck_end();
 int audiolib_is_ducking();
 int audiolib_get_status(audiolib_status* out);
+// The bank tables' operations (bank_tables.cpp).
 int audiolib_frontend_music_ready();
 int audiolib_load_dlc_banks(int content, void* pool);
 int audiolib_unload_dlc_banks();
+// The downloadable content whose banks are loaded (-1: none), as the content loads set it.
+void audiolib_set_active_content(int content);
+int audiolib_active_content();
 // The code of the last refused play.
 int audiolib_last_error();

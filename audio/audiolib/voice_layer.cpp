@@ -241,7 +241,9 @@ void update_instance(voice_instance* v, int64_t now_ms) {
       audio_cue_stop(v->cue);
       return set_state(v, VOICE_STOP_ASKED);
     case VOICE_STOP_ASKED: return finish(v);
-    case VOICE_STOPPED: return release(v);
+    case VOICE_STOPPED:
+      if (!v->test_held) release(v);
+      return;
     default: return;
   }
 }
@@ -320,6 +322,13 @@ void pause_instance(voice_instance* v, bool pause) {
       return;
     default: return;
   }
+}
+
+// The instance plays from the bank (its sound bank or its wave bank; the records' 16-bit ids are
+// compared as the registry takes them).
+bool uses_bank(const voice_instance& v, int bank_id) {
+  const int id = bank_id & 0xffff;
+  return (v.foley.sound_bank & 0xffff) == id || (v.foley.wave_bank & 0xffff) == id;
 }
 
 bool in_groups(const voice_instance& v, int last_group) {
@@ -666,20 +675,26 @@ void voice_rebuild_reflections() {
 }
 
 void voice_bank_drop(int bank_id) {
+  if (!audiolib_bank_get(bank_id)) return;
   critical_section_guard guard(instance_lock());
   for (voice_instance& v : g_voice.instances) {
-    if (v.state == VOICE_FREE || (v.foley.sound_bank != bank_id && v.foley.wave_bank != bank_id)) continue;
+    if (v.state == VOICE_FREE || !uses_bank(v, bank_id)) continue;
     v.sub_active = v.sub_count > 0 ? 1 : 0;
     stop_instance(&v, 0, VOICE_STOP_FADE_MIN_MS);
   }
 }
 
 bool voice_bank_is_idle(int bank_id) {
-  if (bank_id < 0) return true;
+  if (!audiolib_bank_get(bank_id)) return true;
   critical_section_guard guard(instance_lock());
   for (const voice_instance& v : g_voice.instances)
-    if (v.state != VOICE_FREE && (v.foley.sound_bank == bank_id || v.foley.wave_bank == bank_id)) return false;
+    if (v.state != VOICE_FREE && uses_bank(v, bank_id)) return false;
   return true;
+}
+
+void voice_test_hold(foley_instance_handle handle, bool hold) {
+  critical_section_guard guard(instance_lock());
+  if (voice_instance* v = voice_instance_get(handle)) v->test_held = hold;
 }
 
 void audiolib_engine_pump(int64_t now_us) {

@@ -90,6 +90,7 @@ struct voice_instance {
   int variation = -1;
   uint32_t start_offset_ms = 0;
   audio_cue_id cue = -1;
+  bool test_held = false;  // voice_test_hold
 };
 
 // Locks around the instances and every cue call made off the audio thread.
@@ -180,9 +181,13 @@ void voice_mix_changed();
 // is the shared reverb's level.
 void voice_rebuild_reflections();
 
-// Marks every instance that uses the bank for stopping; true when no instance uses it.
+// Marks every instance that uses the bank for stopping; true when no instance uses it (also for an
+// id the registry does not know).
 void voice_bank_drop(int bank_id);
 bool voice_bank_is_idle(int bank_id);
+// Test switch: a held instance stops but keeps its slot (it never becomes free), as a voice that
+// never goes idle.
+void voice_test_hold(foley_instance_handle handle, bool hold);
 
 // The pump of the audio thread: under the instance lock, the engine's regular work at `now_us` and
 // the pass over the instances. Nothing while the layer or the engine is down.

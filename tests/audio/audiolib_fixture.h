@@ -1,6 +1,7 @@
 #pragma once
 // The audio library's tests: the library started on a stereo loopback with the mix kept, its
-// thread stepped by the test, banks of synthesised waves loaded, and a small fixture foley table
+// thread stepped by the test, banks of synthesised waves written into a scratch folder and
+// registered through the bank registry, and a small fixture foley table
 // ("Music", "SFX", "SYSTEM" categories; foleys added by each test).
 
 #include <gtest/gtest.h>
@@ -10,10 +11,15 @@
 #include "audio/audiolib/audio_thread.h"
 #include "audio/audiolib/audiolib_foley_table.h"
 #include "audio/audiolib/audiolib_interface.h"
+#include "audio/audiolib/audiolib_startup.h"
 #include "audio/audiolib/voice_layer.h"
+#include "base/cfile.h"
 #include "base/clock.h"
 #include "base/hash.h"
+#include "base/mempool.h"
+#include "base/message.h"
 #include "base/random.h"
+#include "tests/base/scratch_dir.h"
 #include "tests/platform/audio/audio_fixture.h"
 
 // The waves of the fixture's banks: cue i plays wave i, the first three loop.
@@ -30,6 +36,7 @@ class audiolib_test : public testing::Test {
     voice_set_state_observer(nullptr, nullptr);
     audiolib_stop();
     audiolib_tables_reset();
+    cf_shutdown();
   }
 
   void start() {
@@ -40,17 +47,8 @@ class audiolib_test : public testing::Test {
     voice_lock();
     mix_ = audio_test_mix();
     audio_engine_set_mix_tap(audio_test_tap, &mix_);
-    const audio_test_banks banks = audio_test_make_banks(
-        {audio_test_wave("tone", audio_test_sine(440.0, 1.0)), audio_test_wave("low", audio_test_sine(220.0, 1.0)),
-         audio_test_wave("high", audio_test_sine(880.0, 1.0)), audio_test_wave("short", audio_test_sine(440.0, 0.2))},
-        false, {true, true, true, false});
-    const int waves = audio_wave_bank_create("test_waves", banks.waves.data(), banks.waves.size());
-    const int sounds = audio_sound_bank_create("test_sounds", banks.sounds.data(), banks.sounds.size());
     voice_unlock();
-    ASSERT_GE(waves, 0) << audio_last_error();
-    ASSERT_GE(sounds, 0) << audio_last_error();
-    sound_bank_ = audiolib_bank_add(sounds, BANK_READY);
-    wave_bank_ = audiolib_bank_add(waves, BANK_READY);
+    start_banks();
     audiolib_category music, sfx, system;
     music.user_category = 1;
     sfx.user_category = 0;
@@ -59,6 +57,31 @@ class audiolib_test : public testing::Test {
     sfx_ = audiolib_category_add("SFX", sfx);
     system_ = audiolib_category_add("SYSTEM", system);
     run_ms(10);  // the mix's first frame is the library's time now
+  }
+
+  // The fixture's bank files, written into the scratch folder's audio folder, registered and loaded
+  // into the fixture's pool.
+  void start_banks() {
+    pool_.reset();
+    cf_init(files_.path.c_str());
+    audiolib_settings settings;
+    settings.memory_pool = &pool_;
+    audiolib_settings_apply(settings);
+    banks_ = audio_test_make_banks(
+        {audio_test_wave("tone", audio_test_sine(440.0, 1.0)), audio_test_wave("low", audio_test_sine(220.0, 1.0)),
+         audio_test_wave("high", audio_test_sine(880.0, 1.0)), audio_test_wave("short", audio_test_sine(440.0, 0.2))},
+        false, {true, true, true, false});
+    put_audio_file("test_waves.xwb_pc", banks_.waves);
+    put_audio_file("test_sounds.xsb_pc", banks_.sounds);
+    ASSERT_EQ(audiolib_bank_register("test_waves", "", &wave_bank_, BANK_TYPE_WAVE_MEMORY, -1, true, nullptr), 0)
+        << thread_scratch_text();
+    ASSERT_EQ(audiolib_bank_register("test_sounds", "", &sound_bank_, BANK_TYPE_SOUND, -1, true, nullptr), 0)
+        << thread_scratch_text();
+  }
+
+  // A file of the audio folder ("audio/pc/" of the scratch folder).
+  void put_audio_file(const std::string& relative, const std::vector<uint8_t>& bytes) {
+    files_.folder.put("audio/pc/" + relative, std::string(bytes.begin(), bytes.end()));
   }
 
   // A foley of the fixture's banks; `edit` changes the record before it is added.
@@ -101,6 +124,10 @@ class audiolib_test : public testing::Test {
   }
 
   audio_test_mix mix_;
+  scratch_dir files_;
+  audio_test_banks banks_;
+  std::vector<uint8_t> pool_bytes_ = std::vector<uint8_t>(8u << 20);
+  static_mempool_base pool_{pool_bytes_.data(), pool_bytes_.size(), "audiolib test"};
   int sound_bank_ = -1;
   int wave_bank_ = -1;
   int music_ = -1, sfx_ = -1, system_ = -1;

@@ -258,7 +258,10 @@ TEST_F(audiolib_test, instance_values_and_their_refusals) {
 }
 
 TEST_F(audiolib_test, instances_wait_for_their_bank_and_go_with_it) {
-  const int loading = audiolib_bank_add(audiolib_bank_get(sound_bank_)->engine_bank, BANK_LOADING);
+  // A sound bank registered without its data waits in the new list until its data arrives.
+  put_audio_file("late_sounds.xsb_pc", banks_.sounds);
+  int loading = -1;
+  ASSERT_EQ(audiolib_bank_register("late_sounds", "", &loading, BANK_TYPE_SOUND, -1, false, nullptr), 0);
   const foley_id waiting =
       add_foley("waiting", CUE_TONE, [&](audiolib_foley_record& r) { r.sound_bank = static_cast<int16_t>(loading); });
   const foley_instance_handle h = audiolib_foley_play(waiting);
@@ -269,7 +272,10 @@ TEST_F(audiolib_test, instances_wait_for_their_bank_and_go_with_it) {
   EXPECT_EQ(state, 2) << "waiting for its bank";
   EXPECT_FALSE(audiolib_foley_bank_is_loaded(waiting));
   EXPECT_FALSE(voice_bank_is_idle(loading));
-  audiolib_bank_set_state(loading, BANK_READY);
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  ASSERT_EQ(audiolib_bank_read_file("late_sounds", BANK_TYPE_SOUND, nullptr, &data, &size), 0) << thread_scratch_text();
+  ASSERT_EQ(audiolib_bank_set_data(loading, data, size), 0) << thread_scratch_text();
   run_ms(30);
   ASSERT_EQ(audiolib_foley_get_state(h, &state), 0);
   EXPECT_EQ(state, 4);

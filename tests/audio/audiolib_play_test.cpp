@@ -76,7 +76,15 @@ TEST_F(audiolib_test, play_refusals_by_record_and_parameters) {
        {AUDIOLIB_BAD_FOLEY}},
       {"a cue past its bank's", [](audiolib_foley_record& r) { r.cue_index = 40; }, nullptr, 0, {AUDIOLIB_BAD_BANK}},
   };
-  unloading_ = audiolib_bank_add(-1, BANK_UNLOADING);
+  // A bank in the unloading list: a second sound bank unloaded without waiting while it plays.
+  put_audio_file("other_sounds.xsb_pc", banks_.sounds);
+  ASSERT_EQ(audiolib_bank_register("other_sounds", "", &unloading_, BANK_TYPE_SOUND, -1, true, nullptr), 0);
+  const foley_id other =
+      add_foley("other", CUE_TONE, [&](audiolib_foley_record& r) { r.sound_bank = static_cast<int16_t>(unloading_); });
+  ASSERT_NE(audiolib_foley_play(other), -1);
+  run_ms(30);
+  ASSERT_EQ(audiolib_bank_unload(unloading_, false, false), AUDIOLIB_BANK_IN_USE);
+  run_ms(150);
   audiolib_category_at(system_)->volume = 0.0f;
   int n = 0;
   for (const refusal_case& c : cases) {

@@ -11,11 +11,3 @@ void audiolib_duck_configure(float, int32_t) {}
 int audiolib_foley_load(int) { return 0; }
 void audiolib_foley_unload() {}
 bool audiolib_foley_cat_process(void*, int64_t, int64_t) { return false; }
-bool audiolib_soundbank_process(void*, int64_t, int64_t) { return false; }
-int audiolib_bank_tables_load() { return 0; }
-int audiolib_banks_count() { return 0; }
-void audiolib_banks_shutdown() {}
-void audiolib_banks_release_engine_objects() {}
-void audiolib_banks_reload() {}
-int audiolib_bank_read_file(const char*, int, mempool_base*, uint8_t**, size_t*) { return -4; }
-int audiolib_wavebank_find(const char*, int) { return -1; }

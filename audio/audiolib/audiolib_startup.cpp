@@ -9,6 +9,7 @@
 #include "audio/audiolib/audiolib_foley_table.h"
 #include "audio/audiolib/audiolib_interface.h"
 #include "audio/audiolib/audiolib_pending.h"
+#include "audio/audiolib/bank_tables.h"
 #include "audio/audiolib/audiolib_state.h"
 #include "audio/audiolib/engine_sounds.h"
 #include "audio/audiolib/voice_layer.h"

@@ -205,6 +205,7 @@ int audiolib_start(const audiolib_start_params& params) {
   audiolib_job_register(audiolib_soundbank_process, "audiolib_soundbank_process", nullptr);
   audiolib_job_register(audiolib_veh_engine_process, "audiolib_veh_engine_process", nullptr);
   g_lib = library_state();
+  g_lib.engine_running = true;
   const int channels = audio_engine_channel_count();
   g_lib.speaker_layout = channels >= 7 ? 2 : (channels >= 5 ? 1 : 0);
   g_lib.initialised = true;

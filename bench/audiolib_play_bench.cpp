@@ -21,14 +21,17 @@
 #include "audio/audiolib/audio_thread.h"
 #include "audio/audiolib/audiolib_foley_table.h"
 #include "audio/audiolib/audiolib_interface.h"
+#include "audio/audiolib/audiolib_startup.h"
 #include "audio/audiolib/voice_layer.h"
 #include "base/hash.h"
+#include "base/mempool.h"
 #include "bench/bench_side_by_side.h"
 #include "platform/audio/audio_banks.h"
 #include "platform/audio/audio_cues.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/audio_errors.h"
 #include "tools/audio_writer.h"
+#include "tools/foley_writer.h"
 
 namespace {
 
@@ -49,6 +52,7 @@ vector3 place_of(int i, int b) {
 struct scene {
   int sound_bank = -1;
   foley_id foleys[2] = {};
+  static_mempool pool{4u << 20, "audiolib bench"};
   bool ok = false;
 
   scene() {
@@ -75,14 +79,24 @@ struct scene {
     sound_bank = audio_sound_bank_create("bench_sounds", sound_bytes.data(), sound_bytes.size());
     if (sound_bank < 0) return;
     const int bank = audiolib_bank_add(sound_bank, BANK_READY);
+    audiolib_settings settings;
+    settings.memory_pool = &pool;
+    audiolib_settings_apply(settings);
+    foley_desc desc;
     for (int i = 0; i < 2; ++i) {
-      audiolib_foley_record r;
-      r.name_crc = crc_string(i ? "bench_high" : "bench_low", 0);
-      r.cue_index = static_cast<uint16_t>(i);
-      r.sound_bank = static_cast<int16_t>(bank);
-      r.volume_percent = 30;
-      r.variation_lengths[0] = 1000;
-      foleys[i] = audiolib_foley_add(r);
+      foley_desc_foley f;
+      f.name = i ? "bench_high" : "bench_low";
+      f.cue = static_cast<uint16_t>(i);
+      f.volume = 0.3f;
+      f.variation_lengths = {1000};
+      desc.foleys.push_back(f);
+    }
+    const std::vector<uint8_t> image = foley_image_build(desc);
+    if (audiolib_foley_load_image(image.data(), image.size(), 0, "bench") != 0) return;
+    // The bank registry does not name the bench's bank: the foleys take it here.
+    for (int i = 0; i < 2; ++i) {
+      foleys[i] = audiolib_foley_lookup(desc.foleys[i].name.c_str());
+      if (audiolib_foley_record* r = audiolib_foley_get(foleys[i])) r->sound_bank = bank;
     }
     audiolib_thread_step(10);
     ok = true;

@@ -1,20 +1,27 @@
 #pragma once
 // The audio library's tests: the library started on a stereo loopback with the mix kept, its
-// thread stepped by the test, banks of synthesised waves loaded, and a small fixture foley table
-// ("Music", "SFX", "SYSTEM" categories; foleys added by each test).
+// thread stepped by the test, banks of synthesised waves loaded, and a small fixture foley data
+// image made by the writer ("Music", "SFX", "SYSTEM" categories; foleys added by each test, the
+// image built and loaded again for each).
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "audio/audiolib/audio_thread.h"
 #include "audio/audiolib/audiolib_foley_table.h"
 #include "audio/audiolib/audiolib_interface.h"
+#include "audio/audiolib/audiolib_startup.h"
 #include "audio/audiolib/voice_layer.h"
 #include "base/clock.h"
 #include "base/hash.h"
+#include "base/mempool.h"
+#include "base/message.h"
 #include "base/random.h"
 #include "tests/platform/audio/audio_fixture.h"
+#include "tools/foley_writer.h"
 
 // The waves of the fixture's banks: cue i plays wave i, the first three loop.
 enum audiolib_test_cue { CUE_TONE, CUE_LOW_TONE, CUE_HIGH_TONE, CUE_SHORT };
@@ -51,35 +58,64 @@ class audiolib_test : public testing::Test {
     ASSERT_GE(sounds, 0) << audio_last_error();
     sound_bank_ = audiolib_bank_add(sounds, BANK_READY);
     wave_bank_ = audiolib_bank_add(waves, BANK_READY);
-    audiolib_category music, sfx, system;
-    music.user_category = 1;
-    sfx.user_category = 0;
-    system.user_category = 5;
-    music_ = audiolib_category_add("Music", music);
-    sfx_ = audiolib_category_add("SFX", sfx);
-    system_ = audiolib_category_add("SYSTEM", system);
+    if (!audiolib_foley_loaded()) pool_.reset();
+    audiolib_settings settings;
+    settings.memory_pool = &pool_;
+    audiolib_settings_apply(settings);
+    desc_ = foley_desc();
+    desc_.categories = {category("Music", 1), category("SFX", 0), category("SYSTEM", 5)};
+    banks_ = {{"test_sounds", sound_bank_}, {"test_waves", wave_bank_}};
+    reload();
+    music_ = audiolib_category_find("Music");
+    sfx_ = audiolib_category_find("SFX");
+    system_ = audiolib_category_find("SYSTEM");
     run_ms(10);  // the mix's first frame is the library's time now
   }
 
-  // A foley of the fixture's banks; `edit` changes the record before it is added.
+  static foley_desc_category category(const char* name, uint8_t user_category) {
+    foley_desc_category c;
+    c.name = name;
+    c.user_category = user_category;
+    return c;
+  }
+
+  // The fixture's image built and loaded again; each foley then takes the fixture's banks of its
+  // bank names (the bank registry does not name the fixture's banks).
+  void reload() {
+    audiolib_foley_unload();
+    const std::vector<uint8_t> image = foley_image_build(desc_);
+    ASSERT_EQ(audiolib_foley_load_image(image.data(), image.size(), 0, "fixture"), 0) << thread_scratch_text();
+    for (const foley_desc_foley& f : desc_.foleys) {
+      audiolib_foley_record* r = audiolib_foley_get(audiolib_foley_lookup(f.name.c_str()));
+      ASSERT_NE(r, nullptr) << f.name;
+      const auto sound = banks_.find(f.sound_bank);
+      const auto wave = banks_.find(f.wave_bank);
+      r->sound_bank = sound == banks_.end() ? -1 : sound->second;
+      r->wave_bank = wave == banks_.end() ? -1 : wave->second;
+    }
+  }
+
+  // A foley of the fixture's banks; `edit` changes its description before the image is made.
   template <typename edit_fn>
   foley_id add_foley(const char* name, int cue, edit_fn edit) {
-    audiolib_foley_record r;
-    r.name_crc = crc_string(name, 0);
-    r.cue_index = static_cast<uint16_t>(cue);
-    r.sound_bank = static_cast<int16_t>(sound_bank_);
-    r.wave_bank = static_cast<int16_t>(wave_bank_);
-    r.category = static_cast<int16_t>(sfx_);
-    r.volume_percent = 100;
-    r.group = 1;
-    r.variation_lengths[0] = cue == CUE_SHORT ? 200 : 1000;
-    edit(r);
-    const foley_id id = audiolib_foley_add(r);
+    foley_desc_foley f;
+    f.name = name;
+    f.category = "SFX";
+    f.sound_bank = "test_sounds";
+    f.wave_bank = "test_waves";
+    f.cue = static_cast<uint16_t>(cue);
+    f.volume = 1.0f;
+    f.group = 1;
+    f.variation_lengths = {cue == CUE_SHORT ? 200u : 1000u};
+    edit(f);
+    desc_.foleys.push_back(f);
+    reload();
+    const foley_id id = audiolib_foley_lookup(name);
     EXPECT_NE(id, -1);
     return id;
   }
   foley_id add_foley(const char* name, int cue = CUE_TONE) {
-    return add_foley(name, cue, [](audiolib_foley_record&) {});
+    return add_foley(name, cue, [](foley_desc_foley&) {});
   }
 
   // The library's passes for `ms` of its time.
@@ -100,6 +136,9 @@ class audiolib_test : public testing::Test {
     return -1;
   }
 
+  static_mempool pool_{32u << 20, "audiolib test"};
+  foley_desc desc_;
+  std::map<std::string, int> banks_;  // the fixture's banks by the names the foleys give
   audio_test_mix mix_;
   int sound_bank_ = -1;
   int wave_bank_ = -1;

@@ -222,7 +222,7 @@ TEST_F(audiolib_test, mix_values_reach_the_instances_cues) {
 
 TEST_F(audiolib_test, instance_values_and_their_refusals) {
   const foley_id fixed = add_foley("fixed");
-  const foley_id bent = add_foley("bent", CUE_TONE, [](audiolib_foley_record& r) { r.flags |= FOLEY_PITCH_CONTROL; });
+  const foley_id bent = add_foley("bent", CUE_TONE, [](foley_desc_foley& r) { r.flags |= FOLEY_FILE_PITCH_CONTROL; });
   const foley_instance_handle flat = audiolib_foley_play(fixed);
   const foley_instance_handle h = audiolib_foley_play(bent);
   EXPECT_EQ(audiolib_foley_set_pitch(flat, 0.5f), AUDIOLIB_BAD_ARGUMENT) << "no pitch control";
@@ -259,8 +259,8 @@ TEST_F(audiolib_test, instance_values_and_their_refusals) {
 
 TEST_F(audiolib_test, instances_wait_for_their_bank_and_go_with_it) {
   const int loading = audiolib_bank_add(audiolib_bank_get(sound_bank_)->engine_bank, BANK_LOADING);
-  const foley_id waiting =
-      add_foley("waiting", CUE_TONE, [&](audiolib_foley_record& r) { r.sound_bank = static_cast<int16_t>(loading); });
+  banks_["loading"] = loading;
+  const foley_id waiting = add_foley("waiting", CUE_TONE, [&](foley_desc_foley& r) { r.sound_bank = "loading"; });
   const foley_instance_handle h = audiolib_foley_play(waiting);
   ASSERT_NE(h, -1);
   run_ms(50);

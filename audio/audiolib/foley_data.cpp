@@ -110,15 +110,15 @@ int check_header(const foley_header& h, size_t size, int flag, const char* label
     return damaged(label, what);
   }
   if (flag == 1 && h.word48 != 0) return damaged(label, "word 48: not 0");
+  if (h.file_size > size) {
+    snprintf(what, sizeof what, "file size %u: only %zu bytes are there (a truncated file)", h.file_size, size);
+    return damaged(label, what);
+  }
   const uint32_t offsets[3] = {h.category_offset, h.foley_offset, h.further_offset};
   const char* names[3] = {"category table offset", "foley table offset", "further section offset"};
   for (int i = 0; i < 3; ++i) {
     if (offsets[i] <= h.file_size && offsets[i] <= size) continue;
     snprintf(what, sizeof what, "%s %u: past the file's %u bytes (%zu read)", names[i], offsets[i], h.file_size, size);
-    return damaged(label, what);
-  }
-  if (h.file_size > size) {
-    snprintf(what, sizeof what, "file size %u: only %zu bytes are there (a truncated file)", h.file_size, size);
     return damaged(label, what);
   }
   if (static_cast<uint64_t>(h.category_count) * FOLEY_CATEGORY_RECORD_SIZE != h.category_size) {

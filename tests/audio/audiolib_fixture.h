@@ -26,6 +26,14 @@
 // The waves of the fixture's banks: cue i plays wave i, the first three loop.
 enum audiolib_test_cue { CUE_TONE, CUE_LOW_TONE, CUE_HIGH_TONE, CUE_SHORT };
 
+// A category of the fixture's descriptions.
+inline foley_desc_category audiolib_test_category(const char* name, uint8_t user_category) {
+  foley_desc_category c;
+  c.name = name;
+  c.user_category = user_category;
+  return c;
+}
+
 class audiolib_test : public testing::Test {
  protected:
   void SetUp() override {
@@ -63,20 +71,14 @@ class audiolib_test : public testing::Test {
     settings.memory_pool = &pool_;
     audiolib_settings_apply(settings);
     desc_ = foley_desc();
-    desc_.categories = {category("Music", 1), category("SFX", 0), category("SYSTEM", 5)};
+    desc_.categories = {audiolib_test_category("Music", 1), audiolib_test_category("SFX", 0),
+                        audiolib_test_category("SYSTEM", 5)};
     banks_ = {{"test_sounds", sound_bank_}, {"test_waves", wave_bank_}};
     reload();
     music_ = audiolib_category_find("Music");
     sfx_ = audiolib_category_find("SFX");
     system_ = audiolib_category_find("SYSTEM");
     run_ms(10);  // the mix's first frame is the library's time now
-  }
-
-  static foley_desc_category category(const char* name, uint8_t user_category) {
-    foley_desc_category c;
-    c.name = name;
-    c.user_category = user_category;
-    return c;
   }
 
   // The fixture's image built and loaded again; each foley then takes the fixture's banks of its

@@ -6,6 +6,7 @@
 
 #include "audio/audiolib/foley_data.h"
 #include "base/hash.h"
+#include "base/message.h"
 #include "base/whole_file.h"
 #include "platform/os_file.h"
 #include "tests/tools/tool_run.h"

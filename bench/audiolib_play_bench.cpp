@@ -36,6 +36,7 @@
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/audio_errors.h"
 #include "tools/audio_writer.h"
+#include "tools/foley_writer.h"
 
 namespace {
 
@@ -58,18 +59,12 @@ struct scene {
   foley_id foleys[2] = {};
   bool ok = false;
   std::string folder;
-  std::vector<uint8_t> pool_bytes = std::vector<uint8_t>(4u << 20);
-  static_mempool_base pool{pool_bytes.data(), pool_bytes.size(), "audiolib bench"};
+  static_mempool pool{8u << 20, "audiolib bench"};
 
   scene() {
     char pattern[] = "/tmp/zvk_bench_XXXXXX";
     if (!mkdtemp(pattern)) return;
     folder = pattern;
-    audiolib_tables_reset();
-    audiolib_start_params params;
-    params.engine.output.mode = AUDIO_OUTPUT_LOOPBACK;
-    params.thread = false;
-    if (audiolib_start(params) != 0) return;
     audio_wave_bank_input waves;
     waves.name = "bench_waves";
     audio_wave_input low, high;
@@ -87,29 +82,43 @@ struct scene {
     // The banks' files in a scratch folder, registered as the game's bank tables do.
     if (!put_audio_file("bench_waves.xwb_pc", wave_bytes) || !put_audio_file("bench_sounds.xsb_pc", sound_bytes))
       return;
+    foley_desc desc;
+    for (int i = 0; i < 2; ++i) {
+      foley_desc_foley f;
+      f.name = i ? "bench_high" : "bench_low";
+      f.sound_bank = "bench_sounds";
+      f.wave_bank = "bench_waves";
+      f.cue = static_cast<uint16_t>(i);
+      f.volume = 0.3f;
+      f.variation_lengths = {1000};
+      desc.foleys.push_back(f);
+    }
+    // The library started as the game starts it, its passes run on this thread.
+    if (!put_audio_file("foley.aud_pc", foley_image_build(desc))) return;
     cf_init(folder.c_str());
+    audio_output_config output;
+    output.mode = AUDIO_OUTPUT_LOOPBACK;
     audiolib_settings settings;
     settings.memory_pool = &pool;
-    audiolib_settings_apply(settings);
+    settings.output = &output;
+    settings.run_thread = false;
+    audiolib_thread_set_stepped(true);
+    if (audiolib_init(&settings) != 0) return;
     int bank = -1;
     if (audiolib_bank_register("bench_waves", "", nullptr, BANK_TYPE_WAVE_MEMORY, -1, true, nullptr) != 0 ||
         audiolib_bank_register("bench_sounds", "", &bank, BANK_TYPE_SOUND, -1, true, nullptr) != 0)
       return;
     sound_bank = audiolib_bank_get(bank)->engine_bank;
-    for (int i = 0; i < 2; ++i) {
-      audiolib_foley_record r;
-      r.name_crc = crc_string(i ? "bench_high" : "bench_low", 0);
-      r.cue_index = static_cast<uint16_t>(i);
-      r.sound_bank = static_cast<int16_t>(bank);
-      r.volume_percent = 30;
-      r.variation_lengths[0] = 1000;
-      foleys[i] = audiolib_foley_add(r);
-    }
+    // Loaded again now that the banks are known, so that the foleys name them.
+    const std::vector<uint8_t> image = foley_image_build(desc);
+    audiolib_foley_unload();
+    if (audiolib_foley_load_image(image.data(), image.size(), 0, "bench") != 0) return;
+    for (int i = 0; i < 2; ++i) foleys[i] = audiolib_foley_lookup(desc.foleys[i].name.c_str());
     audiolib_thread_step(10);
     ok = true;
   }
   ~scene() {
-    audiolib_stop();
+    audiolib_shutdown();
     audiolib_tables_reset();
     cf_shutdown();
     std::error_code ignored;

@@ -3,7 +3,6 @@
 #include "app/startup.h"
 #include "audio/audiolib.h"
 #include "audio/audiolib/audiolib_banks.h"
-#include "audio/audiolib/audiolib_pending.h"
 #include "audio/audiolib/audiolib_startup.h"
 #include "audio/foley_loops.h"
 #include "audio/pa_draw.h"

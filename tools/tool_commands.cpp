@@ -24,6 +24,8 @@ const tool_command TOOL_COMMANDS[] = {
      TOOL_DEMO_HELP, nullptr},
     {"effect", tool_effect_main, "effect templates (.cefct_pc + .gefct_pc) from XML descriptions; list them",
      TOOL_EFFECT_HELP, nullptr},
+    {"foley", tool_foley_main, "foley data (.aud_pc) and persona voice data (.qfdvp_pc) from descriptions; list them",
+     TOOL_FOLEY_HELP, nullptr},
     {"font", tool_font_main, "bitmap fonts from TrueType fonts; print them", TOOL_FONT_HELP, nullptr},
     {"hash", tool_hash_main, "the keys that data files store (name_crc, stri_hash, ...)", TOOL_HASH_HELP, nullptr},
     {"material", tool_material_main, "material files (.mat_pc) from descriptions; list them", TOOL_MATERIAL_HELP,

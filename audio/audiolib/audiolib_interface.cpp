@@ -113,14 +113,15 @@ int plan_play(play_plan* plan, bool has_params) {
   const float distance = nearest_distance(p, g_lib.listener_position);
   const float speed = audiolib_foley_settings_get().speed_of_sound;
   plan->distance_delay_ms = speed > 0.0f ? static_cast<int64_t>(distance * 1000.0f / speed) : 0;
-  audiolib_foley_record* far = (r->flags2 & FOLEY_HAS_FAR_VARIANT) ? audiolib_foley_get(r->far_variant) : nullptr;
+  const foley_id far_id = (r->flags2 & FOLEY_HAS_FAR_VARIANT) ? audiolib_far_variant_of(plan->id) : -1;
+  audiolib_foley_record* far = audiolib_foley_get(far_id);
   if (far) {
     float far_min = 0.0f, far_max = 0.0f;
     class_distances(*far, &far_min, &far_max);
     if (far_min > 0.0f && far_min < distance) {
       if (far_max > 0.0f && far_max < distance) return AUDIOLIB_TOO_FAR;
       plan->record = far;
-      plan->id = r->far_variant;
+      plan->id = far_id;
       plan->min_distance = far_min;
       plan->max_distance = far_max;
       plan->skip_chance = far->skip_chance;
@@ -153,16 +154,14 @@ void fill_instance(voice_instance* v, const play_plan& plan) {
   const audiolib_foley_record& r = *plan.record;
   const audiolib_foley_settings& s = audiolib_foley_settings_get();
   const int variation = voice_choose_variation(v);
-  const uint32_t length =
-      variation >= 0 && variation < AUDIOLIB_FOLEY_RECORD_VARIATIONS ? r.variation_lengths[variation] : 0;
+  const uint32_t length = audiolib_foley_variation_length(r, variation);
   v->start_offset_ms = length > 0 ? plan.params.start_offset_ms % length : plan.params.start_offset_ms;
   float volume = plan.params.volume;
   if (volume == 0.0f) volume = r.volume_percent / 100.0f;
   if (volume <= 0.0f) volume = s.default_volume;
   v->pitch = (r.flags & FOLEY_PITCH_CONTROL) ? plan.params.pitch : 0.0f;
   v->params.pitch = v->pitch;
-  const audiolib_category* c = audiolib_category_at(r.category);
-  v->category_flag10 = c && (c->flags & CATEGORY_FLAG_10);
+  v->category_flag10 = audiolib_category_flag10(r.category);
   v->no_duck = (plan.params.flags & SOUND_PLAY_NO_DUCK) || (r.flags2 & FOLEY_NO_DUCK);
   float min_distance = plan.params.min_distance > 0.0f ? plan.params.min_distance : plan.min_distance;
   float max_distance = plan.params.max_distance > 0.0f ? plan.params.max_distance : plan.max_distance;
@@ -185,45 +184,6 @@ void fill_instance(voice_instance* v, const play_plan& plan) {
 }
 
 }  // namespace
-
-int audiolib_start(const audiolib_start_params& params) {
-  if (g_lib.initialised) return 0;
-  audiolib_thread_set_stepped(params.stepped);
-  const int started = params.thread ? audiolib_start_main_thread() : 0;
-  if (started != 0) return started;
-  if (!params.thread) audiolib_jobs_clear();
-  voice_lock();
-  const bool engine = audio_engine_create(params.engine);
-  voice_unlock();
-  if (!engine) {
-    msg_set("audiolib: the engine did not start: %s", audio_last_error());
-    audiolib_stop_main_thread();
-    return AUDIOLIB_ENGINE_FAILED;
-  }
-  voice_setup();
-  audiolib_engine_sounds_reset();
-  audiolib_job_register(audiolib_soundbank_process, "audiolib_soundbank_process", nullptr);
-  audiolib_job_register(audiolib_veh_engine_process, "audiolib_veh_engine_process", nullptr);
-  g_lib = library_state();
-  g_lib.engine_running = true;
-  const int channels = audio_engine_channel_count();
-  g_lib.speaker_layout = channels >= 7 ? 2 : (channels >= 5 ? 1 : 0);
-  g_lib.initialised = true;
-  return 0;
-}
-
-void audiolib_stop() {
-  if (!g_lib.initialised) return;
-  engine_sound_shutdown();
-  g_lib.initialised = false;
-  audiolib_stop_main_thread();
-  audiolib_engine_sounds_reset();
-  audiolib_banks_shutdown();
-  voice_shutdown();
-  voice_lock();
-  audio_engine_shutdown();
-  voice_unlock();
-}
 
 bool audiolib_is_started() { return g_lib.initialised; }
 
@@ -326,7 +286,7 @@ int audiolib_foley_get_info(foley_id id, foley_info* out) {
   snprintf(out->name, sizeof out->name, "crc:0x%x", r->name_crc);
   out->id = id;
   out->category = r->category;
-  out->far_variant = (r->flags2 & FOLEY_HAS_FAR_VARIANT) ? r->far_variant : -1;
+  out->far_variant = (r->flags2 & FOLEY_HAS_FAR_VARIANT) ? audiolib_far_variant_of(id) : -1;
   out->volume = r->volume_percent / 100.0f;
   class_distances(*r, &out->min_distance, &out->max_distance);
   out->always_audible = (r->flags & FOLEY_ALWAYS_AUDIBLE) ? 1 : 0;
@@ -338,7 +298,7 @@ int audiolib_foley_get_info(foley_id id, foley_info* out) {
   out->pitch_min = pitch ? -1.0f : 0.0f;
   out->pitch_max = pitch ? 1.0f : 0.0f;
   for (int i = 0; i < r->variation_count && i < AUDIOLIB_FOLEY_RECORD_VARIATIONS; ++i)
-    out->variation_lengths[i] = r->variation_lengths[i];
+    out->variation_lengths[i] = audiolib_foley_variation_length(*r, i);
   return 0;
 }
 
@@ -517,16 +477,11 @@ int audiolib_category_set_volume(int category, float volume) {
   if (!g_lib.initialised) return AUDIOLIB_NOT_STARTED;
   if (category < 0 || category >= AUDIOLIB_USER_CATEGORIES) return AUDIOLIB_BAD_ARGUMENT;
   voice_lock();
+  const float previous = voice_mix().user_volumes[category];
   voice_mix().user_volumes[category] = volume;
-  // MINIMAL: the audio subsystem: the category fades: the foley categories of the user category get the target that
-  // their fade will run to; the gain takes the user volume itself meanwhile.
-  if (category < 6) {
-    for (int i = 0; i < audiolib_category_count(); ++i) {
-      audiolib_category* c = audiolib_category_at(i);
-      if (c->user_category == category) c->target_volume = volume;
-    }
-  }
   voice_unlock();
+  // The foley categories of the user category fade to it (category 6 is only kept).
+  if (category < 6) audiolib_categories_user_volume(category, volume, previous);
   voice_mix_changed();
   return 0;
 }
@@ -684,33 +639,8 @@ int audiolib_set_alternate_distances(bool alternate) {
 int audiolib_category_get_index(const char* name, int* index) {
   if (!g_lib.initialised) return AUDIOLIB_NOT_STARTED;
   if (!name || !index) return AUDIOLIB_BAD_ARGUMENT;
-  *index = audiolib_category_find_crc(crc_string(name, 0));
+  *index = audiolib_category_find(name);
   return 0;
-}
-
-// MINIMAL: the audio subsystem: the category fades and ducking: the focused category is kept, no category is lowered.
-int audiolib_duck_start(int category, float level) {
-  (void)level;
-  if (!g_lib.initialised) return AUDIOLIB_NOT_STARTED;
-  if (audiolib_category_count() == 0) return -1;
-  if (category < 0 || category >= audiolib_category_count()) return AUDIOLIB_BAD_CATEGORY;
-  if (g_lib.ducking && g_lib.focused_category == category) return 0;
-  g_lib.focused_category = category;
-  g_lib.ducking = true;
-  return 0;
-}
-
-int audiolib_duck_end() {
-  if (!g_lib.initialised) return AUDIOLIB_NOT_STARTED;
-  if (audiolib_category_count() == 0) return -1;
-  g_lib.ducking = false;
-  g_lib.focused_category = -1;
-  return 0;
-}
-
-int audiolib_is_ducking() {
-  if (!g_lib.initialised) return AUDIOLIB_NOT_STARTED;
-  return g_lib.ducking ? 1 : 0;
 }
 
 int audiolib_get_status(audiolib_status* out) {

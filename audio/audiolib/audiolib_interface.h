@@ -12,20 +12,7 @@
 #include "camera/sound_play_params.h"
 #include "platform/audio/audio_engine.h"
 
-// Start-up for the library's tests: the audio thread (stepped or free), the engine and the voice
-// layer; 0, -7 when the thread does not start, -300 when the engine does not. The stop unloads every
-// bank.
-// MINIMAL: the audio subsystem: the library's start-up: no tables, banks or foley data are read;
-// the bank job and the engine sounds' job are the only ones registered.
-struct audiolib_start_params {
-  audio_engine_params engine;
-  bool stepped = true;
-  // False: no thread; the stepped passes run on the caller's thread (audiolib_thread_step).
-  bool thread = true;
-};
-int audiolib_start(const audiolib_start_params& params);
-// Stops the thread, the voice layer and the engine; nothing when not started.
-void audiolib_stop();
+// True between audiolib_init and audiolib_shutdown (audiolib_startup.h).
 bool audiolib_is_started();
 
 // Foleys and instances.

@@ -8,7 +8,6 @@
 #include "audio/audiolib/audio_thread.h"
 #include "audio/audiolib/audiolib_foley_table.h"
 #include "audio/audiolib/audiolib_interface.h"
-#include "audio/audiolib/audiolib_pending.h"
 #include "audio/audiolib/bank_tables.h"
 #include "audio/audiolib/audiolib_state.h"
 #include "audio/audiolib/engine_sounds.h"
@@ -217,7 +216,7 @@ int audiolib_init(const audiolib_settings* settings) {
   s.speaker_layout = layout_of(g_startup.output.mode == AUDIO_OUTPUT_LOOPBACK ? g_startup.output.channels : 2);
   listener_defaults(s);
   if (foley_settings_read("foley_settings.xtbl", 1) != 0) return init_fail(AUDIOLIB_NOT_STARTED);
-  audiolib_duck_configure(audiolib_foley_settings_get().duck_volume, audiolib_foley_settings_get().duck_fade_ms);
+  audiolib_ducking_reset();
   if (g_startup.run_thread && audiolib_start_main_thread() != 0) return init_fail(AUDIOLIB_THREAD_FAILED);
   if (!g_startup.run_thread) audiolib_jobs_clear();
   if (engine_start() != 0) return init_fail(AUDIOLIB_ENGINE_FAILED);

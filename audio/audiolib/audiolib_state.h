@@ -23,8 +23,6 @@ struct library_state {
   vector3 listener_up, listener_right;
   int speaker_layout = 0;
   bool alternate_distances = false;
-  int focused_category = -1;
-  bool ducking = false;
   int content = -1;
   uint32_t last_requested = 0;
   uint32_t last_played = 0;

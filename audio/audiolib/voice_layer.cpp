@@ -459,12 +459,10 @@ int voice_choose_variation(voice_instance* instance) {
   return instance->variation;
 }
 
-float voice_instance_gain(const voice_instance* instance) {
+float voice_instance_gain(voice_instance* instance) {
   float gain = instance->volume;
-  if (const audiolib_category* c = audiolib_category_at(instance->foley.category)) {
-    gain *= c->volume;
-    if (c->user_category < AUDIOLIB_USER_CATEGORIES) gain *= g_voice.mix.user_volumes[c->user_category];
-  }
+  float category = 1.0f;
+  if (audiolib_category_get_volume_scaled(instance->foley.category, &category, true, instance) == 0) gain *= category;
   return gain > 0.0f ? gain : 0.0f;
 }
 

@@ -74,6 +74,7 @@ struct voice_instance {
   uint8_t priority = 4;
   bool filtered = false;  // its category is one of the low-health filter's
   bool no_duck = false;
+  bool ducked = false;  // the duck was applied to its gain
   bool category_flag10 = false;
   int64_t start_ms = 0;
   float min_distance = 5.0f, max_distance = 100.0f;
@@ -123,8 +124,9 @@ voice_instance* voice_instance_alloc(const audiolib_foley_record* record, foley_
 void voice_instance_queue(uint32_t flags, voice_instance* instance, int64_t now_ms);
 // The variation of a new instance.
 int voice_choose_variation(voice_instance* instance);
-// The instance's gain now: its volume by its category's, its user category's and the duck.
-float voice_instance_gain(const voice_instance* instance);
+// The instance's gain now: its volume by its category's scaled volume (the user category's volume
+// reaches the category as its target; the duck applied, which the instance's ducked mark records).
+float voice_instance_gain(voice_instance* instance);
 
 // The public state of an internal one (0 for a value out of range).
 int voice_public_state(int internal_state);

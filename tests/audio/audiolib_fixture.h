@@ -1,11 +1,13 @@
 #pragma once
 // The audio library's tests: the library started on a stereo loopback with the mix kept, its
 // thread stepped by the test, banks of synthesised waves written into a scratch folder and
-// registered through the bank registry, and a small fixture foley table
-// ("Music", "SFX", "SYSTEM" categories; foleys added by each test).
+// registered through the bank registry, and a small fixture foley data image made by the writer
+// ("Music", "SFX", "SYSTEM" categories; foleys added by each test, the image built and loaded again
+// for each).
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "audio/audiolib/audio_thread.h"
@@ -21,9 +23,18 @@
 #include "base/random.h"
 #include "tests/base/scratch_dir.h"
 #include "tests/platform/audio/audio_fixture.h"
+#include "tools/foley_writer.h"
 
 // The waves of the fixture's banks: cue i plays wave i, the first three loop.
 enum audiolib_test_cue { CUE_TONE, CUE_LOW_TONE, CUE_HIGH_TONE, CUE_SHORT };
+
+// A category of the fixture's descriptions.
+inline foley_desc_category audiolib_test_category(const char* name, uint8_t user_category) {
+  foley_desc_category c;
+  c.name = name;
+  c.user_category = user_category;
+  return c;
+}
 
 class audiolib_test : public testing::Test {
  protected:
@@ -34,49 +45,46 @@ class audiolib_test : public testing::Test {
   }
   void TearDown() override {
     voice_set_state_observer(nullptr, nullptr);
-    audiolib_stop();
+    audiolib_shutdown();
     audiolib_tables_reset();
     cf_shutdown();
   }
 
+  // The library started as the game starts it, over the fixture's folder: the foley data holds the
+  // fixture's categories until the tests add foleys; the bank files are registered by name.
   void start() {
-    audiolib_start_params params;
-    params.engine.output.mode = AUDIO_OUTPUT_LOOPBACK;
-    params.engine.output.channels = 2;
-    ASSERT_EQ(audiolib_start(params), 0);
-    voice_lock();
-    mix_ = audio_test_mix();
-    audio_engine_set_mix_tap(audio_test_tap, &mix_);
-    voice_unlock();
-    start_banks();
-    audiolib_category music, sfx, system;
-    music.user_category = 1;
-    sfx.user_category = 0;
-    system.user_category = 5;
-    music_ = audiolib_category_add("Music", music);
-    sfx_ = audiolib_category_add("SFX", sfx);
-    system_ = audiolib_category_add("SYSTEM", system);
-    run_ms(10);  // the mix's first frame is the library's time now
-  }
-
-  // The fixture's bank files, written into the scratch folder's audio folder, registered and loaded
-  // into the fixture's pool.
-  void start_banks() {
+    audiolib_thread_set_stepped(true);
     pool_.reset();
     cf_init(files_.path.c_str());
-    audiolib_settings settings;
-    settings.memory_pool = &pool_;
-    audiolib_settings_apply(settings);
     banks_ = audio_test_make_banks(
         {audio_test_wave("tone", audio_test_sine(440.0, 1.0)), audio_test_wave("low", audio_test_sine(220.0, 1.0)),
          audio_test_wave("high", audio_test_sine(880.0, 1.0)), audio_test_wave("short", audio_test_sine(440.0, 0.2))},
         false, {true, true, true, false});
     put_audio_file("test_waves.xwb_pc", banks_.waves);
     put_audio_file("test_sounds.xsb_pc", banks_.sounds);
+    desc_ = foley_desc();
+    desc_.categories = {audiolib_test_category("Music", 1), audiolib_test_category("SFX", 0),
+                        audiolib_test_category("SYSTEM", 5)};
+    put_audio_file("foley.aud_pc", foley_image_build(desc_));
+    output_.mode = AUDIO_OUTPUT_LOOPBACK;
+    output_.channels = 2;
+    audiolib_settings settings;
+    settings.memory_pool = &pool_;
+    settings.output = &output_;
+    ASSERT_EQ(audiolib_init(&settings), 0) << thread_scratch_text();
+    voice_lock();
+    mix_ = audio_test_mix();
+    audio_engine_set_mix_tap(audio_test_tap, &mix_);
+    voice_unlock();
     ASSERT_EQ(audiolib_bank_register("test_waves", "", &wave_bank_, BANK_TYPE_WAVE_MEMORY, -1, true, nullptr), 0)
         << thread_scratch_text();
     ASSERT_EQ(audiolib_bank_register("test_sounds", "", &sound_bank_, BANK_TYPE_SOUND, -1, true, nullptr), 0)
         << thread_scratch_text();
+    reload();
+    music_ = audiolib_category_find("Music");
+    sfx_ = audiolib_category_find("SFX");
+    system_ = audiolib_category_find("SYSTEM");
+    run_ms(10);  // the mix's first frame is the library's time now
   }
 
   // A file of the audio folder ("audio/pc/" of the scratch folder).
@@ -84,25 +92,34 @@ class audiolib_test : public testing::Test {
     files_.folder.put("audio/pc/" + relative, std::string(bytes.begin(), bytes.end()));
   }
 
-  // A foley of the fixture's banks; `edit` changes the record before it is added.
+  // The fixture's image built and loaded again; each foley finds its banks in the registry by name.
+  void reload() {
+    audiolib_foley_unload();
+    const std::vector<uint8_t> image = foley_image_build(desc_);
+    ASSERT_EQ(audiolib_foley_load_image(image.data(), image.size(), 0, "fixture"), 0) << thread_scratch_text();
+  }
+
+  // A foley of the fixture's banks; `edit` changes its description before the image is made.
   template <typename edit_fn>
   foley_id add_foley(const char* name, int cue, edit_fn edit) {
-    audiolib_foley_record r;
-    r.name_crc = crc_string(name, 0);
-    r.cue_index = static_cast<uint16_t>(cue);
-    r.sound_bank = static_cast<int16_t>(sound_bank_);
-    r.wave_bank = static_cast<int16_t>(wave_bank_);
-    r.category = static_cast<int16_t>(sfx_);
-    r.volume_percent = 100;
-    r.group = 1;
-    r.variation_lengths[0] = cue == CUE_SHORT ? 200 : 1000;
-    edit(r);
-    const foley_id id = audiolib_foley_add(r);
+    foley_desc_foley f;
+    f.name = name;
+    f.category = "SFX";
+    f.sound_bank = "test_sounds";
+    f.wave_bank = "test_waves";
+    f.cue = static_cast<uint16_t>(cue);
+    f.volume = 1.0f;
+    f.group = 1;
+    f.variation_lengths = {cue == CUE_SHORT ? 200u : 1000u};
+    edit(f);
+    desc_.foleys.push_back(f);
+    reload();
+    const foley_id id = audiolib_foley_lookup(name);
     EXPECT_NE(id, -1);
     return id;
   }
   foley_id add_foley(const char* name, int cue = CUE_TONE) {
-    return add_foley(name, cue, [](audiolib_foley_record&) {});
+    return add_foley(name, cue, [](foley_desc_foley&) {});
   }
 
   // The library's passes for `ms` of its time.
@@ -123,11 +140,12 @@ class audiolib_test : public testing::Test {
     return -1;
   }
 
+  foley_desc desc_;
   audio_test_mix mix_;
   scratch_dir files_;
   audio_test_banks banks_;
-  std::vector<uint8_t> pool_bytes_ = std::vector<uint8_t>(8u << 20);
-  static_mempool_base pool_{pool_bytes_.data(), pool_bytes_.size(), "audiolib test"};
+  static_mempool pool_{32u << 20, "audiolib test"};
+  audio_output_config output_;
   int sound_bank_ = -1;
   int wave_bank_ = -1;
   int music_ = -1, sfx_ = -1, system_ = -1;

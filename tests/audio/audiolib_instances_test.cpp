@@ -222,7 +222,7 @@ TEST_F(audiolib_test, mix_values_reach_the_instances_cues) {
 
 TEST_F(audiolib_test, instance_values_and_their_refusals) {
   const foley_id fixed = add_foley("fixed");
-  const foley_id bent = add_foley("bent", CUE_TONE, [](audiolib_foley_record& r) { r.flags |= FOLEY_PITCH_CONTROL; });
+  const foley_id bent = add_foley("bent", CUE_TONE, [](foley_desc_foley& r) { r.flags |= FOLEY_FILE_PITCH_CONTROL; });
   const foley_instance_handle flat = audiolib_foley_play(fixed);
   const foley_instance_handle h = audiolib_foley_play(bent);
   EXPECT_EQ(audiolib_foley_set_pitch(flat, 0.5f), AUDIOLIB_BAD_ARGUMENT) << "no pitch control";
@@ -263,7 +263,7 @@ TEST_F(audiolib_test, instances_wait_for_their_bank_and_go_with_it) {
   int loading = -1;
   ASSERT_EQ(audiolib_bank_register("late_sounds", "", &loading, BANK_TYPE_SOUND, -1, false, nullptr), 0);
   const foley_id waiting =
-      add_foley("waiting", CUE_TONE, [&](audiolib_foley_record& r) { r.sound_bank = static_cast<int16_t>(loading); });
+      add_foley("waiting", CUE_TONE, [&](foley_desc_foley& r) { r.sound_bank = "late_sounds"; });
   const foley_instance_handle h = audiolib_foley_play(waiting);
   ASSERT_NE(h, -1);
   run_ms(50);

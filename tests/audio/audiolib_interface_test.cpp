@@ -81,7 +81,7 @@ TEST_F(audiolib_test, every_operation_answers_not_started_outside_a_run) {
   ASSERT_NE(h, -1);
   run_ms(30);
   const auto operations = every_operation(tone, h, sound_bank_);
-  audiolib_stop();
+  audiolib_shutdown();
   for (const auto& [name, call] : operations) EXPECT_EQ(call(), AUDIOLIB_NOT_STARTED) << name << " after the stop";
   EXPECT_EQ(audiolib_get_mode(), 0);
   audiolib_status status;
@@ -157,7 +157,7 @@ TEST_F(audiolib_test, global_values_and_their_checks) {
 
 TEST_F(audiolib_test, pausing_groups_holds_game_sounds_only) {
   const foley_id game = add_foley("game");
-  const foley_id menu = add_foley("menu", CUE_LOW_TONE, [](audiolib_foley_record& r) { r.group = 0; });
+  const foley_id menu = add_foley("menu", CUE_LOW_TONE, [](foley_desc_foley& r) { r.group = 0; });
   const foley_instance_handle g = audiolib_foley_play(game);
   const foley_instance_handle m = audiolib_foley_play(menu);
   run_ms(40);
@@ -184,7 +184,7 @@ TEST_F(audiolib_test, two_stepped_runs_mix_the_same_bytes) {
   const auto run = [this]() {
     random_seed(99);
     const foley_id tone = add_foley("tone");
-    const foley_id low = add_foley("low", CUE_LOW_TONE, [](audiolib_foley_record& r) { r.variation_count = 1; });
+    const foley_id low = add_foley("low", CUE_LOW_TONE, [](foley_desc_foley& r) { r.variation_lengths = {1000}; });
     const foley_id shot = add_foley("shot", CUE_SHORT);
     const vector3 right{10.0f, 0.0f, 0.0f};
     const foley_instance_handle a = audiolib_foley_play_3d(tone, &right);
@@ -206,7 +206,7 @@ TEST_F(audiolib_test, two_stepped_runs_mix_the_same_bytes) {
     return mix_.samples;
   };
   const std::vector<float> first = run();
-  audiolib_stop();
+  audiolib_shutdown();
   audiolib_tables_reset();
   start();
   const std::vector<float> second = run();

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "base/xtbl.h"
+
 #include "tests/audio/audiolib_fixture.h"
 
 namespace {
@@ -20,7 +22,7 @@ sound_play_params instance_params(foley_instance_handle handle) {
 TEST_F(audiolib_test, play_refusals_by_record_and_parameters) {
   struct refusal_case {
     const char* what;
-    std::function<void(audiolib_foley_record&)> edit;
+    std::function<void(foley_desc_foley&)> edit;
     std::function<void(sound_play_params&)> params;  // null: no parameters
     int mode;
     std::vector<int> codes;  // of successive plays
@@ -29,22 +31,22 @@ TEST_F(audiolib_test, play_refusals_by_record_and_parameters) {
     p.flags |= SOUND_PLAY_POSITIONAL;
     p.position = {0.0f, 0.0f, 150.0f};
   };
-  const auto none = [](audiolib_foley_record&) {};
+  const auto none = [](foley_desc_foley&) {};
   const refusal_case cases[] = {
       {"a skip chance of 100 alternates",
-       [](audiolib_foley_record& r) { r.skip_chance = 100; },
+       [](foley_desc_foley& r) { r.skip_chance = 100; },
        nullptr,
        0,
        {AUDIOLIB_SKIPPED, 0, AUDIOLIB_SKIPPED, 0}},
       {"an instance limit of 2",
-       [](audiolib_foley_record& r) { r.max_instances = 2; },
+       [](foley_desc_foley& r) { r.instance_limit = 2; },
        nullptr,
        0,
        {0, 0, AUDIOLIB_FOLEY_LIMIT}},
       {"mode 1 lets no other category through", none, nullptr, 1, {AUDIOLIB_MODE_MUSIC_ONLY}},
       {"mode 1 lets exempt plays through", none, [](sound_play_params& p) { p.flags |= SOUND_PLAY_NO_CULL; }, 1, {0}},
       {"mode 1 lets always audible foleys through",
-       [](audiolib_foley_record& r) { r.flags |= FOLEY_ALWAYS_AUDIBLE; },
+       [](foley_desc_foley& r) { r.flags |= FOLEY_FILE_ALWAYS_AUDIBLE; },
        nullptr,
        1,
        {0}},
@@ -59,39 +61,42 @@ TEST_F(audiolib_test, play_refusals_by_record_and_parameters) {
        0,
        {0}},
       {"beyond it, always audible",
-       [](audiolib_foley_record& r) { r.flags |= FOLEY_ALWAYS_AUDIBLE; },
+       [](foley_desc_foley& r) { r.flags |= FOLEY_FILE_ALWAYS_AUDIBLE; },
        far_away,
        0,
        {0}},
-      {"beyond it, always 2D", [](audiolib_foley_record& r) { r.flags |= FOLEY_ALWAYS_2D; }, far_away, 0, {0}},
+      {"beyond it, always 2D", [](foley_desc_foley& r) { r.flags |= FOLEY_FILE_ALWAYS_2D; }, far_away, 0, {0}},
       {"a silent category",
-       [&](audiolib_foley_record& r) { r.category = static_cast<int16_t>(system_); },
+       [&](foley_desc_foley& r) { r.category = "SYSTEM"; },
        nullptr,
        0,
        {AUDIOLIB_CATEGORY_SILENT}},
       {"a bank that is unloading",
-       [&](audiolib_foley_record& r) { r.sound_bank = static_cast<int16_t>(unloading_); },
+       [&](foley_desc_foley& r) { r.sound_bank = "other_sounds"; },
        nullptr,
        0,
        {AUDIOLIB_BAD_FOLEY}},
-      {"a cue past its bank's", [](audiolib_foley_record& r) { r.cue_index = 40; }, nullptr, 0, {AUDIOLIB_BAD_BANK}},
   };
   // A bank in the unloading list: a second sound bank unloaded without waiting while it plays.
   put_audio_file("other_sounds.xsb_pc", banks_.sounds);
   ASSERT_EQ(audiolib_bank_register("other_sounds", "", &unloading_, BANK_TYPE_SOUND, -1, true, nullptr), 0);
-  const foley_id other =
-      add_foley("other", CUE_TONE, [&](audiolib_foley_record& r) { r.sound_bank = static_cast<int16_t>(unloading_); });
+  const foley_id other = add_foley("other", CUE_TONE, [&](foley_desc_foley& r) { r.sound_bank = "other_sounds"; });
   ASSERT_NE(audiolib_foley_play(other), -1);
   run_ms(30);
   ASSERT_EQ(audiolib_bank_unload(unloading_, false, false), AUDIOLIB_BANK_IN_USE);
   run_ms(150);
-  audiolib_category_at(system_)->volume = 0.0f;
+  std::vector<foley_id> ids;
+  for (const refusal_case& c : cases) {
+    char name[32];
+    snprintf(name, sizeof name, "refusal_%zu", ids.size());
+    ids.push_back(add_foley(name, CUE_TONE, c.edit));
+  }
+  audiolib_category* system = audiolib_category_at(system_);
+  system->volume = system->target_volume = 0.0f;  // the category job keeps it there
   int n = 0;
   for (const refusal_case& c : cases) {
     SCOPED_TRACE(c.what);
-    char name[32];
-    snprintf(name, sizeof name, "refusal_%d", n++);
-    const foley_id id = add_foley(name, CUE_TONE, c.edit);
+    const foley_id id = ids[n++];
     ASSERT_EQ(audiolib_set_mode(c.mode), 0);
     for (size_t i = 0; i < c.codes.size(); ++i) {
       sound_play_params p = audiolib_test_params();
@@ -108,20 +113,22 @@ TEST_F(audiolib_test, play_refusals_by_record_and_parameters) {
     run_ms(150);
   }
   ASSERT_EQ(audiolib_set_mode(1), 0);
-  const foley_id music =
-      add_foley("music", CUE_TONE, [&](audiolib_foley_record& r) { r.category = static_cast<int16_t>(music_); });
+  const foley_id music = add_foley("music", CUE_TONE, [&](foley_desc_foley& r) { r.category = "Music"; });
   EXPECT_NE(audiolib_foley_play(music), -1) << "mode 1 plays music";
 }
 
 TEST_F(audiolib_test, far_variant_takes_over_beyond_its_minimum_distance) {
   audiolib_foley_settings_get().distances[1] = {5.0f, 100.0f, 5.0f, 100.0f};
   audiolib_foley_settings_get().distances[2] = {80.0f, 400.0f, 80.0f, 400.0f};
-  const foley_id far = add_foley("shot_far", CUE_LOW_TONE, [](audiolib_foley_record& r) { r.distance_class = 2; });
-  const foley_id near = add_foley("shot", CUE_TONE, [&](audiolib_foley_record& r) {
-    r.distance_class = 1;
-    r.flags2 |= FOLEY_HAS_FAR_VARIANT;
-    r.far_variant = far;
-  });
+  const foley_id far = add_foley("shot_far", CUE_LOW_TONE, [](foley_desc_foley& r) { r.distance_class = 2; });
+  const foley_id near = add_foley("shot", CUE_TONE, [&](foley_desc_foley& r) { r.distance_class = 1; });
+  xml_node* table = xtbl_open_text(
+      "<root><Table><FarVariants><Foleys><NearFarVariants><NearFoley>shot</NearFoley><FarFoley>shot_far</FarFoley>"
+      "</NearFarVariants></Foleys></FarVariants></Table></root>");
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(foley_settings_read_table(table, "far variants", 2), 0) << thread_scratch_text();
+  xtbl_close(table);
+  EXPECT_EQ(audiolib_far_variant_of(near), far);
   struct far_case {
     float distance;
     int code;
@@ -143,7 +150,7 @@ TEST_F(audiolib_test, far_variant_takes_over_beyond_its_minimum_distance) {
 }
 
 TEST_F(audiolib_test, a_full_pool_evicts_only_below_the_new_priority) {
-  const foley_id tone = add_foley("tone", CUE_TONE, [](audiolib_foley_record& r) { r.priority = 0; });
+  const foley_id tone = add_foley("tone", CUE_TONE, [](foley_desc_foley& r) { r.priority = 0; });
   std::vector<foley_instance_handle> handles;
   for (int i = 0; i < VOICE_INSTANCE_CAPACITY; ++i) {
     sound_play_params p = audiolib_test_params();

@@ -9,6 +9,7 @@
 #include "audio/audiolib/audiolib_startup.h"
 #include "audio/audiolib/voice_layer.h"
 #include "base/cfile.h"
+#include "base/message.h"
 #include "base/mempool.h"
 #include "platform/audio/audio_engine.h"
 #include "tests/build_paths.h"

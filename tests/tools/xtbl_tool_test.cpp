@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/base/run_program.h"
+#include "tests/build_paths.h"
 #include "tests/tools/tool_run.h"
 
 namespace {
@@ -46,29 +47,39 @@ TEST(zvktool_xtbl, the_demo_tables_pass) {
   EXPECT_NE(r.out.find("difficulty.xtbl: ok (27 records)"), std::string::npos) << r.out;
 }
 
-// A name a reader cannot find refuses the table: an item's collision sound must be a row of the
-// folder's foley list. The demo's items pass with the demo's list; a copy naming a foley the list
-// lacks is refused with the row and the name, as it is without any list.
+// A foley name a table gives must be a foley of the foley data beside it (or of the file
+// --foley-data names): a reader's name it lacks ("can't be found") and a foley field's name the
+// reference check does not find both refuse the table. Without foley data the names are not checked.
 TEST(zvktool_xtbl, a_dangling_foley_name_refuses_the_table) {
   scratch_dir dir;
-  const std::string items = content_table("items_3d.xtbl"), foleys = content_table("zvk_foleys.xtbl");
-  const std::string dangling = replace_nth(items, "<Collision_Sound>weapon_drop<", "<Collision_Sound>weapon_dorp<", 0);
+  const std::string items = content_table("items_3d.xtbl"), weapons = content_table("weapons.xtbl");
+  const std::string foley_data = build_paths::data_dir() + "/foley.aud_pc";
+  const std::string dangling_item =
+      replace_nth(items, "<Collision_Sound>weapon_drop<", "<Collision_Sound>weapon_dorp<", 0);
+  const std::string dangling_weapon = replace_nth(weapons, "<Fire_Sound>rifle_fire<", "<Fire_Sound>rifle_fier<", 0);
   struct {
-    std::string items;
-    bool with_list;
+    const char* file;
+    std::string text;
+    const char* data;  // "beside", "named" or none
     int code;
     std::string err;
   } cases[] = {
-      {items, true, 0, ""},
-      {dangling, true, 1, "foley that can't be found for collision: rifle - weapon_dorp"},
-      {items, false, 1, "foley that can't be found for collision: prop_lamp - metal_pole (and more"},
+      {"items_3d.xtbl", items, "beside", 0, ""},
+      {"items_3d.xtbl", dangling_item, "beside", 1, "foley that can't be found for collision: rifle - weapon_dorp"},
+      {"items_3d.xtbl", dangling_item, "named", 1, "foley that can't be found for collision: rifle - weapon_dorp"},
+      {"items_3d.xtbl", dangling_item, nullptr, 0, ""},
+      {"weapons.xtbl", weapons, "beside", 0, ""},
+      {"weapons.xtbl", dangling_weapon, "named", 1, "Fire_Sound \"rifle_fier\" names no row of foley.aud_pc"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.err);
-    std::filesystem::remove(dir.path + "zvk_foleys.xtbl");
-    if (c.with_list) std::ofstream(dir.path + "zvk_foleys.xtbl") << foleys;
-    std::ofstream(dir.path + "items_3d.xtbl", std::ios::trunc) << c.items;
-    const tool_result r = run_tool({"xtbl", "check", dir.path + "items_3d.xtbl"});
+    SCOPED_TRACE(std::string(c.file) + " " + (c.data ? c.data : "no foley data") + " " + c.err);
+    std::filesystem::remove(dir.path + "foley.aud_pc");
+    if (c.data && std::string(c.data) == "beside") std::filesystem::copy_file(foley_data, dir.path + "foley.aud_pc");
+    std::ofstream(dir.path + c.file, std::ios::trunc) << c.text;
+    std::vector<std::string> args = {"xtbl", "check"};
+    if (c.data && std::string(c.data) == "named") args.insert(args.end(), {"--foley-data", foley_data});
+    args.push_back(dir.path + c.file);
+    const tool_result r = run_tool(args);
     EXPECT_EQ(r.code, c.code) << r.err;
     if (c.err.empty())
       EXPECT_EQ(r.err, "");
@@ -305,3 +316,32 @@ TEST(zvktool_xtbl, the_check_knows_every_table_of_the_content) {
 }
 
 }  // namespace
+
+// The audio library's tables are read by its readers: a bank entry without a required field and a
+// setting that does not parse refuse the table, naming the field.
+TEST(zvktool_xtbl, the_audio_tables_are_checked_by_their_readers) {
+  scratch_dir dir;
+  const std::string waves = content_table("audio/wavebanks.xtbl"), settings = content_table("audio/foley_settings.xtbl");
+  struct {
+    const char* file;
+    std::string text;
+    int code;
+    std::string err;
+  } cases[] = {
+      {"soundbanks.xtbl", content_table("audio/soundbanks.xtbl"), 0, ""},
+      {"wavebanks.xtbl", waves, 0, ""},
+      {"foley_settings.xtbl", settings, 0, ""},
+      {"wavebanks.xtbl", replace_nth(waves, "<Directory>audio\\pc\\</Directory>", "", 1), 1, "Directory"},
+      {"foley_settings.xtbl", replace_nth(settings, "<Duck_volume>0.5<", "<Duck_volume>half<", 0), 1, "Duck_volume"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.err);
+    std::ofstream(dir.path + c.file, std::ios::trunc) << c.text;
+    const tool_result r = run_tool({"xtbl", "check", dir.path + c.file});
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.err.empty())
+      EXPECT_EQ(r.err, "") << r.err;
+    else
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+}

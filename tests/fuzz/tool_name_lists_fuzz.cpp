@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/fuzz/fuzz_target.h"
+#include "tools/foley_writer.h"
 #include "tools/tool_commands.h"
 
 namespace {
@@ -22,10 +23,23 @@ void run(const uint8_t* data, size_t size) {
   fuzz_run_tool(tool_xtbl_main, {"check", preload});
 }
 
+// A small foley data file as the writer makes it.
+fuzz_input foley_seed() {
+  foley_desc desc;
+  desc.categories.push_back({});
+  desc.categories.back().name = "SFX";
+  for (const char* name : {"weapon_drop", "metal_pole"}) {
+    desc.foleys.emplace_back();
+    desc.foleys.back().name = name;
+    desc.foleys.back().category = "SFX";
+    desc.foleys.back().variation_lengths = {200};
+  }
+  return foley_image_build(desc);
+}
+
 void seeds(fuzz_seed_list& out) {
-  out.push_back(
-      fuzz_join({fuzz_bytes("crate_wood mat_rigid\nscorch mat_decal\n"), fuzz_bytes("QFD PC  "),
-                 fuzz_source_file("content/preload_chunks.xtbl")}));
+  out.push_back(fuzz_join({fuzz_bytes("crate_wood mat_rigid\nscorch mat_decal\n"), foley_seed(),
+                           fuzz_source_file("content/preload_chunks.xtbl")}));
   out.push_back(fuzz_join({fuzz_bytes("\n\t  one\r\n"),
                            fuzz_bytes("<root><Table><Foley><Name></Name></Foley><Foley/></Table></root>"),
                            fuzz_bytes("<root><Table><preload_chunks><Chunk><Filename>../../x.cchk_pc</Filename>"

@@ -321,7 +321,8 @@ TEST(zvktool_xtbl, the_check_knows_every_table_of_the_content) {
 // setting that does not parse refuse the table, naming the field.
 TEST(zvktool_xtbl, the_audio_tables_are_checked_by_their_readers) {
   scratch_dir dir;
-  const std::string waves = content_table("audio/wavebanks.xtbl"), settings = content_table("audio/foley_settings.xtbl");
+  const std::string waves = content_table("audio/wavebanks.xtbl"),
+                    settings = content_table("audio/foley_settings.xtbl");
   struct {
     const char* file;
     std::string text;

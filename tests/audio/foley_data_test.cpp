@@ -242,7 +242,22 @@ TEST_F(audiolib_test, voice_data_is_checked_against_its_size_and_its_bank) {
   EXPECT_EQ(audiolib_voice_data_load("p", exact.get(), whole.size()), VOICE_DATA_SHORT);
   // The group's wave bank must be one the registry knows and does not load at boot.
   EXPECT_EQ(audiolib_voice_data_load("p", whole.data(), whole.size()), VOICE_DATA_NO_BANK);
-  EXPECT_NE(strstr(thread_scratch_text(), "wave bank"), nullptr) << thread_scratch_text();
+  EXPECT_NE(strstr(thread_scratch_text(), "unknown"), nullptr) << thread_scratch_text();
+  put_audio_file("boot_waves.xwb_pc", banks_.waves);
+  ASSERT_EQ(audiolib_bank_register_flagged("boot_waves", "", nullptr, BANK_TYPE_WAVE_MEMORY, -1, true, nullptr,
+                                           BANK_FLAG_BOOT),
+            0);
+  const std::vector<uint8_t> at_boot = voice_data(3, "vb_", "boot_waves");
+  EXPECT_EQ(audiolib_voice_data_load("p", at_boot.data(), at_boot.size()), VOICE_DATA_NO_BANK);
+  EXPECT_NE(strstr(thread_scratch_text(), "loaded at boot"), nullptr) << thread_scratch_text();
+  // The fixture's wave bank is registered by name, not at boot: the persona's lines go to their slot.
+  const std::vector<uint8_t> lines = voice_data(3, "vt_", "test_waves");
+  ASSERT_EQ(audiolib_voice_data_load("x_pcm01_TUTORIAL", lines.data(), lines.size()), 0) << thread_scratch_text();
+  const audiolib_foley_record* line = audiolib_foley_get(audiolib_foley_lookup("vt_1"));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->wave_bank, wave_bank_);
+  EXPECT_EQ(audiolib_voice_data_unload("x_pcm01_TUTORIAL"), 0);
+  EXPECT_EQ(audiolib_foley_lookup("vt_1"), -1);
   audiolib_shutdown();
   EXPECT_EQ(audiolib_voice_data_load("p", whole.data(), whole.size()), AUDIOLIB_NOT_STARTED);
 }

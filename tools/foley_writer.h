@@ -18,7 +18,8 @@ struct foley_desc_category {
   uint8_t flags = 0;  // bit 0 and bit 1
 };
 
-struct foley_desc_foley {
+// What a foley of the foley data and a record of a persona's voice data both give.
+struct foley_desc_fields {
   std::string name;
   std::string category;
   std::string sound_bank;
@@ -31,7 +32,10 @@ struct foley_desc_foley {
   uint8_t skip_chance = 0;
   bool looping = false;
   uint8_t group = 0;
-  uint8_t flags = 0;                        // FOLEY_FILE_* (audio/audiolib/foley_data.h)
+  uint8_t flags = 0;  // FOLEY_FILE_* (audio/audiolib/foley_data.h)
+};
+
+struct foley_desc_foley : foley_desc_fields {
   std::vector<uint32_t> variation_lengths;  // ms, at most 8
 };
 
@@ -45,20 +49,7 @@ struct foley_desc {
 // variations keeps its first 8).
 std::vector<uint8_t> foley_image_build(const foley_desc& desc);
 
-struct voice_desc_record {
-  std::string name;
-  std::string category;
-  std::string sound_bank;
-  std::string wave_bank;
-  float volume = 1.0f;
-  uint16_t cue = 0;
-  uint8_t priority = 4;
-  uint8_t distance_class = 0;
-  uint8_t instance_limit = 0;
-  uint8_t skip_chance = 0;
-  bool looping = false;
-  uint8_t group = 0;
-  uint8_t flags = 0;
+struct voice_desc_record : foley_desc_fields {
   uint16_t length_ms = 0;
 };
 

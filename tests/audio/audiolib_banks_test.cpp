@@ -223,8 +223,7 @@ TEST_F(audiolib_banks_test, an_unload_waits_for_its_sounds_and_gives_up_after_tw
   put_audio_file("held_sounds.xsb_pc", banks_.sounds);
   int held = -1;
   ASSERT_EQ(audiolib_bank_register("held_sounds", "", &held, BANK_TYPE_SOUND, -1, true, nullptr), 0);
-  const foley_id holding =
-      add_foley("holding", CUE_TONE, [](foley_desc_foley& r) { r.sound_bank = "held_sounds"; });
+  const foley_id holding = add_foley("holding", CUE_TONE, [](foley_desc_foley& r) { r.sound_bank = "held_sounds"; });
   const foley_instance_handle h = audiolib_foley_play(holding);
   ASSERT_NE(h, -1);
   run_ms(30);

@@ -262,8 +262,7 @@ TEST_F(audiolib_test, instances_wait_for_their_bank_and_go_with_it) {
   put_audio_file("late_sounds.xsb_pc", banks_.sounds);
   int loading = -1;
   ASSERT_EQ(audiolib_bank_register("late_sounds", "", &loading, BANK_TYPE_SOUND, -1, false, nullptr), 0);
-  const foley_id waiting =
-      add_foley("waiting", CUE_TONE, [&](foley_desc_foley& r) { r.sound_bank = "late_sounds"; });
+  const foley_id waiting = add_foley("waiting", CUE_TONE, [&](foley_desc_foley& r) { r.sound_bank = "late_sounds"; });
   const foley_instance_handle h = audiolib_foley_play(waiting);
   ASSERT_NE(h, -1);
   run_ms(50);

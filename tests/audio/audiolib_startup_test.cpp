@@ -9,8 +9,8 @@
 #include "audio/audiolib/audiolib_startup.h"
 #include "audio/audiolib/voice_layer.h"
 #include "base/cfile.h"
-#include "base/message.h"
 #include "base/mempool.h"
+#include "base/message.h"
 #include "platform/audio/audio_engine.h"
 #include "tests/build_paths.h"
 #include "tests/platform/audio/audio_fixture.h"
@@ -147,8 +147,7 @@ TEST_F(audiolib_startup_test, a_lost_device_stops_every_sound_and_sound_comes_ba
   const foley_instance_handle again = audiolib_foley_play(wind);
   ASSERT_NE(again, -1);
   audiolib_thread_step(400);
-  EXPECT_GT(audio_rms(after.samples, 2, 0, after.frames() - 4800, after.frames()), 0.001)
-      << "the wind plays again";
+  EXPECT_GT(audio_rms(after.samples, 2, 0, after.frames() - 4800, after.frames()), 0.001) << "the wind plays again";
 }
 
 }  // namespace

@@ -130,6 +130,20 @@ audio_pcm engine_hum(double frequency) {
   return mono(v);
 }
 
+// A car horn: two detuned square-ish tones a major third apart, a whole number of cycles of each in
+// its half second so that it loops.
+audio_pcm horn() {
+  std::vector<double> v(RATE / 2);
+  for (size_t i = 0; i < v.size(); ++i) {
+    const double t = static_cast<double>(i) / RATE;
+    double tone = 0.0;
+    for (double f : {400.0, 500.0})
+      for (int k = 1; k <= 5; k += 2) tone += std::sin(2.0 * PI * f * k * t) / k;
+    v[i] = 0.18 * tone;
+  }
+  return mono(v);
+}
+
 // A stereo loop of notes (in semitones from `root`), one every `step` seconds.
 audio_pcm music_loop(double root, const std::vector<int>& notes, double step) {
   const size_t per_note = static_cast<size_t>(step * RATE);
@@ -163,6 +177,7 @@ std::vector<std::pair<std::string, audio_pcm>> audio_demo_sounds() {
   sounds.emplace_back("ui_select.wav", beep(880.0, 0.08));
   sounds.emplace_back("ui_back.wav", beep(440.0, 0.12));
   sounds.emplace_back("music_loop_a.wav", music_loop(220.0, {0, 4, 7, 12, 7, 4, 0, -5}, 0.5));
+  sounds.emplace_back("horn.wav", horn());
   sounds.emplace_back("engine_hum_light.wav", engine_hum(55.0));
   sounds.emplace_back("engine_hum_heavy.wav", engine_hum(36.0));
   sounds.emplace_back("music_loop_b.wav", music_loop(196.0, {0, 3, 7, 10, 7, 3, 0, 5}, 0.5));

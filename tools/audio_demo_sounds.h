@@ -1,7 +1,7 @@
 #pragma once
 // The demo's sounds, synthesised the same way every time (48 kHz, 16-bit): footstep clicks on two
 // surfaces, a gunshot, a rocket launch, an explosion's noise burst and its decay, a looping wind noise,
-// interface beeps, two engine hums and two short music loops. The content build turns them into banks.
+// interface beeps, a horn, two engine hums and two short music loops. The content build turns them into banks.
 
 #include <string>
 #include <utility>

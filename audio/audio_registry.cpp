@@ -2,6 +2,7 @@
 
 #include "app/table_check.h"
 #include "app/table_references.h"
+#include "audio/audiolib/alr_sounds.h"
 #include "audio/audiolib/bank_tables.h"
 #include "audio/audiolib/foley_data.h"
 #include "audio/audiolib/foley_settings.h"
@@ -15,5 +16,6 @@ bool audio_register() {
   return table_check_register("soundbanks.xtbl", audiolib_bank_table_check) &&
          table_check_register("wavebanks.xtbl", audiolib_bank_table_check) &&
          table_check_register("foley_settings.xtbl", foley_settings_check) &&
+         table_check_register("foley_alr.xtbl", audiolib_alr_table_check) &&
          table_references_target_register(TABLE_FOLEY_DATA, audiolib_foley_names_read);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/entry.h"
+#include "audio/audiolib/alr_sounds.h"
 #include "audio/audiolib/audio_thread.h"
 #include "audio/audiolib/audiolib_foley_table.h"
 #include "audio/audiolib/audiolib_interface.h"
@@ -235,8 +236,9 @@ int audiolib_init(const audiolib_settings* settings) {
   s.content = -1;
   s.initialised = true;
   g_startup.life = LIBRARY_LIVE;
-  // MINIMAL: the audio subsystem: the music system's and the attack-loop-release sounds' jobs are not
-  // registered.
+  // MINIMAL: the audio subsystem: the music system's job is not registered.
+  audiolib_alr_reset();
+  if (!audiolib_alr_process()) return init_fail(AUDIOLIB_NOT_STARTED);
   audiolib_engine_sounds_reset();
   if (audiolib_job_register(audiolib_veh_engine_process, "audiolib_veh_engine_process", nullptr) != 0)
     return init_fail(AUDIOLIB_NOT_STARTED);
@@ -257,6 +259,8 @@ void audiolib_shutdown() {
   s.initialised = false;
   engine_sound_shutdown();
   audiolib_engine_sounds_reset();
+  audiolib_alr_shutdown();
+  audiolib_alr_reset();
   audiolib_job_unregister(audiolib_foley_cat_process);
   audiolib_job_unregister(audiolib_soundbank_process);
   voice_shutdown();

@@ -18,6 +18,7 @@ enum audiolib_code : int {
   AUDIOLIB_THREAD_FAILED = -7,
   AUDIOLIB_JOBS_FULL = -10,
   AUDIOLIB_NO_INSTANCE = -12,
+  AUDIOLIB_ALR_FULL = -14,  // no attack-loop-release instance for the play
   AUDIOLIB_STOPPING = -16,
   AUDIOLIB_FILTER_LIST_FULL = -19,
   AUDIOLIB_BAD_ARGUMENT = -100,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "audio/audiolib/alr_sounds.h"
 #include "audio/audiolib/audio_thread.h"
 #include "audio/audiolib/engine_sounds.h"
 #include "base/random.h"
@@ -635,10 +636,10 @@ void voice_resume_groups(bool game_sounds, bool music) {
     if (in_groups(v, 13)) pause_instance(&v, false);
 }
 
-// MINIMAL: the audio subsystem: the attack-loop-release sounds: there are none to release yet.
 void voice_stop_groups(bool game_sounds, bool music) {
   (void)music;
   if (!game_sounds) return;
+  audiolib_alr_release_all();
   engine_sound_stop_all();
   critical_section_guard guard(instance_lock());
   for (voice_instance& v : g_voice.instances)

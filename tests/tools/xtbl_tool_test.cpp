@@ -317,12 +317,15 @@ TEST(zvktool_xtbl, the_check_knows_every_table_of_the_content) {
 
 }  // namespace
 
-// The audio library's tables are read by its readers: a bank entry without a required field and a
-// setting that does not parse refuse the table, naming the field.
+// The audio library's tables are read by its readers: a bank entry without a required field, a
+// setting that does not parse and a sound without a name refuse the table, naming what is wrong.
 TEST(zvktool_xtbl, the_audio_tables_are_checked_by_their_readers) {
   scratch_dir dir;
   const std::string waves = content_table("audio/wavebanks.xtbl"),
                     settings = content_table("audio/foley_settings.xtbl");
+  const std::string alr =
+      "<root><Table><Attack_Loop_Release><Name>horn</Name><Near><Near_Loop>horn_loop</Near_Loop></Near>"
+      "<Repeat_Rate>100</Repeat_Rate></Attack_Loop_Release></Table></root>";
   struct {
     const char* file;
     std::string text;
@@ -334,6 +337,8 @@ TEST(zvktool_xtbl, the_audio_tables_are_checked_by_their_readers) {
       {"foley_settings.xtbl", settings, 0, ""},
       {"wavebanks.xtbl", replace_nth(waves, "<Directory>audio\\pc\\</Directory>", "", 1), 1, "Directory"},
       {"foley_settings.xtbl", replace_nth(settings, "<Duck_volume>0.5<", "<Duck_volume>half<", 0), 1, "Duck_volume"},
+      {"foley_alr.xtbl", alr, 0, ""},
+      {"foley_alr.xtbl", replace_nth(alr, "<Name>horn</Name>", "", 0), 1, "Attack_Loop_Release 0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.err);

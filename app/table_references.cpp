@@ -85,6 +85,13 @@ const table_reference REFERENCES[] = {
     {"turrets.xtbl", "Turret", "Door_Open_Cue", TABLE_FOLEY_DATA},
     {"turrets.xtbl", "Turret", "Door_Close_Cue", TABLE_FOLEY_DATA},
     {"turrets.xtbl", "Turret", "Firing_Pattern_Prefix", TABLE_FOLEY_DATA},
+    // The attack-loop-release sounds' layers.
+    {"foley_alr.xtbl", "Attack_Loop_Release", "Near_Attack", TABLE_FOLEY_DATA},
+    {"foley_alr.xtbl", "Attack_Loop_Release", "Near_Loop", TABLE_FOLEY_DATA},
+    {"foley_alr.xtbl", "Attack_Loop_Release", "Near_Release", TABLE_FOLEY_DATA},
+    {"foley_alr.xtbl", "Attack_Loop_Release", "Far_Attack", TABLE_FOLEY_DATA},
+    {"foley_alr.xtbl", "Attack_Loop_Release", "Far_Loop", TABLE_FOLEY_DATA},
+    {"foley_alr.xtbl", "Attack_Loop_Release", "Far_Release", TABLE_FOLEY_DATA},
     // The vehicles' foley sounds (their sections' "Foley" or "Foleys").
     {"vehicles.xtbl", "Vehicle", "Engine_Start", TABLE_FOLEY_DATA},
     {"vehicles.xtbl", "Vehicle", "Engine_Off", TABLE_FOLEY_DATA},

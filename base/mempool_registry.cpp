@@ -35,6 +35,7 @@ enum start_up_pool {
   POOL_WORLD_STATE,
   POOL_RIGS,
   POOL_STATIC,
+  POOL_AUDIO,
   POOL_COUNT
 };
 
@@ -51,6 +52,7 @@ constexpr start_up_pool_desc START_UP_POOLS[POOL_COUNT] = {
     {"world_state", WORLD_STATE_POOL_SIZE, 16},
     {"rigs", RIGS_POOL_SIZE, 16},
     {"static_memory_pool", STATIC_MEMORY_POOL_SIZE, 16},
+    {AUDIO_POOL_NAME, AUDIO_POOL_SIZE, 16},
 };
 
 // Null until named_pools_create.

@@ -14,6 +14,9 @@ constexpr size_t WORLD_STATE_POOL_SIZE = 0x500000;
 constexpr size_t RIGS_POOL_SIZE = 475136;
 // Fixed blocks handed out at start-up (table records, pending lists, index pools).
 constexpr size_t STATIC_MEMORY_POOL_SIZE = 8 * 1024 * 1024;
+// Every allocation of the audio library.
+constexpr const char* AUDIO_POOL_NAME = "audio";
+constexpr size_t AUDIO_POOL_SIZE = 50 * 1024 * 1024;
 
 // False when the registry is full or the name is taken.
 bool mempool_register(mempool_base* pool);
@@ -22,7 +25,7 @@ void mempool_unregister(mempool_base* pool);
 mempool_base* mempool_find(const char* name);
 
 // Creates and registers the start-up pools: "Physkit", "World compress stream", "World decompress
-// stream", "world_state", "rigs" and "static_memory_pool". Does nothing when they exist.
+// stream", "world_state", "rigs", "static_memory_pool" and "audio". Does nothing when they exist.
 bool named_pools_create();
 void named_pools_destroy();
 

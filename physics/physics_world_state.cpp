@@ -8,6 +8,7 @@
 physics_load_warning_slot physics_load_warning[2];
 uint8_t physics_in_step = 0;
 float physics_step_length = 1.0f / 30.0f;
+float physics_time_threshold = 0.04f;
 int32_t physics_substep_count = 1;
 int32_t physics_substep_index = 0;
 float physics_step_accumulator = 0.0f;

@@ -32,6 +32,9 @@ extern int32_t physics_substep_count;
 extern int32_t physics_substep_index;
 extern float physics_step_accumulator;
 extern float physics_interpolation_fraction;
+// The frame time under which a frame counts as short (0.04 s at start-up): the audio's reflection
+// probes run twice in such a frame.
+extern float physics_time_threshold;
 
 // The kit's broad-phase box, world_broad_phase_box: (-4343.5, -1000, -4343.5) .. (4343.5, 1000,
 // 4343.5). Objects stay inside game_world_box, one metre inside it (world/world_box.h).

@@ -240,6 +240,9 @@ int audiolib_init(const audiolib_settings* settings) {
   audiolib_alr_reset();
   if (!audiolib_alr_process()) return init_fail(AUDIOLIB_NOT_STARTED);
   audiolib_engine_sounds_reset();
+  // The engine sounds' table names loop foleys: it is read once the foley data is there. A missing or
+  // damaged table leaves no engine sounds and is said once.
+  if (audiolib_engine_sound_table_read() != 0) debug_printf("%s\n", thread_scratch_text());
   if (audiolib_job_register(audiolib_veh_engine_process, "audiolib_veh_engine_process", nullptr) != 0)
     return init_fail(AUDIOLIB_NOT_STARTED);
   return 0;

@@ -4,10 +4,18 @@
 
 #include <cstdio>
 
+#include "app/table_check.h"
 #include "audio/audiolib/audio_thread.h"
 #include "audio/audiolib/audiolib_foley_table.h"
 #include "audio/audiolib/audiolib_interface.h"
+#include "audio/audiolib/audiolib_startup.h"
+#include "audio/audiolib/voice_layer.h"
+#include "base/hash.h"
+#include "base/message.h"
 #include "base/sync.h"
+#include "base/xtbl.h"
+#include "services/audio_services.h"
+#include "world/table_fields.h"
 
 namespace {
 
@@ -30,10 +38,49 @@ int32_t handle_of(int index) {
                                                                  << 16);
 }
 
+float unit(float value) { return value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f; }
+
+// The instance's volume from its first value over the record's full intensity (nothing while held)
+// and its low-pass from its second.
 void apply_volume(engine_sound_instance& e, bool held) {
   if (e.voice == -1) return;
-  audiolib_foley_set_volume_now(e.voice, held ? 0.0f : e.values[0]);
-  audiolib_foley_set_pitch(e.voice, e.values[1]);
+  const engine_sound_record* r = audiolib_engine_sound_get(e.reference);
+  const float full = r && r->full_intensity > 0.0f ? r->full_intensity : 1.0f;
+  audiolib_foley_set_volume_now(e.voice, held ? 0.0f : unit(e.values[0] / full));
+  voice_instance_set_low_pass(e.voice, unit(e.values[1]));
+}
+
+constexpr const char* ENGINE_TABLE_KIND = "engine sound table";
+constexpr const char* ROW = "Engine_Sound";
+
+struct engine_row {
+  char name[ENGINE_SOUND_NAME_SIZE] = {};
+  char loop[65] = {};
+  float full_intensity = ENGINE_SOUND_FULL_INTENSITY;
+};
+
+// One row's fields; false (noted) without a name or a loop foley.
+bool read_row(const xml_node* e, engine_row* out, table_problems& problems) {
+  const bool named = table_name(out->name, sizeof out->name, e, "Name", problems);
+  const bool looped = table_name(out->loop, sizeof out->loop, e, "Loop_Foley", problems);
+  table_optional_float(&out->full_intensity, e, "Full_Intensity", problems, 0.001f);
+  return named && looped;
+}
+
+// The foley table's id of a name, -1 when unknown.
+int engine_foley_of(const char* name) {
+  foley_id id = -1;
+  return audiolib_foley_get_id(name, &id) == 0 ? id : -1;
+}
+
+// A row's foley id through `find` (the library's, or the name look-up the table check redirects to
+// the checked folder's foley data); an unknown name is named (-1).
+foley_id row_foley(const engine_row& row, const char* label, int (*find)(const char*)) {
+  const int id = find(row.loop);
+  if (id != -1) return id;
+  debug_printf("The %s \"%s\": the loop foley \"%s\" of \"%s\" can't be found\n", ENGINE_TABLE_KIND, label, row.loop,
+               row.name);
+  return -1;
 }
 
 }  // namespace
@@ -56,6 +103,57 @@ int32_t audiolib_engine_sound_add(const char* name, uint16_t id, foley_id foley)
   r.id = id;
   r.foley = foley;
   return static_cast<int32_t>(static_cast<uint32_t>(id) | static_cast<uint32_t>(index + 1) << 16);
+}
+
+int audiolib_engine_sound_table_read_parsed(const xml_node* table, const char* label) {
+  if (!table) return 0;
+  const char* text = label ? label : "";
+  table_problems problems{ENGINE_TABLE_KIND, text};
+  const int rows = xml_count_children(table, ROW);
+  if (rows == 0) return 0;
+  if (!audiolib_engine_sound_table_alloc(rows)) {
+    msg_set("The %s \"%s\": %d rows do not fit the table of %d", ENGINE_TABLE_KIND, text, rows, g_engine.capacity);
+    return -1;
+  }
+  for (const xml_node* e = xml_find_child(table, ROW); e; e = xml_find_next(table, e, ROW)) {
+    engine_row row;
+    if (!read_row(e, &row, problems)) break;
+    const uint16_t id = static_cast<uint16_t>(crc_string(row.name, 0));
+    const int32_t reference = audiolib_engine_sound_add(row.name, id, row_foley(row, text, engine_foley_of));
+    engine_sound_record* r = audiolib_engine_sound_get(reference);
+    if (r) r->full_intensity = row.full_intensity;
+  }
+  return problems.report() ? 0 : -1;
+}
+
+int audiolib_engine_sound_table_read() {
+  char path[AUDIOLIB_PATH_SIZE];
+  if (!audiolib_tables_path(path, sizeof path, "foley_engine.xtbl")) {
+    msg_set("The %s: the path does not fit", ENGINE_TABLE_KIND);
+    return -1;
+  }
+  xml_node* table = nullptr;
+  if (!xtbl_open_optional(path, &table)) return -1;
+  if (!table) return 0;
+  const int read = audiolib_engine_sound_table_read_parsed(table, "foley_engine.xtbl");
+  xtbl_close(table);
+  return read;
+}
+
+bool engine_sound_table_check(const xml_node* table, const char* label) {
+  const char* text = label ? label : "";
+  table_problems problems{ENGINE_TABLE_KIND, text};
+  if (!table) return true;
+  for (const xml_node* e = xml_find_child(table, ROW); e; e = xml_find_next(table, e, ROW)) {
+    engine_row row;
+    if (!read_row(e, &row, problems)) break;
+    row_foley(row, text, audio_services_get().foley_find);
+  }
+  if (xml_count_children(table, ROW) > ENGINE_SOUND_RECORDS_MAX) {
+    msg_set("The %s \"%s\": more than %d rows", ENGINE_TABLE_KIND, text, ENGINE_SOUND_RECORDS_MAX);
+    return false;
+  }
+  return problems.report();
 }
 
 int32_t audiolib_engine_sound_find(const char* name) {
@@ -128,6 +226,15 @@ int32_t engine_sound_start(int32_t reference, const vector3& position, const vec
 }
 
 bool engine_sound_instance_valid(int32_t handle) { return audiolib_engine_sound_instance(handle) != nullptr; }
+
+void engine_sound_set_position(int32_t handle, const vector3& position, const vector3& velocity) {
+  critical_section_guard guard(engine_lock());
+  engine_sound_instance* e = audiolib_engine_sound_instance(handle);
+  if (!e) return;
+  e->position = position;
+  e->velocity = velocity;
+  audiolib_foley_set_position(e->voice, &position, &velocity);
+}
 
 void engine_sound_set_params(int32_t handle, float first, float second, float third, float fourth) {
   critical_section_guard guard(engine_lock());

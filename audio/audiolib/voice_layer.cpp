@@ -127,7 +127,8 @@ void send_values(voice_instance* v) {
     audio_cue_set_gain(v->cue, gain < 4.0f ? gain : 4.0f);
     sent.gain = gain;
   }
-  const float amount = v->filtered ? g_voice.mix.filter_amount : 0.0f;
+  const float filter = v->filtered ? g_voice.mix.filter_amount : 0.0f;
+  const float amount = v->low_pass > filter ? v->low_pass : filter;
   const float volume = v->filtered ? g_voice.mix.filter_volume : 1.0f;
   if (amount != sent.filter_amount || volume != sent.filter_volume) {
     audio_cue_set_filter(v->cue, amount, volume);
@@ -512,6 +513,14 @@ int voice_instance_set_aux(foley_instance_handle handle, float value) {
   if (!v) return AUDIOLIB_BAD_HANDLE;
   v->aux = value;
   v->changes |= VOICE_CHANGED_AUX;
+  return 0;
+}
+
+int voice_instance_set_low_pass(foley_instance_handle handle, float amount) {
+  critical_section_guard guard(instance_lock());
+  voice_instance* v = voice_instance_get(handle);
+  if (!v) return AUDIOLIB_BAD_HANDLE;
+  v->low_pass = amount > 0.0f ? (amount < 1.0f ? amount : 1.0f) : 0.0f;
   return 0;
 }
 

@@ -82,6 +82,7 @@ struct voice_instance {
   float pending_volume = -1.0f;
   float pitch = 0.0f;
   float aux = 0.0f;
+  float low_pass = 0.0f;  // the instance's own low-pass amount (0..1), beside the low-health filter's
   voice_ramp ramp;
   int32_t stop_fade_ms = VOICE_STOP_FADE_MIN_MS;
   vector3 position, velocity, orientation;
@@ -135,6 +136,9 @@ int voice_instance_get_variation(foley_instance_handle handle, int* wave, int* v
 int voice_instance_is_paused(foley_instance_handle handle, bool* paused);
 int voice_instance_pause(foley_instance_handle handle, bool pause);
 int voice_instance_set_aux(foley_instance_handle handle, float value);
+// The instance's own low-pass amount, clamped 0..1 (the stronger of it and the low-health filter's is
+// heard); -104 for an unknown handle.
+int voice_instance_set_low_pass(foley_instance_handle handle, float amount);
 int voice_instance_set_pitch(foley_instance_handle handle, float pitch);
 int voice_instance_set_position(foley_instance_handle handle, const vector3* position, const vector3* velocity,
                                 const vector3* orientation);

@@ -220,6 +220,7 @@ TEST(named_pools, start_up_pools_are_found_by_name) {
       {"WORLD_STATE", 0x500000, 16, world_state_pool()},
       {"Rigs", 475136, 16, rigs_pool()},
       {"static_memory_pool", STATIC_MEMORY_POOL_SIZE, 16, static_memory_pool()},
+      {"Audio", AUDIO_POOL_SIZE, 16, nullptr},
   };
   for (const pool_case& c : cases) {
     SCOPED_TRACE(c.name);

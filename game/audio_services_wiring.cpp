@@ -1,13 +1,19 @@
 #include "game/audio_services_wiring.h"
 
+#include "app/entry.h"
+#include "app/shutdown.h"
 #include "app/startup.h"
 #include "audio/audiolib.h"
+#include "audio/audiolib/audio_thread.h"
 #include "audio/audiolib/audiolib_banks.h"
 #include "audio/audiolib/audiolib_startup.h"
 #include "audio/foley_loops.h"
+#include "audio/game_audio.h"
+#include "audio/game_audio_stream.h"
 #include "audio/pa_draw.h"
 #include "audio/voice_lines.h"
 #include "base/message.h"
+#include "camera/camera_controller.h"
 #include "characters/human.h"
 #include "services/audio_services.h"
 #include "vehicles/vehicle_audio_hooks.h"
@@ -99,9 +105,55 @@ bool audio_platform_step() {
   return true;
 }
 
+// The second start-up step "audio tables": the game audio layer starts the library (before the
+// tables that name foleys are read) and its streaming types. A headless run, or one with a fixed
+// frame time, steps the audio thread with the game's frames, so that its mix follows the game's
+// clock and repeats; a windowed run's thread runs on its own.
+bool audio_tables_step() {
+  audiolib_thread_set_stepped(app_is_headless() || app_run_options().frame_time_us > 0);
+  if (!game_audio_stream_types_register()) debug_printf("zvk: audio: %s\n", thread_scratch_text());
+  game_audio_init();
+  return true;
+}
+
+// The audio thread's passes for the frame's time (stepped runs); the remainder waits for the next.
+int64_t g_audio_step_us = 0;
+
+void audio_thread_step_frame(float frame_time) {
+  if (!audiolib_thread_stepped() || !game_audio_initialised()) return;
+  g_audio_step_us += static_cast<int64_t>(frame_time * 1.0e6f + 0.5f);
+  const int64_t ms = g_audio_step_us / 1000;
+  g_audio_step_us -= ms * 1000;
+  audiolib_thread_step(ms);
+}
+
 }  // namespace
 
-bool audio_startup_install() { return startup_hook_replace(STARTUP_FIRST_INIT, "audio", audio_platform_step); }
+bool audio_startup_install() {
+  return startup_hook_replace(STARTUP_FIRST_INIT, "audio", audio_platform_step) &&
+         startup_hook_replace(STARTUP_SECOND_INIT, "audio tables", audio_tables_step) &&
+         shutdown_hook_add("game audio", game_audio_shutdown);
+}
+
+// The listener is the camera the last frame published, its velocity from the move since.
+void game_audio_pass(float frame_time) {
+  if (!game_audio_initialised()) return;
+  static vector3 last_position;
+  static bool have_last = false;
+  const camera_controller& camera = camera_record();
+  const vector3 position = camera.published_position;
+  vector3 velocity;
+  if (have_last && frame_time > 0.0f) velocity = (position - last_position) * (1.0f / frame_time);
+  last_position = position;
+  have_last = true;
+  const matrix33& m = camera.published_orientation;
+  const vector3 axes[3] = {m.forward, m.up, m.right};
+  game_audio_update(velocity, position, axes);
+  audio_thread_step_frame(frame_time);
+}
+
+// Once a frame at the render hand-off: the recovery after a lost output device.
+void audio_device_pass(float) { audiolib_engine_update(); }
 
 // MINIMAL: the audio subsystem: the other slots of audio_services keep their defaults (each named
 // in its header) until it lands and installs its own here.

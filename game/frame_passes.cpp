@@ -40,6 +40,7 @@
 #include "effects/weather.h"
 #include "game/ambient_population_wiring.h"
 #include "game/ambient_vehicles_wiring.h"
+#include "game/audio_services_wiring.h"
 #include "game/awareness_wiring.h"
 #include "game/camera_wiring.h"
 #include "game/destruction_wiring.h"
@@ -190,6 +191,7 @@ const world_pass FRAME_PASSES[] = {
     {WORLD_PASS_EFFECTS, "glass", [](float) { glass_update(); }},
     // Every speaking human follows its line.
     {WORLD_PASS_AUDIO, "voice lines", [](float) { humans_update_voice(); }},
+    {WORLD_PASS_AUDIO, "game audio", game_audio_pass},
     // The local player entering and leaving restricted areas, and ambushes.
     {WORLD_PASS_RESTRICTED_AREAS, "restricted areas", [](float) { restricted_areas_update_pass(); }},
     {WORLD_PASS_RESTRICTED_AREAS, "ambush regions", [](float) { ambush_regions_update_pass(); }},
@@ -199,6 +201,7 @@ const world_pass FRAME_PASSES[] = {
     {WORLD_PASS_RENDER_GLUE, "camera publish", camera_publish_pass},
     {WORLD_PASS_RENDER_GLUE, "moved objects", objects_moved_pass},
     {WORLD_PASS_RENDER_GLUE, "radial blur", radial_blur_update},
+    {WORLD_PASS_RENDER_GLUE, "audio device", audio_device_pass},
     // The index's changes of the frame (moves, and the activation box the last update set) reach
     // its sweeps before the world update reads the group types.
     {WORLD_PASS_WORLD_UPDATE, "spatial index flush", world_spatial_flush_pass},

@@ -154,8 +154,10 @@ bool read_streamed(const char* path, uint8_t* buffer, size_t size) {
   const int handle = stream2_select_device(&request);
   if (handle < 0) return false;
   int status = stream2_request_status(handle);
+  // The wait is the devices' own (real time): a sleep through the program's clock would move a
+  // driven clock on by however long the read took.
   while (status == STREAM2_REQUEST_PENDING) {
-    sleep_ms(1);
+    stream2_devices_wait_any(1);
     status = stream2_request_status(handle);
   }
   if (status != STREAM2_REQUEST_DONE) msg_set("%s: %s", path, stream2_request_error(handle));

@@ -100,14 +100,14 @@ const char* const EXPECTED[] = {
     "humans' render updates",
     // Effects.
     "wind", "ambient weather", "backpacks", "effect objects", "tracers", "sight blockers", "glass",
-    // Audio.
-    "voice lines",
+    // Audio: the voices, then the listener, probes, wind and filter with the audio thread's passes.
+    "voice lines", "game audio",
     // Restricted areas and ambush regions.
     "restricted areas", "ambush regions",
     // The activities' pass.
     "activity player death",
     // The render glue.
-    "camera publish", "moved objects", "radial blur",
+    "camera publish", "moved objects", "radial blur", "audio device",
     // Then the gameplay state's own calls: the world update and the checkpoint.
     "spatial index flush", "world update", "time of day", "checkpoint"};
 constexpr int EXPECTED_COUNT = sizeof EXPECTED / sizeof EXPECTED[0];

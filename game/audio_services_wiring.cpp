@@ -99,9 +99,10 @@ void flyby_sound(const vector3& point) {
 // streaming one; -1 for a name the bank tables do not hold.
 int wavebank_by_name(const char* name) { return audiolib_wavebank_find(name, BANK_TYPE_WAVE_MEMORY); }
 
-// The first start-up step "audio": the platform's output. A machine without one runs silent.
+// The first start-up step "audio": the platform's output. A machine without one runs silent (the
+// library's start then says why, once).
 bool audio_platform_step() {
-  if (audiolib_platform_init() != 0) debug_printf("zvk: audio: no sound: %s\n", thread_scratch_text());
+  audiolib_platform_init();
   return true;
 }
 

@@ -3,10 +3,12 @@
 #include "app/entry.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "audio/audio_exit_line.h"
 #include "audio/audiolib.h"
 #include "audio/audiolib/audio_thread.h"
 #include "audio/audiolib/audiolib_banks.h"
 #include "audio/audiolib/audiolib_startup.h"
+#include "audio/audiolib/voice_layer.h"
 #include "audio/foley_loops.h"
 #include "audio/game_audio.h"
 #include "audio/game_audio_stream.h"
@@ -15,6 +17,7 @@
 #include "base/message.h"
 #include "camera/camera_controller.h"
 #include "characters/human.h"
+#include "platform/audio/audio_engine.h"
 #include "services/audio_services.h"
 #include "vehicles/vehicle_audio_hooks.h"
 
@@ -113,7 +116,11 @@ bool audio_platform_step() {
 bool audio_tables_step() {
   audiolib_thread_set_stepped(app_is_headless() || app_run_options().frame_time_us > 0);
   if (!game_audio_stream_types_register()) debug_printf("zvk: audio: %s\n", thread_scratch_text());
-  game_audio_init();
+  if (game_audio_init()) {
+    voice_lock();
+    audio_engine_set_mix_tap(audio_exit_mix_tap, nullptr);
+    voice_unlock();
+  }
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include "activities/activity_exit_line.h"
 #include "ai/ai_exit_lines.h"
 #include "app/tweak.h"
+#include "audio/audio_exit_line.h"
 #include "camera/camera_controller.h"
 #include "characters/anim/anim_jobs.h"
 #include "characters/human_controller_pass.h"
@@ -207,6 +208,7 @@ const exit_line_row RUN_LINES[] = {
     {"vehicles", vehicles_exit_line},
     {"scripts", script_exit_line},
     {"activities", activity_exit_line},
+    {"audio", audio_exit_line},
     {"activity nodes", activity_nodes_exit_line},
     {"flyers", flyer_exit_line},
     {"vehicle damage", vehicle_damage_exit_line},
@@ -221,6 +223,7 @@ void exit_lines_level(world* w) {
   if (const player* p = local_player_get()) player_exit_take(p);
   g_camera_mode_at_exit = camera_record().mode;
   activity_exit_take();
+  audio_exit_take();
   g_debris_at_exit = debris_count();
   vehicles_take(w);
   const level_info& level = level_state();

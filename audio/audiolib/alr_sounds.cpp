@@ -40,6 +40,7 @@ struct alr_state {
   int16_t free_head = -1;
   int16_t active_head = -1;
   int free_count = 0;
+  int peak = 0;  // the most active at once since the library started
   bool lists_ready = false;
   bool running = false;
 };
@@ -74,6 +75,7 @@ alr_instance* instance_take() {
   alr_instance& a = g_alr.instances[index];
   g_alr.free_head = a.next;
   --g_alr.free_count;
+  if (ALR_INSTANCES - g_alr.free_count > g_alr.peak) g_alr.peak = ALR_INSTANCES - g_alr.free_count;
   const uint16_t generation = static_cast<uint16_t>(a.generation == 0xffff ? 1 : a.generation + 1);
   a = alr_instance();
   a.generation = generation;
@@ -496,3 +498,5 @@ bool audiolib_alr_instance_get(int32_t handle, alr_instance* out) {
   *out = *a;
   return true;
 }
+
+int audiolib_alr_peak() { return g_alr.peak; }

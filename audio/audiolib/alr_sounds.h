@@ -117,3 +117,5 @@ const alr_record* audiolib_alr_record_at(int index);
 // The reader's check for `zvktool xtbl check` (table_check_fn): every entry's fields, without the
 // foley table.
 bool audiolib_alr_table_check(const xml_node* table, const char* label);
+// The most instances active at once since the library started (the run's figures).
+int audiolib_alr_peak();

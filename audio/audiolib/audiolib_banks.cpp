@@ -581,6 +581,12 @@ int audiolib_banks_shutdown() {
   return code;
 }
 
+int audiolib_banks_ready_count() {
+  critical_section_guard guard(list_lock());
+  registry_make();
+  return g_registry.lists[BANK_READY].count;
+}
+
 int audiolib_banks_count() {
   critical_section_guard guard(list_lock());
   registry_make();

@@ -128,6 +128,8 @@ int audiolib_banks_reload();
 int audiolib_banks_shutdown();
 // Registered banks (records in use).
 int audiolib_banks_count();
+// The banks in the ready list.
+int audiolib_banks_ready_count();
 // Banks of downloadable content are unloaded; 0, or -108 when one stayed busy.
 int audiolib_banks_unload_flagged(uint8_t flag);
 

@@ -25,8 +25,17 @@ constexpr int32_t CONTENT_TUNED_CRCS[8] = {298300511, -424829704, -383889610,  -
 
 bool handle_bad(foley_instance_handle handle) { return handle == 0 || handle == -1; }
 
+// A refused play's code joins the run's figures (a code past the kept kinds counts with the last).
+void count_refusal(int code) {
+  int k = 0;
+  while (k < library_state::REFUSAL_KINDS - 1 && g_lib.refusal_counts[k] != 0 && g_lib.refusal_codes[k] != code) ++k;
+  g_lib.refusal_codes[k] = code;
+  ++g_lib.refusal_counts[k];
+}
+
 int refuse(int code, int* out_code) {
   g_lib.last_error = code;
+  count_refusal(code);
   if (out_code) *out_code = code;
   return -1;
 }
@@ -255,6 +264,7 @@ foley_instance_handle audiolib_foley_play(foley_id id, const sound_play_params* 
   voice_unlock();
   if (code) *code = 0;
   g_lib.last_played = r->name_crc;
+  ++g_lib.plays;
   return handle;
 }
 
@@ -522,6 +532,7 @@ int audiolib_set_mode(int mode) {
   const bool was_on = g_lib.mode_flag;
   if (mode == 0 || mode == 1) g_lib.mode_flag = false;
   if (mode == 3 || mode == 4) g_lib.mode_flag = true;
+  if (mode != g_lib.mode) ++g_lib.mode_changes;
   g_lib.mode = mode;
   if (!g_lib.mode_flag) {
     g_lib.mode_timer = timestamp();

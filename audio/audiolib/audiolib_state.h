@@ -29,6 +29,12 @@ struct library_state {
   // The categories the mode gate lets through.
   int music_category = -1, system_category = -1, radio_category = -1, pc_voice_category = -1;
   int bank_count_at_start = 0;
+  // The run's figures: plays that got an instance, refused plays by code, mode changes.
+  static constexpr int REFUSAL_KINDS = 12;
+  int plays = 0;
+  int refusal_codes[REFUSAL_KINDS] = {};
+  int refusal_counts[REFUSAL_KINDS] = {};
+  int mode_changes = 0;
   // The engine and its recovery after a lost device.
   bool engine_running = false;
   bool engine_lost = false;

@@ -21,6 +21,7 @@ struct voice_sent {
 
 struct voice_layer_state {
   bool up = false;
+  int peak = 0;  // the most instances in use at once since the layer was set up
   voice_instance instances[VOICE_INSTANCE_CAPACITY];
   voice_sent sent[VOICE_INSTANCE_CAPACITY];
   voice_mix_settings mix;
@@ -353,6 +354,7 @@ bool voice_setup() {
   g_voice.mix = voice_mix_settings();
   g_voice.listener = audio_listener();
   g_voice.mix_dirty = g_voice.reflections_dirty = g_voice.listener_dirty = true;
+  g_voice.peak = 0;
   g_voice.up = true;
   return true;
 }
@@ -369,6 +371,8 @@ void voice_shutdown() {
 }
 
 bool voice_is_up() { return g_voice.up; }
+
+int voice_instance_peak() { return g_voice.peak; }
 
 void voice_release_cues() {
   critical_section_guard guard(instance_lock());
@@ -421,6 +425,9 @@ voice_instance* voice_instance_alloc(const audiolib_foley_record* record, foley_
   *taken = voice_instance();
   taken->generation = generation;
   taken->state = VOICE_CREATED;
+  int used = 0;
+  for (const voice_instance& v : g_voice.instances) used += v.state != VOICE_FREE;
+  if (used > g_voice.peak) g_voice.peak = used;
   taken->foley = *record;
   taken->id = id;
   taken->params = params;

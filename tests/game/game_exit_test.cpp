@@ -89,6 +89,7 @@ TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
                                              "zvk: physics world created, stepped ",
                                              "zvk: vehicles: ",
                                              "zvk: activities: started ",
+                                             "zvk: audio: on, layout ",
                                              "zvk: local player at "};
   EXPECT_EQ(heads, expected) << outs[0];
   // Leaving the level gave back every pool of the world state, the population and the behaviours.

@@ -1,6 +1,7 @@
 #include "game/audio_services_wiring.h"
 
 #include "app/entry.h"
+#include "app/game_state.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "audio/audio_exit_line.h"
@@ -160,8 +161,12 @@ void game_audio_pass(float frame_time) {
   audio_thread_step_frame(frame_time);
 }
 
-// Once a frame at the render hand-off: the recovery after a lost output device.
-void audio_device_pass(float) { audiolib_engine_update(); }
+// Once a frame at the render hand-off: the library's mode from the game state on top, and the
+// recovery after a lost output device.
+void audio_device_pass(float) {
+  if (game_audio_initialised()) game_audio_set_state(game_state_top());
+  audiolib_engine_update();
+}
 
 // MINIMAL: the audio subsystem: the other slots of audio_services keep their defaults (each named
 // in its header) until it lands and installs its own here.

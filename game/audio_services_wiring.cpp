@@ -117,11 +117,7 @@ bool audio_platform_step() {
 bool audio_tables_step() {
   audiolib_thread_set_stepped(app_is_headless() || app_run_options().frame_time_us > 0);
   if (!game_audio_stream_types_register()) debug_printf("zvk: audio: %s\n", thread_scratch_text());
-  if (game_audio_init()) {
-    voice_lock();
-    audio_engine_set_mix_tap(audio_exit_mix_tap, nullptr);
-    voice_unlock();
-  }
+  if (game_audio_init()) audiolib_set_mix_tap(audio_exit_mix_tap, nullptr);
   return true;
 }
 

@@ -39,6 +39,9 @@ struct startup_state {
   char global_settings_name[AUDIOLIB_PATH_SIZE] = {};
   audio_mix_format mix_format;
   audiolib_life life = LIBRARY_NOT_STARTED;
+  // The mix tap, given again to every engine the recovery creates.
+  audio_mix_tap_fn tap = nullptr;
+  void* tap_context = nullptr;
   bool exit_registered = false;
 };
 
@@ -82,6 +85,7 @@ int engine_create() {
   bool ok = audio_engine_create(params);
   if (ok) {
     audio_engine_set_master_volume(1.0f);
+    if (g_startup.tap) audio_engine_set_mix_tap(g_startup.tap, g_startup.tap_context);
     g_startup.mix_format = audio_engine_mix_format();
     ok = audio_engine_set_global("SpeedOfSound", audiolib_foley_settings_get().speed_of_sound);
     if (!ok) audio_engine_shutdown();
@@ -275,6 +279,8 @@ void audiolib_shutdown() {
   audiolib_platform_release();
   g_startup.global_settings = nullptr;
   g_startup.global_settings_size = 0;
+  g_startup.tap = nullptr;
+  g_startup.tap_context = nullptr;
   g_startup.life = LIBRARY_NOT_STARTED;
 }
 
@@ -320,6 +326,14 @@ bool audiolib_engine_ready() { return audiolib_state().engine_running && audio_e
 bool audiolib_engine_recovering() { return audiolib_state().engine_lost; }
 bool audiolib_library_live() { return g_startup.life != LIBRARY_NOT_STARTED; }
 audio_mix_format audiolib_final_mix_format() { return g_startup.mix_format; }
+
+void audiolib_set_mix_tap(audio_mix_tap_fn tap, void* context) {
+  voice_lock();
+  g_startup.tap = tap;
+  g_startup.tap_context = context;
+  if (audio_engine_is_created()) audio_engine_set_mix_tap(tap, context);
+  voice_unlock();
+}
 
 library_state& audiolib_state() {
   static library_state state;

@@ -52,6 +52,9 @@ void audiolib_platform_release();
 // every loaded bank with it).
 void audiolib_engine_update();
 audio_mix_format audiolib_final_mix_format();
+// Every block a loopback renders goes to the tap (null: none), also from the engines the device
+// recovery creates again.
+void audiolib_set_mix_tap(audio_mix_tap_fn tap, void* context);
 
 constexpr size_t AUDIOLIB_PATH_SIZE = 256;
 

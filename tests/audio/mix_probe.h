@@ -1,0 +1,53 @@
+#pragma once
+// The mix a test hears: every block the loopback renders, kept (audiolib_set_mix_tap), with its
+// level per channel in a window of time, the onset of a sound above a floor, and the balance of the
+// right channel against the left. Times are milliseconds of the mix (48 kHz) from its first block.
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "platform/audio/audio_output.h"
+
+struct mix_probe {
+  int channels = 2;
+  std::vector<float> samples;
+
+  static void tap(const float* block, int frames, int channels, void* context) {
+    mix_probe* self = static_cast<mix_probe*>(context);
+    self->channels = channels;
+    self->samples.insert(self->samples.end(), block, block + static_cast<size_t>(frames) * channels);
+  }
+
+  size_t frames() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
+  double ms() const { return frames() * 1000.0 / AUDIO_MIX_RATE; }
+  static size_t frame_at(double ms) { return ms <= 0.0 ? 0 : static_cast<size_t>(ms * AUDIO_MIX_RATE / 1000.0); }
+
+  // The RMS of one channel over [from_ms, to_ms) of the mix (0 for an empty window).
+  double rms(int channel, double from_ms, double to_ms) const {
+    const size_t first = frame_at(from_ms), last = std::min(frame_at(to_ms), frames());
+    double sum = 0.0;
+    for (size_t f = first; f < last; ++f) {
+      const double v = samples[f * static_cast<size_t>(channels) + static_cast<size_t>(channel)];
+      sum += v * v;
+    }
+    return last > first ? std::sqrt(sum / static_cast<double>(last - first)) : 0.0;
+  }
+  // Both channels' RMS together.
+  double rms(double from_ms, double to_ms) const {
+    double sum = 0.0;
+    for (int c = 0; c < channels; ++c) sum += rms(c, from_ms, to_ms) * rms(c, from_ms, to_ms);
+    return channels > 0 ? std::sqrt(sum / channels) : 0.0;
+  }
+  // The first 10 ms window from `from_ms` on whose level is above `floor`, as ms of the mix; -1.
+  double onset(double from_ms, double floor) const {
+    for (double t = from_ms; t + 10.0 <= ms(); t += 1.0)
+      if (rms(t, t + 10.0) > floor) return t;
+    return -1.0;
+  }
+  // The right channel's level against the left's over the window, in dB (positive: louder right).
+  double balance_db(double from_ms, double to_ms) const {
+    const double left = rms(0, from_ms, to_ms), right = rms(1, from_ms, to_ms);
+    return left > 0.0 && right > 0.0 ? 20.0 * std::log10(right / left) : 0.0;
+  }
+};

@@ -52,15 +52,22 @@ std::vector<std::string> lines_with(const std::string& out, const std::string& h
 // the clock, the physics step, the seeds and the streaming budgets no longer follow the machine.
 // The exit lines come in the order of what happened: the level as it went, its release, the run.
 TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
-  std::string outs[2];
-  for (std::string& out : outs) {
+  // The audio's mix, written by each run, is the same to the byte too.
+  std::string outs[2], mixes[2];
+  for (int run = 0; run < 2; ++run) {
     scratch_dir home;
+    const std::string capture = home.path + "mix.wav";
     const program_result r =
-        run_headless(home, {"-script", "demo_explosion.txt"}, {"ZVK_QUIT_AFTER_FRAMES=600", "ZVK_FRAME_TIME=0.02"});
+        run_headless(home, {"-script", "demo_explosion.txt"},
+                     {"ZVK_QUIT_AFTER_FRAMES=600", "ZVK_FRAME_TIME=0.02", "ZVK_AUDIO_CAPTURE=" + capture});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    out = r.out;
+    outs[run] = r.out;
+    std::ifstream in(capture, std::ios::binary);
+    mixes[run].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   EXPECT_EQ(outs[0], outs[1]);
+  EXPECT_GT(mixes[0].size(), 48000u * 2 * 4 * 10) << "ten seconds of the mix at least";
+  EXPECT_TRUE(mixes[0] == mixes[1]) << "the two runs' mixes differ";
   EXPECT_NE(outs[0].find("zvk: 600 frames run, mean frame time 20.000 ms"), std::string::npos) << outs[0];
   const std::vector<std::string> lines = lines_with(outs[0], "zvk: ");
   std::vector<std::string> heads;

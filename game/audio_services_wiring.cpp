@@ -1,5 +1,8 @@
 #include "game/audio_services_wiring.h"
 
+#include <cstring>
+
+#include "activities/audio_services.h"
 #include "app/entry.h"
 #include "app/game_state.h"
 #include "app/shutdown.h"
@@ -8,6 +11,7 @@
 #include "audio/audiolib.h"
 #include "audio/audiolib/audio_thread.h"
 #include "audio/audiolib/audiolib_banks.h"
+#include "audio/audiolib/audiolib_interface.h"
 #include "audio/audiolib/audiolib_startup.h"
 #include "audio/audiolib/voice_layer.h"
 #include "audio/foley_loops.h"
@@ -19,6 +23,7 @@
 #include "camera/camera_controller.h"
 #include "characters/human.h"
 #include "platform/audio/audio_engine.h"
+#include "script/audio_services.h"
 #include "services/audio_services.h"
 #include "vehicles/vehicle_audio_hooks.h"
 
@@ -102,6 +107,35 @@ void flyby_sound(const vector3& point) {
 // The vehicles' wave banks by name: the library's in-memory wave bank of that name, else its
 // streaming one; -1 for a name the bank tables do not hold.
 int wavebank_by_name(const char* name) { return audiolib_wavebank_find(name, BANK_TYPE_WAVE_MEMORY); }
+
+// A sound of the game audio table, played as the interface plays its sounds (no position).
+void play_game_sound(int kind) {
+  if (kind < 0 || kind >= GAME_AUDIO_SOUND_KINDS) return;
+  const foley_id id = game_audio_sounds()[kind];
+  if (id != 0 && id != -1) audiolib_foley_play(id);
+}
+
+// The activities' sounds by the name of their kind ("Activity_complete", "Activity_failed").
+void game_sound_by_name(const char* name) {
+  for (int kind = 0; name && kind < GAME_AUDIO_SOUND_KINDS; ++kind) {
+    const char* kind_name = game_audio_kind_name(kind);
+    if (kind_name && strcmp(kind_name, name) == 0) return play_game_sound(kind);
+  }
+}
+
+// MINIMAL: the user-interface subsystem: the interface sound table: entries 8 to 11 (the script
+// timers' sounds) play the game sounds 47 to 50 ("Clock_appears" to "Final_seconds_remain"), a guess
+// at what the table holds there; the other entries play nothing.
+void interface_sound(int id) {
+  if (id >= 8 && id <= 11) play_game_sound(47 + id - 8);
+}
+
+// The scripts' foley ids: the library's id of the name, or its error code.
+int script_foley_id(const char* name) {
+  foley_id id = -1;
+  const int code = audiolib_foley_get_id(name, &id);
+  return code == 0 ? id : code;
+}
 
 // The first start-up step "audio": the platform's output. A machine without one runs silent (the
 // library's start then says why, once).
@@ -196,6 +230,9 @@ bool audio_services_wiring_install() {
   // their engine sounds and wave banks wait for the audio.
   audio_services_get().vehicle_foley_get_id = vehicle_foley_id;
   audio_services_get().wavebank_find = wavebank_by_name;
+  script_audio_services_get().interface_sound_play = interface_sound;
+  script_audio_services_get().foley_id = script_foley_id;
+  activities_audio_services_get().sound_play = game_sound_by_name;
   // MINIMAL: the audio subsystem: the answers to the camera's questions (the shake foley, the
   // satellite view's sounds); their slots of audio_services keep their silent defaults.
   audio_services_get().horn_play = horn_play;

@@ -1,20 +1,25 @@
 // What the game installs of the audio library: the first start-up step "audio" opens the platform's
-// output (a machine without one starts silent), and the vehicles' wave banks by name come from the
-// library's bank registry over the demo's data.
+// output (a machine without one starts silent); over the demo's data the vehicles' wave banks by name
+// come from the library's bank registry, and the scripts' and activities' sounds play through it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "activities/audio_services.h"
 #include "app/gameplay.h"
 #include "app/startup.h"
 #include "audio/audiolib/audio_thread.h"
 #include "audio/audiolib/audiolib_startup.h"
+#include "audio/audiolib/audiolib_state.h"
+#include "audio/game_audio.h"
 #include "base/cfile.h"
 #include "base/mempool.h"
+#include "base/mempool_registry.h"
 #include "base/message.h"
 #include "game/game_wiring.h"
+#include "script/audio_services.h"
 #include "services/audio_services.h"
 #include "tests/build_paths.h"
 #include "tests/game/fork_record.h"
@@ -28,6 +33,7 @@ struct wiring_record {
   int platform_off = 1, platform_loopback = 1;
   int init = 1;
   int light = -1, heavy = -1, unknown = 0;
+  int timer_plays = -1, other_entry_plays = -1, activity_plays = -1, script_foley = 0, script_unknown = 0;
 };
 
 startup_hook_fn first_step(const char* name) {
@@ -36,7 +42,7 @@ startup_hook_fn first_step(const char* name) {
   return nullptr;
 }
 
-TEST(audio_wiring, the_game_opens_the_output_at_start_up_and_finds_the_vehicles_wave_banks) {
+TEST(audio_wiring, the_game_opens_the_output_and_answers_the_vehicles_scripts_and_activities) {
   wiring_record record;
   const wiring_record r = fork_record(&record, [&] {
     startup_hooks_clear();
@@ -53,19 +59,25 @@ TEST(audio_wiring, the_game_opens_the_output_at_start_up_and_finds_the_vehicles_
     record.step_ok_loopback = audio();
     record.platform_loopback = audiolib_platform_init();
     cf_init(build_paths::data_dir().c_str());
-    static_mempool pool{16u << 20, "audio wiring"};
-    audiolib_settings s;
-    s.root_folder = s.tables_folder = s.audio_folder = "";
-    s.global_settings_name = "zvk_global";
-    s.memory_pool = &pool;
-    s.flat_names = true;
+    named_pools_create();
     audiolib_thread_set_stepped(true);
-    record.init = audiolib_init(&s);
+    record.init = game_audio_init() ? 0 : 1;
     if (record.init != 0) std::printf("init: %s\n", thread_scratch_text());
     record.light = audio_services_get().wavebank_find("veh_engines_light");
     record.heavy = audio_services_get().wavebank_find("veh_engines_heavy");
     record.unknown = audio_services_get().wavebank_find("veh_engines_none");
-    audiolib_shutdown();
+    // A script timer's sound (interface entry 8) and an activity's end play their game sounds; an
+    // interface entry the table does not stand in for plays nothing.
+    const int plays = audiolib_state().plays;
+    script_audio_services_get().interface_sound_play(8);
+    record.timer_plays = audiolib_state().plays - plays;
+    script_audio_services_get().interface_sound_play(3);
+    record.other_entry_plays = audiolib_state().plays - plays - record.timer_plays;
+    activities_audio_services_get().sound_play("Activity_complete");
+    record.activity_plays = audiolib_state().plays - plays - record.timer_plays - record.other_entry_plays;
+    record.script_foley = script_audio_services_get().foley_id("ui_select");
+    record.script_unknown = script_audio_services_get().foley_id("no_such_foley");
+    game_audio_shutdown();
   });
   EXPECT_TRUE(r.installed);
   ASSERT_TRUE(r.step_found);
@@ -78,6 +90,11 @@ TEST(audio_wiring, the_game_opens_the_output_at_start_up_and_finds_the_vehicles_
   EXPECT_GE(r.heavy, 0);
   EXPECT_NE(r.light, r.heavy);
   EXPECT_EQ(r.unknown, -1);
+  EXPECT_EQ(r.timer_plays, 1);
+  EXPECT_EQ(r.other_entry_plays, 0);
+  EXPECT_EQ(r.activity_plays, 1);
+  EXPECT_NE(r.script_foley, -1);
+  EXPECT_EQ(r.script_unknown, -109);
 }
 
 }  // namespace

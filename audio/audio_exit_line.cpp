@@ -41,20 +41,20 @@ void audio_exit_take() {
   g_wind = game_audio_wind_intensity();
 }
 
-void audio_exit_line_text(char* out, unsigned long size) {
+void audio_exit_line_text(char* out, size_t size) {
   const library_state& s = audiolib_state();
   static const int channels[3] = {2, 6, 8};
   int n = std::snprintf(out, size, "zvk: audio: %s, layout %d (%d channels), plays %d", g_on ? "on" : "off",
                         s.speaker_layout,
                         channels[s.speaker_layout >= 0 && s.speaker_layout < 3 ? s.speaker_layout : 0], s.plays);
   for (int k = 0; k < library_state::REFUSAL_KINDS && s.refusal_counts[k] != 0; ++k) {
-    if (n < 0 || static_cast<unsigned long>(n) >= size) return;
+    if (n < 0 || static_cast<size_t>(n) >= size) return;
     n += std::snprintf(out + n, size - n, "%s%d:%d", k == 0 ? " (refused " : " ", s.refusal_codes[k],
                        s.refusal_counts[k]);
     if (k + 1 == library_state::REFUSAL_KINDS || s.refusal_counts[k + 1] == 0)
       n += std::snprintf(out + n, size - n, ")");
   }
-  if (n < 0 || static_cast<unsigned long>(n) >= size) return;
+  if (n < 0 || static_cast<size_t>(n) >= size) return;
   const double rms = g_mix.samples > 0.0 ? std::sqrt(g_mix.sum_squares / g_mix.samples) : 0.0;
   std::snprintf(out + n, size - n,
                 ", instances peak %d, attack-loop-release peak %d, banks ready %d, mode changes %d, wind %.1f, mix "

@@ -21,7 +21,7 @@ struct voice_sent {
 
 struct voice_layer_state {
   bool up = false;
-  int peak = 0;  // the most instances in use at once since the layer was set up
+  int peak = 0;  // the most instances a pass found in use since the layer was set up
   voice_instance instances[VOICE_INSTANCE_CAPACITY];
   voice_sent sent[VOICE_INSTANCE_CAPACITY];
   voice_mix_settings mix;
@@ -425,9 +425,6 @@ voice_instance* voice_instance_alloc(const audiolib_foley_record* record, foley_
   *taken = voice_instance();
   taken->generation = generation;
   taken->state = VOICE_CREATED;
-  int used = 0;
-  for (const voice_instance& v : g_voice.instances) used += v.state != VOICE_FREE;
-  if (used > g_voice.peak) g_voice.peak = used;
   taken->foley = *record;
   taken->id = id;
   taken->params = params;
@@ -719,7 +716,13 @@ void audiolib_engine_pump(int64_t now_us) {
   audio_engine_work(now_us);
   const int64_t now_ms = now_us / 1000;
   apply_mix();
-  for (voice_instance& v : g_voice.instances) update_instance(&v, now_ms);
+  // Only the pass frees instances: what it finds in use is every one taken since the last pass.
+  int used = 0;
+  for (voice_instance& v : g_voice.instances) {
+    used += v.state != VOICE_FREE;
+    update_instance(&v, now_ms);
+  }
+  if (used > g_voice.peak) g_voice.peak = used;
 }
 
 void voice_set_state_observer(voice_state_observer_fn fn, void* context) {

@@ -105,7 +105,7 @@ bool voice_setup();
 // Destroys the cues of every instance and takes the layer down.
 void voice_shutdown();
 bool voice_is_up();
-// The most instances in use at once since the layer was set up (the run's figures).
+// The most instances a pass found in use since the layer was set up (the run's figures).
 int voice_instance_peak();
 // Before the engine goes down under them (a lost device): every instance's cue is destroyed and the
 // instance stopped (the next pass frees it); the listener and the mix are sent again afterwards.

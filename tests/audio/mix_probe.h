@@ -1,37 +1,25 @@
 #pragma once
-// The mix a test hears: every block the loopback renders, kept (audiolib_set_mix_tap), with its
-// level per channel in a window of time, the onset of a sound above a floor, and the balance of the
-// right channel against the left. Times are milliseconds of the mix (48 kHz) from its first block.
+// The mix a test hears: every block the loopback renders, kept (audiolib_set_mix_tap with
+// audio_test_tap and tap_context), with its level per channel in a window of time, the onset of a sound above a
+// floor, and the balance of the right channel against the left. Times are milliseconds of the mix
+// (48 kHz) from its first block.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <vector>
 
-#include "platform/audio/audio_output.h"
+#include "tests/platform/audio/audio_fixture.h"
 
-struct mix_probe {
-  int channels = 2;
-  std::vector<float> samples;
+struct mix_probe : audio_test_mix {
+  // The tap's context: the mix the blocks are appended to.
+  audio_test_mix* tap_context() { return this; }
 
-  static void tap(const float* block, int frames, int channels, void* context) {
-    mix_probe* self = static_cast<mix_probe*>(context);
-    self->channels = channels;
-    self->samples.insert(self->samples.end(), block, block + static_cast<size_t>(frames) * channels);
-  }
-
-  size_t frames() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
   double ms() const { return frames() * 1000.0 / AUDIO_MIX_RATE; }
   static size_t frame_at(double ms) { return ms <= 0.0 ? 0 : static_cast<size_t>(ms * AUDIO_MIX_RATE / 1000.0); }
 
   // The RMS of one channel over [from_ms, to_ms) of the mix (0 for an empty window).
   double rms(int channel, double from_ms, double to_ms) const {
-    const size_t first = frame_at(from_ms), last = std::min(frame_at(to_ms), frames());
-    double sum = 0.0;
-    for (size_t f = first; f < last; ++f) {
-      const double v = samples[f * static_cast<size_t>(channels) + static_cast<size_t>(channel)];
-      sum += v * v;
-    }
-    return last > first ? std::sqrt(sum / static_cast<double>(last - first)) : 0.0;
+    return audio_rms(samples, channels, channel, frame_at(from_ms), std::min(frame_at(to_ms), frames()));
   }
   // Both channels' RMS together.
   double rms(double from_ms, double to_ms) const {

@@ -29,7 +29,7 @@ int level(double value) { return static_cast<int>(value * LEVEL_SCALE); }
 void lose_and_return(float frame_time) {
   loss_run& r = g_run;
   if (r.frame++ == 0) {
-    audiolib_set_mix_tap(mix_probe::tap, &r.probe);
+    audiolib_set_mix_tap(audio_test_tap, r.probe.tap_context());
     g_demo.notes[NOTE_TAPPED] = 1;
   }
   r.game_ms += frame_time * 1000.0;

@@ -143,9 +143,10 @@ void read_far_variants(const xml_node* table, far_variant_table* out, bool resol
     audiolib_far_variant& slot = out->slots[out->count++];
     slot = audiolib_far_variant();
     char near_name[AUDIOLIB_FAR_VARIANT_NAME_SIZE] = {}, far_name[AUDIOLIB_FAR_VARIANT_NAME_SIZE] = {};
-    const bool named = table_name(near_name, sizeof near_name, e, "NearFoley", problems) &
-                       table_name(far_name, sizeof far_name, e, "FarFoley", problems);
-    if (!named) continue;
+    // Both names are read so that each missing one is noted.
+    const bool near_named = table_name(near_name, sizeof near_name, e, "NearFoley", problems);
+    const bool far_named = table_name(far_name, sizeof far_name, e, "FarFoley", problems);
+    if (!near_named || !far_named) continue;
     slot.near_crc = crc_string(near_name, 0);
     slot.far_crc = crc_string(far_name, 0);
     if (!resolve) continue;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "audio/foley_loops.h"
+#include "audio/game_sounds.h"
 #include "base/random.h"
 #include "characters/human_voice.h"
 
@@ -122,7 +122,7 @@ bool voice_line_is_radio(int line) { return valid_line(line) && tables().lines[l
 bool voice_line_play(int line, voice_persona* persona, const vector3* position, int, int* out_sound, bool, bool, bool,
                      object*, uint16_t* out_radio_message, int* out_mouth) {
   if (!valid_line(line) || !persona) return false;
-  const int sound = audio_sound_play(audio_foley_id(tables().lines[line].name), position ? *position : vector3{}, 1.0f);
+  const int sound = game_sounds_play_named(tables().lines[line].name, position);
   if (sound < 0) return false;
   if (out_sound) *out_sound = sound;
   if (out_radio_message) *out_radio_message = 0;

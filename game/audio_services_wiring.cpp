@@ -8,20 +8,24 @@
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "audio/audio_exit_line.h"
-#include "audio/audiolib.h"
 #include "audio/audiolib/audio_thread.h"
 #include "audio/audiolib/audiolib_banks.h"
 #include "audio/audiolib/audiolib_interface.h"
 #include "audio/audiolib/audiolib_startup.h"
 #include "audio/audiolib/voice_layer.h"
-#include "audio/foley_loops.h"
 #include "audio/game_audio.h"
 #include "audio/game_audio_stream.h"
+#include "audio/game_sounds.h"
 #include "audio/pa_draw.h"
+#include "audio/radio.h"
 #include "audio/voice_lines.h"
 #include "base/message.h"
 #include "camera/camera_controller.h"
+#include "characters/character_table.h"
+#include "characters/footsteps.h"
 #include "characters/human.h"
+#include "characters/human_voice.h"
+#include "characters/player.h"
 #include "platform/audio/audio_engine.h"
 #include "script/audio_services.h"
 #include "services/audio_services.h"
@@ -29,22 +33,26 @@
 
 namespace {
 
-void foley_at_object(int foley_id, object_handle owner) { game_audio_play_at_object(foley_id, owner); }
-void step_sound(int foley, const human* h) { audio_standin_foley_play_3d(foley, h->position); }
-int foley_play(int id, const vector3& position) { return audio_sound_play(id, position, 1.0f); }
-void foley_stop(int sound) { audio_sound_stop(sound, 0); }
+void foley_at_object(int foley_id, object_handle owner) { game_audio_play_at_object(owner, foley_id); }
+// A human's sounds (its steps, landings, jumps): 2D for the local player, else at the human.
+void sound_at_human(int foley, const human* h) {
+  if (h) game_sounds_play_at_object(foley, h->handle, h->position);
+}
+int foley_play(int id, const vector3& position) { return game_sounds_play(id, &position); }
+void foley_stop(int sound) { game_sounds_stop(sound, 0); }
+void sound_stop(int32_t sound) { game_sounds_stop(sound, 0); }
 
-// The vehicles play their foley sounds and the horn through audio_sound_play and audio_alr_play,
-// which take interned ids, so their tables resolve names the same way.
-int vehicle_foley_id(const char* name, int* id) {
-  const int sound = audio_foley_id(name);
-  if (id) *id = sound;
-  return sound >= 0 ? 0 : -1;
+// The ladder's loop at a death: stopped; true when the library still knew the instance.
+bool ladder_foley_stop(int32_t foley) {
+  const bool known = game_sounds_state(foley) != AUDIO_STATE_INVALID;
+  game_sounds_stop(foley, 0);
+  return known;
 }
 
-float audible_distance(int sound) {
-  float distance = 0.0f;
-  return audio_standin_foley_get_distances(sound, &distance) == 0 ? distance : 0.0f;
+int vehicle_foley_id(const char* name, int* id) {
+  const foley_id found = game_sounds_foley_find(name);
+  if (id) *id = found;
+  return found == -1 ? -1 : 0;
 }
 
 int line_count(bool package) { return package ? 0 : voice_line_count(); }
@@ -60,49 +68,69 @@ void radio_line_by_name(const char* line, object_handle speaker, int priority) {
   if (id >= 0) radio_line_request_from_character(id, speaker, priority);
 }
 
-// ---- the vehicles' foley sounds over the audio's stand-ins ----
-constexpr float VEHICLE_FOLEY_VOLUME = 1.0f;
-int vehicle_foley_play(int foley, const vector3* position) {
-  return foley < 0 ? -1
-                   : audio_sound_play(foley, position ? *position : audio_listener_position(), VEHICLE_FOLEY_VOLUME);
+// ---- the characters' game sounds ----
+// A sound of the game audio table by name: the local player's own heard everywhere, another
+// player's at him.
+int32_t game_sound_at_player(const char* name, const player* p, bool local) {
+  const foley_id id = game_sounds_named_id(name);
+  if (id == -1) return -1;
+  if (local || !p) return game_sounds_play(game_audio_two_d_of(id), nullptr);
+  return game_sounds_play(game_audio_three_d_of(id), &p->position);
 }
 
-// ---- the horn ----
-constexpr float HORN_VOLUME = 1.0f;
-int horn_play(int sound, const vector3& position, const vector3&) {
-  return sound < 0 ? -1 : audio_alr_play(sound, position, HORN_VOLUME);
+void vehicle_hit_sound(human* h, const vector3& position, float intensity, bool run_over) {
+  human_play_vehicle_hit_sound(position, h, intensity, run_over);
 }
 
-void horn_set_position(int handle, const vector3& position) { audio_sound_set_position(handle, position); }
-
-void horn_release(int handle, int32_t ms) { audio_sound_stop(handle, ms); }
-
-int loop_play(int sound, const vector3& position) { return audio_alr_play(sound, position, 1.0f); }
-
-void loop_release(int instance) { audio_sound_stop(instance, 100); }
-
-// MINIMAL: the audio subsystem: the door cues' start delays; the audio library plays a cue at once.
-int sound_play(int sound, const vector3& position, int32_t) { return audio_sound_play(sound, position, 1.0f); }
-
-int32_t sound_length(int sound) {
-  int32_t length = 0;
-  return audio_standin_sound_length(sound, &length) == 0 ? length : 0;
+// The landing sound of the human's footstep set.
+void landing_sound(human* h) {
+  if (h && h->info && h->info->footsteps) sound_at_human(h->info->footsteps->land_foley, h);
 }
 
-void foley_release(int instance, const vector3& position) {
-  audio_sound_set_position(instance, position);
-  audio_sound_stop(instance, 0);
-}
+// ---- the interface's sounds by name (the camera's, the campaign's, the activity nodes') ----
+void sound_2d(const char* name) { game_sounds_play_2d(name); }
+int32_t sound_loop_start(const char* name) { return game_sounds_play_2d(name); }
+void sound_release(int32_t instance, int32_t fade_ms) { game_sounds_stop(instance, fade_ms); }
+// The camera shake's foley, its intensity in the play's parameters.
+int shake_foley(const char* foley, float intensity) { return game_sounds_play_2d(foley, intensity); }
+void impact_foley(int32_t foley, const vector3& point, float volume) { game_sounds_play(foley, &point, volume); }
 
-bool listener_position(vector3* out) {
-  *out = audio_listener_position();
-  return true;
-}
+void sounds_pause(bool music) { audiolib_pause(true, music); }
+void sounds_resume(bool music) { audiolib_resume(true, music); }
 
-void flyby_sound(const vector3& point) {
-  static const int sound = audio_standin_foley_find("WEP_ROUND_FLYBY");
-  if (sound >= 0) audio_standin_foley_play_3d(sound, point);
+// ---- the vehicles' foley sounds and the horn ----
+int vehicle_foley_play(int foley, const vector3* position) { return game_sounds_play(foley, position); }
+void vehicle_foley_stop(int instance, int32_t fade_ms) { game_sounds_stop(instance, fade_ms); }
+bool listener_position(vector3* out) { return game_sounds_listener(out); }
+int horn_play(int sound, const vector3& position, const vector3&) { return game_sounds_alr_play(sound, &position); }
+
+// ---- the weapons' and turrets' sounds ----
+int loop_play(int sound, const vector3& position) { return game_sounds_alr_play(sound, &position); }
+// The turret's turning loop, released over the library's usual 100 ms.
+void loop_release(int instance) { game_sounds_stop(instance, GAME_SOUNDS_RELEASE_FADE_MS); }
+int turret_sound_play(int sound, const vector3& position, int32_t delay_ms) {
+  return game_sounds_play(sound, &position, 1.0f, delay_ms);
 }
+void turret_foley_play(const char* name, const vector3& position) { game_sounds_play_named(name, &position); }
+int weapon_sound_play(int sound, const vector3& position, float volume) {
+  return game_sounds_play(sound, &position, volume);
+}
+int alr_play(int sound, const vector3& position, float volume) {
+  return game_sounds_alr_play(sound, &position, volume);
+}
+void alr_release(int instance, int32_t ms) { game_sounds_stop(instance, ms); }
+// A weapon's sounds made ready before its first shot (flag 256): played once as the library
+// plays a fire-and-forget foley, which loads its bank.
+void sound_prepare(int sound, uint32_t) { audiolib_foley_play_once(sound); }
+
+void flyby_sound(const vector3& point) { game_sounds_play_named("WEP_ROUND_FLYBY", &point); }
+
+// ---- the cloth's flaps ----
+vector3 cloth_listener() {
+  vector3 at;
+  return game_sounds_listener(&at) ? at : vector3{};
+}
+void cloth_foley(int sound, const vector3& position) { game_sounds_play(sound, &position); }
 
 // The vehicles' wave banks by name: the library's in-memory wave bank of that name, else its
 // streaming one; -1 for a name the bank tables do not hold.
@@ -113,14 +141,6 @@ void play_game_sound(int kind) {
   if (kind < 0 || kind >= GAME_AUDIO_SOUND_KINDS) return;
   const foley_id id = game_audio_sounds()[kind];
   if (id != 0 && id != -1) audiolib_foley_play(id);
-}
-
-// The activities' sounds by the name of their kind ("Activity_complete", "Activity_failed").
-void game_sound_by_name(const char* name) {
-  for (int kind = 0; name && kind < GAME_AUDIO_SOUND_KINDS; ++kind) {
-    const char* kind_name = game_audio_kind_name(kind);
-    if (kind_name && strcmp(kind_name, name) == 0) return play_game_sound(kind);
-  }
 }
 
 // MINIMAL: the user-interface subsystem: the interface sound table: entries 8 to 11 (the script
@@ -198,66 +218,79 @@ void audio_device_pass(float) {
   audiolib_engine_update();
 }
 
-// MINIMAL: the audio subsystem: the other slots of audio_services keep their defaults (each named
-// in its header) until it lands and installs its own here.
+// The audio's one installer: every slot of the audio services the library and the game audio
+// layer answer; the voices', radio's and public address's slots keep what they have.
 bool audio_services_wiring_install() {
-  audio_services_get().foley_find = audio_standin_foley_find;
-  audio_services_get().foley_get_id = audio_standin_foley_get_id;
-  audio_services_get().sound_id_find = audio_foley_id;
-  audio_services_get().foley_play_at_object = foley_at_object;
-  audio_services_get().foley_play_at = step_sound;
-  audio_services_get().foley_play_3d = foley_play;
-  audio_services_get().foley_get_state = audio_standin_foley_get_state;
-  audio_services_get().foley_stop = foley_stop;
-  audio_services_get().foley_resume = audio_standin_foley_resume;
-  audio_services_get().sound_set_position = audio_sound_set_position;
-  audio_services_get().foley_set_volume = audio_standin_foley_set_volume;
-  audio_services_get().sound_stop = audio_standin_sound_stop;
-  audio_services_get().sound_audible_distance = audible_distance;
-  audio_services_get().voice_line_find = voice_line_find;
-  audio_services_get().voice_line_count = line_count;
-  audio_services_get().line_entry = voice_line_entry_of;
-  audio_services_get().persona_has_line = voice_persona_find_line;
-  audio_services_get().persona_status = voice_persona_status;
-  audio_services_get().line_reset_repeat = voice_line_reset_repeat;
-  audio_services_get().line_can_play = voice_line_can_play;
-  audio_services_get().line_is_radio = voice_line_is_radio;
-  audio_services_get().voice_line_is_radio_for = line_is_radio_for;
-  audio_services_get().line_play = voice_line_play;
-  audio_services_get().radio_line_request = radio_line;
-  audio_services_get().voice_persona_kind = persona_kind;
-  // The vehicle tables' sound names, as the foley sounds that play them know them (interned ids);
-  // their engine sounds and wave banks wait for the audio.
-  audio_services_get().vehicle_foley_get_id = vehicle_foley_id;
-  audio_services_get().wavebank_find = wavebank_by_name;
+  audio_services& a = audio_services_get();
+  a.foley_play = sound_2d;
+  a.sounds_pause = sounds_pause;
+  a.sounds_resume = sounds_resume;
+  a.shake_foley_play = shake_foley;
+  a.foley_playing = game_sounds_playing;
+  a.sound_play = sound_2d;
+  a.sound_loop_start = sound_loop_start;
+  a.sound_release = sound_release;
+  a.foley_find = game_sounds_foley_find;
+  a.foley_get_id = audiolib_foley_get_id;
+  a.sound_id_find = game_sounds_foley_find;
+  a.foley_play_at_object = foley_at_object;
+  a.foley_play_at = sound_at_human;
+  a.foley_play_3d = foley_play;
+  a.foley_get_state = game_sounds_state;
+  a.foley_stop = foley_stop;
+  a.foley_resume = game_sounds_resume;
+  a.foley_set_volume = game_sounds_set_volume;
+  a.sound_stop = sound_stop;
+  a.ladder_foley_stop = ladder_foley_stop;
+  a.sound_length_ms = game_sounds_instance_length_ms;
+  a.sound_audible_distance = game_sounds_audible_distance;
+  a.game_sound_play = game_sound_at_player;
+  a.game_sound_stop = game_sounds_stop;
+  a.vehicle_hit_sound = vehicle_hit_sound;
+  a.play_landing_sound = landing_sound;
+  a.voice_line_find = voice_line_find;
+  a.voice_line_count = line_count;
+  a.line_entry = voice_line_entry_of;
+  a.persona_has_line = voice_persona_find_line;
+  a.persona_status = voice_persona_status;
+  a.line_reset_repeat = voice_line_reset_repeat;
+  a.line_can_play = voice_line_can_play;
+  a.line_is_radio = voice_line_is_radio;
+  a.voice_line_is_radio_for = line_is_radio_for;
+  a.line_play = voice_line_play;
+  a.radio_line_request = radio_line;
+  a.voice_persona_kind = persona_kind;
+  a.wavebank_find = wavebank_by_name;
+  a.foley = sound_2d;
+  a.impact_foley = impact_foley;
+  a.radio_line_from_character = radio_line_by_name;
+  a.voice_line_group_choose = voice_line_group_choose;
+  a.public_address_speaking = pa_speaker_active;
+  a.cloth_listener_position = cloth_listener;
+  a.cloth_foley_play_3d = cloth_foley;
+  a.vehicle_foley_get_id = vehicle_foley_id;
+  a.vehicle_foley_play = vehicle_foley_play;
+  a.foley_release = game_sounds_release;
+  a.vehicle_foley_stop = vehicle_foley_stop;
+  a.vehicle_foley_playing = game_sounds_playing;
+  a.alr_release = alr_release;
+  a.vehicle_listener_position = listener_position;
+  a.horn_play = horn_play;
+  a.horn_set_position = game_sounds_set_position;
+  a.horn_release = alr_release;
+  a.loop_play = loop_play;
+  a.loop_release = loop_release;
+  a.turret_sound_play = turret_sound_play;
+  a.turret_sound_length_ms = game_sounds_length_ms;
+  a.turret_foley_play = turret_foley_play;
+  a.weapon_sound_play = weapon_sound_play;
+  a.alr_play = alr_play;
+  a.sound_set_position = game_sounds_set_position;
+  a.weapon_sound_stop = game_sounds_stop;
+  a.sound_prepare = sound_prepare;
+  a.flyby_sound = flyby_sound;
   script_audio_services_get().interface_sound_play = interface_sound;
   script_audio_services_get().foley_id = script_foley_id;
-  activities_audio_services_get().sound_play = game_sound_by_name;
-  // MINIMAL: the audio subsystem: the answers to the camera's questions (the shake foley, the
-  // satellite view's sounds); their slots of audio_services keep their silent defaults.
-  audio_services_get().horn_play = horn_play;
-  audio_services_get().horn_set_position = horn_set_position;
-  audio_services_get().horn_release = horn_release;
-  audio_services_get().radio_line_from_character = radio_line_by_name;
-  audio_services_get().voice_line_group_choose = voice_line_group_choose;
-  audio_services_get().public_address_speaking = pa_speaker_active;
-  audio_services_get().cloth_listener_position = audio_listener_position;
-  audio_services_get().cloth_foley_play_3d = audio_standin_foley_play_3d;
-  audio_services_get().loop_play = loop_play;
-  audio_services_get().loop_release = loop_release;
-  audio_services_get().turret_sound_play = sound_play;
-  audio_services_get().turret_sound_length_ms = sound_length;
-  audio_services_get().turret_foley_play = foley_play;
-  audio_services_get().vehicle_foley_play = vehicle_foley_play;
-  audio_services_get().foley_release = foley_release;
-  audio_services_get().vehicle_foley_stop = audio_sound_stop;
-  audio_services_get().vehicle_foley_playing = audio_sound_is_playing;
-  audio_services_get().alr_release = audio_sound_stop;
-  audio_services_get().vehicle_listener_position = listener_position;
-  audio_services_get().sound_prepare = audio_sound_play_once;
-  audio_services_get().weapon_sound_play = audio_sound_play;
-  audio_services_get().alr_play = audio_alr_play;
-  audio_services_get().weapon_sound_stop = audio_sound_stop;
-  audio_services_get().flyby_sound = flyby_sound;
+  activities_audio_services_get().sound_play = sound_2d;
   return true;
 }

@@ -1,7 +1,6 @@
 #include "game/behaviour_hooks_wiring.h"
 
 #include "ai/behaviour_hooks.h"
-#include "audio/foley_loops.h"
 #include "audio/pa_draw.h"
 #include "audio/voice_lines.h"
 #include "characters/npc.h"

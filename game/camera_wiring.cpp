@@ -2,7 +2,6 @@
 
 #include "app/display_settings.h"
 #include "app/startup.h"
-#include "audio/audiolib.h"
 #include "camera/camera_context.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_modes.h"
@@ -83,7 +82,4 @@ void gameplay_camera_pass(float frame_time) {
   if (!interface_services_get().cinematic_playing()) camera_update(frame_time);
 }
 
-void camera_publish_pass(float) {
-  camera_publish();
-  audio_listener_set_position(camera_record().published_position);
-}
+void camera_publish_pass(float) { camera_publish(); }

@@ -4,7 +4,7 @@
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "app/stream2_package.h"
-#include "audio/foley_loops.h"
+#include "audio/game_sounds.h"
 #include "base/message.h"
 #include "characters/human.h"
 #include "characters/human_damage.h"
@@ -140,22 +140,21 @@ void general_effect_stop(object_handle effect) { stop_handle(effect, 1); }
 
 // ---- the audio subsystem's sounds ----
 
-int sound_at_object(int sound, object_handle obj, const vector3& position, float volume) {
-  const object* o = obj == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(obj);
-  return audio_sound_play(sound, o ? o->position : position, volume);
+int alr_play(int sound, const vector3& position, float volume) {
+  return game_sounds_alr_play(sound, &position, volume);
 }
 
 void install_sounds() {
   effect_sound_hooks s{};
-  s.foley_id = audio_foley_id;
-  s.alr_id = audio_alr_id;
-  s.foley_looping = audio_foley_looping;
-  s.play_at_object = sound_at_object;
-  s.alr_play = audio_alr_play;
-  s.set_position = audio_sound_set_position;
-  s.stop = audio_sound_stop;
-  s.alr_release = audio_sound_stop;
-  s.is_playing = audio_sound_is_playing;
+  s.foley_id = game_sounds_foley_find;
+  s.alr_id = game_sounds_alr_find;
+  s.foley_looping = game_sounds_looping;
+  s.play_at_object = game_sounds_play_at_object;
+  s.alr_play = alr_play;
+  s.set_position = game_sounds_set_position;
+  s.stop = game_sounds_stop;
+  s.alr_release = game_sounds_stop;
+  s.is_playing = game_sounds_playing;
   effect_sound_hooks_install(s);
 }
 

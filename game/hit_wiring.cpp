@@ -3,7 +3,7 @@
 #include "app/gameplay_tables.h"
 #include "app/match_state.h"
 #include "app/startup.h"
-#include "audio/audiolib.h"
+#include "audio/game_sounds.h"
 #include "base/message.h"
 #include "characters/stimuli.h"
 #include "effects/decals.h"
@@ -33,7 +33,7 @@ int32_t hit_bullet_decal(const shot_record& hit, object* target, object* shooter
   return bullet_decal_place(hit, hit.hit_point, hit.hit_normal, hit.info, shooter, target);
 }
 
-void hit_sound(int32_t sound, const vector3& point) { audio_standin_foley_play_3d(sound, point); }
+void hit_sound(int32_t sound, const vector3& point) { game_sounds_play(sound, &point); }
 
 // A missing or damaged table leaves the game without those looks; it goes on.
 bool material_effects_step() {

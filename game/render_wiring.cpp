@@ -9,7 +9,6 @@
 #include "app/render_glue.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
-#include "audio/audiolib.h"
 #include "audio/pa_draw.h"
 #include "base/bitmap.h"
 #include "base/message.h"

@@ -1,6 +1,5 @@
 #include "game/turret_wiring.h"
 
-#include "audio/foley_loops.h"
 #include "base/matrix.h"
 #include "camera/camera_context.h"
 #include "camera/camera_controller.h"

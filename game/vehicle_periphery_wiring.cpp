@@ -2,8 +2,6 @@
 
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
-#include "audio/audiolib.h"
-#include "audio/foley_loops.h"
 #include "camera/vehicle_services.h"
 #include "effects/decals.h"
 #include "physics/vehicle_contact.h"

@@ -3,7 +3,7 @@
 #include "app/gameplay_tables.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
-#include "audio/audiolib.h"
+#include "audio/game_sounds.h"
 #include "camera/camera_subject.h"
 #include "camera/vehicle_services.h"
 #include "characters/human_queries.h"
@@ -353,9 +353,7 @@ bool vehicle_services_wiring_install() {
   // The pieces that came off a vehicle go with it.
   object_hooks.debris_destroy = [](vehicle* v) { debris_destroy_owned(v->handle); };
   vehicle_interaction_hooks& interaction = vehicle_interaction_hooks_get();
-  interaction.foley_play_3d = [](int foley, const vector3& position) {
-    if (foley >= 0) audio_standin_foley_play_3d(foley, position);
-  };
+  interaction.foley_play_3d = [](int foley, const vector3& position) { game_sounds_play(foley, &position); };
   interaction.script_event = [](int event, object_handle vehicle) {
     script_raise_event(event, vehicle, OBJECT_HANDLE_NONE);
   };

@@ -1,7 +1,6 @@
 #include "game/weapon_use_wiring.h"
 
 #include "app/gameflow.h"
-#include "audio/foley_loops.h"
 #include "characters/equipment_services.h"
 #include "characters/human.h"
 #include "characters/player.h"

@@ -9,8 +9,6 @@
 #include "app/startup.h"
 #include "app/table_references.h"
 #include "app/upgrades.h"
-#include "audio/audiolib.h"
-#include "audio/foley_loops.h"
 #include "base/message.h"
 #include "camera/camera_shake.h"
 #include "characters/anim/anim_trigger_tables.h"

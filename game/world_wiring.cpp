@@ -5,7 +5,7 @@
 #include "ai/navigation/nav_mesh.h"
 #include "ai/navigation/nav_obstacles.h"
 #include "app/startup.h"
-#include "audio/foley_loops.h"
+#include "audio/game_sounds.h"
 #include "characters/human_anim.h"
 #include "characters/human_equipment.h"
 #include "destruction/chunk_registry.h"
@@ -146,10 +146,16 @@ bool world_wiring_install_hooks() {
   ladder.ground_below = ground_ray;
   ladder.building_damage = building_damage;
   ladder.building_moves = building_moves;
-  ladder.foley_loop_start = foley_loop_start;
-  ladder.foley_loop_update = foley_loop_update;
-  ladder.foley_loop_stop = foley_loop_stop;
-  ladder.foley_play = foley_play;
+  // The climb's loop: heard everywhere for the local player, at the climber otherwise.
+  ladder.foley_loop_start = [](const char* name, const vector3& position, bool positioned) {
+    return game_sounds_play_named(name, positioned ? &position : nullptr);
+  };
+  ladder.foley_loop_update = [](int handle, const vector3& position, float volume) {
+    game_sounds_set_position(handle, position);
+    game_sounds_set_volume(handle, volume, 0);
+  };
+  ladder.foley_loop_stop = [](int handle) { game_sounds_stop(handle, 0); };
+  ladder.foley_play = [](const char* name, const vector3& position) { game_sounds_play_named(name, &position); };
   ladder_hooks_install(ladder);
   install_characters();
   install_later_subsystems();

@@ -76,7 +76,7 @@ alr_instance* instance_take() {
   g_alr.free_head = a.next;
   --g_alr.free_count;
   if (ALR_INSTANCES - g_alr.free_count > g_alr.peak) g_alr.peak = ALR_INSTANCES - g_alr.free_count;
-  const uint16_t generation = static_cast<uint16_t>(a.generation == 0xffff ? 1 : a.generation + 1);
+  const uint16_t generation = static_cast<uint16_t>(a.generation >= ALR_GENERATION_MAX ? 1 : a.generation + 1);
   a = alr_instance();
   a.generation = generation;
   a.handle = static_cast<int32_t>(static_cast<uint32_t>(index) | static_cast<uint32_t>(generation) << 16);
@@ -199,7 +199,8 @@ bool phases_play(alr_instance* a, const vector3* position, const vector3* veloci
   const bool attack = phase_play(a, ALR_NEAR_ATTACK, base);
   sound_play_params loop = base;
   if (a->shots >= 1)
-    loop.start_offset_ms = static_cast<uint32_t>(a->repeat_rate_ms) * (random_uint() % static_cast<uint32_t>(a->shots));
+    loop.start_offset_ms =
+        static_cast<uint32_t>(a->repeat_rate_ms) * (audiolib_random_uint() % static_cast<uint32_t>(a->shots));
   loop.delay_ms = attack ? static_cast<uint32_t>(a->repeat_rate_ms) : 0;
   const bool looped = phase_play(a, ALR_NEAR_LOOP, loop);
   if (!attack && !looped) return phase_play(a, ALR_NEAR_RELEASE, base);

@@ -24,6 +24,9 @@ struct xml_node;
 constexpr int ALR_INSTANCES = 100;
 constexpr int ALR_NAME_SIZE = 64;
 constexpr int ALR_LAYERS = 6;
+// The generations wrap below 0x4000 so that a handle stays positive (the game's callers read a
+// negative one as none) and leaves bit 30 free for the game's tag of these handles.
+constexpr uint16_t ALR_GENERATION_MAX = 0x3fff;
 // A positional play leaves this many instances free unless a non-positional sound plays.
 constexpr int ALR_RESERVED_FREE = 2;
 
@@ -68,7 +71,7 @@ struct alr_instance {
   int32_t release_fade_ms = 0;
   int64_t start_us = 0;
   bool release_requested = false;
-  uint16_t generation = 0;  // 1..65535, wrapping to 1
+  uint16_t generation = 0;  // 1..ALR_GENERATION_MAX, wrapping to 1
   // The pool's lists.
   bool active = false;
   int16_t next = -1;

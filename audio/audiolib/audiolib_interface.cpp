@@ -229,7 +229,7 @@ foley_instance_handle audiolib_foley_play(foley_id id, const sound_play_params* 
   if (planned != 0) return refuse(planned, code);
   audiolib_foley_record* r = plan.record;
   if (plan.max_instances != 0 && r->live_count >= plan.max_instances) return refuse(AUDIOLIB_FOLEY_LIMIT, code);
-  if (plan.skip_chance != 0 && random_uint() % 100 < plan.skip_chance) {
+  if (plan.skip_chance != 0 && audiolib_random_uint() % 100 < plan.skip_chance) {
     if (!(r->flags & FOLEY_SKIPPED)) {
       r->flags |= FOLEY_SKIPPED;
       return refuse(AUDIOLIB_SKIPPED, code);

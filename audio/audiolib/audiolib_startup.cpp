@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "app/entry.h"
 #include "audio/audiolib/alr_sounds.h"
@@ -15,6 +16,7 @@
 #include "audio/audiolib/voice_layer.h"
 #include "base/hash.h"
 #include "base/message.h"
+#include "base/random.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/audio_errors.h"
 
@@ -216,6 +218,7 @@ int audiolib_init(const audiolib_settings* settings) {
   g_startup.life = LIBRARY_STARTING;
   if (!g_startup.exit_registered) g_startup.exit_registered = std::atexit(shutdown_at_exit) == 0;
   s = library_state();
+  audiolib_random_seed(AUDIOLIB_RANDOM_SEED);
   audiolib_tables_reset();
   audiolib_settings_apply(*settings);
   s.speaker_layout = layout_of(g_startup.output.mode == AUDIO_OUTPUT_LOOPBACK ? g_startup.output.channels : 2);
@@ -338,4 +341,28 @@ void audiolib_set_mix_tap(audio_mix_tap_fn tap, void* context) {
 library_state& audiolib_state() {
   static library_state state;
   return state;
+}
+
+namespace {
+
+struct audiolib_rng {
+  std::mutex lock;
+  mt_random_generator generator{AUDIOLIB_RANDOM_SEED};
+};
+
+audiolib_rng& rng() {
+  static audiolib_rng r;
+  return r;
+}
+
+}  // namespace
+
+uint32_t audiolib_random_uint() {
+  std::lock_guard<std::mutex> guard(rng().lock);
+  return rng().generator.next();
+}
+
+void audiolib_random_seed(uint32_t seed) {
+  std::lock_guard<std::mutex> guard(rng().lock);
+  rng().generator.seed_with(seed);
 }

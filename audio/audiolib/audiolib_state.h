@@ -42,3 +42,10 @@ struct library_state {
 };
 
 library_state& audiolib_state();
+
+// The library's own random draws (variations, skip chances, loop offsets): a generator apart from
+// the game's, so that the sounds a frame plays never change what the game draws next; reseeded
+// with AUDIOLIB_RANDOM_SEED at each start. Any thread may draw.
+constexpr uint32_t AUDIOLIB_RANDOM_SEED = 0x6175646f;
+uint32_t audiolib_random_uint();
+void audiolib_random_seed(uint32_t seed);

@@ -211,7 +211,8 @@ int32_t engine_sound_start(int32_t reference, const vector3& position, const vec
     if (e.used) continue;
     const foley_instance_handle voice = audiolib_foley_play_3d(r->foley, &position, &velocity);
     if (voice == -1) return -1;
-    const uint16_t generation = static_cast<uint16_t>(e.generation == 0xffff ? 1 : e.generation + 1);
+    const uint16_t generation =
+        static_cast<uint16_t>(e.generation >= 0x7fff ? 1 : e.generation + 1);  // a positive handle
     e = engine_sound_instance();
     e.generation = generation;
     e.used = true;

@@ -4,6 +4,7 @@
 
 #include "audio/audiolib/alr_sounds.h"
 #include "audio/audiolib/audio_thread.h"
+#include "audio/audiolib/audiolib_state.h"
 #include "audio/audiolib/engine_sounds.h"
 #include "base/random.h"
 #include "base/sync.h"
@@ -461,7 +462,7 @@ void voice_instance_queue(uint32_t flags, voice_instance* instance, int64_t now_
 
 int voice_choose_variation(voice_instance* instance) {
   const int count = instance->foley.variation_count;
-  instance->variation = count > 1 ? random_int_range(0, count - 1) : 0;
+  instance->variation = count > 1 ? static_cast<int>(audiolib_random_uint() % static_cast<uint32_t>(count)) : 0;
   return instance->variation;
 }
 

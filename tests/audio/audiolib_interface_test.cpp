@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "audio/audiolib/audiolib_state.h"
 #include "tests/audio/audiolib_fixture.h"
 
 namespace {
@@ -183,6 +184,7 @@ TEST_F(audiolib_test, pausing_groups_holds_game_sounds_only) {
 TEST_F(audiolib_test, two_stepped_runs_mix_the_same_bytes) {
   const auto run = [this]() {
     random_seed(99);
+    audiolib_random_seed(99);
     const foley_id tone = add_foley("tone");
     const foley_id low = add_foley("low", CUE_LOW_TONE, [](foley_desc_foley& r) { r.variation_lengths = {1000}; });
     const foley_id shot = add_foley("shot", CUE_SHORT);

@@ -1,7 +1,7 @@
 #pragma once
 // Effects in the main world: one zone with its objects created around ZONE_POINT, the camera there
 // with every sphere in view, the three effect tables read from text and a one-emitter template for
-// every visual, the audio stand-in's sounds on the stepped game clock, and 1,400 free particle
+// every visual, the stepped game clock, and 1,400 free particle
 // renderables unless a case says otherwise. The fixture may stand over another fixture of the
 // test's (its base is set up first and torn down last), for cases whose objects host effects.
 
@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "audio/foley_loops.h"
 #include "base/clock.h"
 #include "base/message.h"
 #include "base/xtbl.h"
@@ -58,7 +57,6 @@ class effect_world_over : public base {
     base::SetUp();
     if (this->HasFatalFailure()) return;
     game_clock_reset();
-    audio_sounds_clear();
     sight_blockers_clear();
     ASSERT_TRUE(world_module_init()) << thread_scratch_text();
     w_ = &world_main();
@@ -83,7 +81,6 @@ class effect_world_over : public base {
     sight_blockers_clear();
     effect_renderables_counter_set(nullptr);
     camera_view_reset();
-    audio_sounds_clear();
     base::TearDown();
   }
 

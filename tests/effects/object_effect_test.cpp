@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/foley_loops.h"
+#include "audio/game_sounds.h"
 #include "base/hash.h"
 #include "destruction/general_mover.h"
 #include "effects/vfx/effect_instance.h"
@@ -12,6 +12,7 @@
 #include "effects/vfx/expressions.h"
 #include "game/effects_wiring.h"
 #include "render/scene/game_camera.h"
+#include "tests/audio/audiolib_harness.h"
 #include "tests/effects/effect_fixture.h"
 #include "world/object_attach.h"
 #include "world/prop_block.h"
@@ -80,17 +81,29 @@ TEST_F(object_effect_test, the_513th_effect_is_refused) {
   EXPECT_EQ(at("plain"), OBJECT_HANDLE_NONE);
 }
 
+// The sound "bang" is a one-second foley of the audio library, whose thread runs with the effects.
 TEST_F(object_effect_test, a_culled_visual_plays_only_its_sound_and_dies_with_it) {
+  audiolib_harness audio;
+  audio.harness_start();
+  audio.add_foley("bang", CUE_SECOND, [](foley_desc_foley& f) { f.flags = FOLEY_FILE_ALWAYS_AUDIBLE; });
+  effect_tables_reset();
+  ASSERT_TRUE(tables(BLURS, VISUALS, EFFECTS)) << thread_scratch_text();
   const vector3 far = ZONE_POINT + vector3{0.0f, 0.0f, 100.0f};  // beyond the 50 m spawn distance
   EXPECT_EQ(at("near_silent", far), OBJECT_HANDLE_NONE) << "culled without a sound";
   const object_handle made = at("near_sound", far);
   ASSERT_NE(made, OBJECT_HANDLE_NONE) << thread_scratch_text();
   EXPECT_EQ(fx(made)->visual, -1);
   EXPECT_EQ(fx(made)->instance, nullptr);
-  EXPECT_EQ(audio_sounds_playing(), 1);
-  run(0.5f);
+  EXPECT_TRUE(game_sounds_playing(fx(made)->sound_instance));
+  auto run_with_audio = [&](int steps) {
+    for (int i = 0; i < steps; ++i) {
+      audio.run_ms(100);
+      run(0.1f);
+    }
+  };
+  run_with_audio(5);
   EXPECT_NE(fx(made), nullptr) << "the sound still plays";
-  run(0.6f);
+  run_with_audio(7);
   EXPECT_EQ(fx(made), nullptr) << "gone with its sound";
   EXPECT_NE(at("near_sound", ZONE_POINT + vector3{0.0f, 0.0f, 10.0f}), OBJECT_HANDLE_NONE);
 }

@@ -3,7 +3,7 @@
 // ground lays tyre tracks whose decals join the fade ring and fade. Its horn sounds through the
 // game's foley sounds.
 #include "app/calendar.h"
-#include "audio/foley_loops.h"
+#include "audio/game_sounds.h"
 #include "render/scene/game_camera.h"
 #include "tests/game/demo_game.h"
 #include "vehicles/automobile/automobile.h"
@@ -53,7 +53,7 @@ void observe(float) {
   }
   if (g_frame == 20) {
     automobile_honk_horn(car->handle);
-    notes[NOTE_HORN] = car->horn_sound != -1 && audio_sound_is_playing(car->horn_sound);
+    notes[NOTE_HORN] = car->horn_sound != -1 && game_sounds_playing(car->horn_sound);
   }
   notes[NOTE_LIGHTS] = static_cast<int32_t>(car->model.light_count);
   if (g_frame < 30) {

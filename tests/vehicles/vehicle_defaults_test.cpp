@@ -1,12 +1,14 @@
 #include <cstring>
 #include <string>
 
+#include "tests/audio/named_sounds.h"
 #include "tests/vehicles/vehicle_table_fixture.h"
 #include "vehicles/tables/vehicle_info_fields.h"
 
 namespace {
 
 TEST(vehicle_defaults_test, angles_convert_at_read_and_the_steering_limits_stay_as_written) {
+  named_sounds names;  // the horn's name resolves
   auto t = vehicle_tables_make();
   ASSERT_TRUE(t->read_demo_defaults()) << thread_scratch_text();
   EXPECT_EQ(t->problems.count, 0) << t->problems.first;

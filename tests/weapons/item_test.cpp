@@ -20,6 +20,7 @@
 #include "render/assets/cloth_owner.h"
 #include "render/assets/mesh_libraries.h"
 #include "tests/app/table_fixture.h"
+#include "tests/audio/named_sounds.h"
 #include "tests/world/world_fixture.h"
 #include "tools/asset_file_writer.h"
 #include "tools/mesh_writer.h"
@@ -59,6 +60,7 @@ const std::string ROWS =
 
 class item_test : public world_test {
  protected:
+  named_sounds names_;  // the tables' sound names resolve
   static void SetUpTestSuite() { ASSERT_NE(physics_world_init(), nullptr) << thread_scratch_text(); }
 
   void SetUp() override {

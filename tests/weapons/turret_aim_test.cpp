@@ -11,6 +11,7 @@
 #include "characters/human.h"
 #include "characters/human_movement.h"
 #include "services/audio_services.h"
+#include "tests/audio/named_sounds.h"
 #include "tests/weapons/turret_fixture.h"
 #include "weapons/weapon_tweaks.h"
 
@@ -33,6 +34,7 @@ void stop_loop(int) { --g_loops; }
 
 class turret_aim_test : public turret_world_test {
  protected:
+  named_sounds names_;  // the tables' sound names resolve
   void SetUp() override {
     turret_world_test::SetUp();
     load_rows(ROWS);

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/match_state.h"
-#include "audio/foley_loops.h"
 #include "characters/human.h"
 #include "characters/human_movement.h"
 #include "characters/human_services.h"
@@ -18,6 +17,7 @@
 
 namespace {
 
+int g_loops_started = 0;      // the loops' handles: each start gives the next
 std::string g_last_one_shot;  // the last foley one-shot the ladders played
 
 class ladder_test : public world_test {
@@ -31,9 +31,9 @@ class ladder_test : public world_test {
     ladder_hooks& hooks = ladder_hooks_get();
     hooks.ground_below = [](const vector3&, const vector3&) { return ground; };
     // The audio's loops; the test hears the one-shots.
-    hooks.foley_loop_start = foley_loop_start;
-    hooks.foley_loop_update = foley_loop_update;
-    hooks.foley_loop_stop = foley_loop_stop;
+    hooks.foley_loop_start = [](const char*, const vector3&, bool) { return ++g_loops_started; };
+    hooks.foley_loop_update = [](int, const vector3&, float) {};
+    hooks.foley_loop_stop = [](int) {};
     hooks.foley_play = [](const char* name, const vector3&) { g_last_one_shot = name ? name : ""; };
     ground = true;
     g_last_one_shot.clear();

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "audio/audiolib.h"
 #include "base/byte_stream.h"
 #include "base/job_scheduler.h"
 #include "base/message.h"
@@ -72,6 +71,7 @@ struct flap_sounds {
   vector3 last_position;
 };
 flap_sounds g_flaps;
+vector3 g_listener;  // where the test puts the audio's listener
 void hear_flap(int sound_id, const vector3& position) {
   ++g_flaps.calls;
   g_flaps.last_sound = sound_id;
@@ -88,7 +88,8 @@ struct cloth_fixture : testing::Test {
     cloth_set_enabled(true);
     cloth_set_calm(false);
     weather_set_wind_speed(0.0f);
-    audio_services_get().cloth_listener_position = audio_listener_position;
+    g_listener = vector3{};
+    audio_services_get().cloth_listener_position = [] { return g_listener; };
     audio_services_get().cloth_foley_play_3d = hear_flap;
     render_effect_hooks_get().wind_speed = weather_wind_speed;
     g_flaps = flap_sounds{};
@@ -394,7 +395,7 @@ TEST_F(cloth_fixture, a_flapping_item_plays_its_sound_only_near_the_listener) {
   ASSERT_TRUE(cloth_owner_set_flap_sound(item, 42, {3, 0, 4}));
   for (float listener_x : {3.0f, 20.0f}) {
     g_flaps = flap_sounds{};
-    audio_listener_set_position({listener_x, 0, 0});
+    g_listener = {listener_x, 0, 0};
     owner o;
     cloth_instance* c = make("pennant", o);
     cloth_instance_set_flags(c, CLOTH_NEW_GUST_DIRECTION, true);

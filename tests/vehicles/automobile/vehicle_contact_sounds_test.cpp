@@ -10,6 +10,7 @@
 #include "services/audio_services.h"
 #include "tests/camera/shake_record.h"
 #include "tests/vehicles/automobile/automobile_fixture.h"
+#include "tests/vehicles/vehicle_foley_recorder.h"
 #include "vehicles/interaction/interaction_state.h"
 #include "vehicles/interaction/vehicle_interaction.h"
 #include "vehicles/tables/vehicle_info.h"
@@ -29,13 +30,14 @@ class vehicle_contact_sounds : public automobile_test {
     automobile_test::SetUp();
     saved_audio_ = audio_services_get();
     vehicle_audio_reset();
-    vehicle_audio_record_clear();
+    vehicle_foley_recorder_install();
+    vehicle_foley_record_clear();
     vehicle_contact_hooks_reset();
     game_clock_reset();
   }
   void TearDown() override {
     audio_services_get() = saved_audio_;
-    vehicle_audio_record_clear();
+    vehicle_foley_record_clear();
     automobile_test::TearDown();
   }
   automobile* sounding_car(const vector3& at = {0.0f, 0.6f, 0.0f}) {
@@ -50,9 +52,9 @@ class vehicle_contact_sounds : public automobile_test {
   }
   static int impact(automobile* a, float speed, int part = -1) {
     a->impact_repeat_time = timestamp{};
-    const int before = vehicle_audio_record_get().foley_plays;
+    const int before = vehicle_foley_record_get().foley_plays;
     vehicle_contact_sound(a, part, nullptr, a->position, UP, 0, speed, 0.0f, false);
-    return vehicle_audio_record_get().foley_plays > before ? vehicle_audio_record_get().last_foley : -1;
+    return vehicle_foley_record_get().foley_plays > before ? vehicle_foley_record_get().last_foley : -1;
   }
   audio_services saved_audio_{};
 };
@@ -83,10 +85,10 @@ TEST_F(vehicle_contact_sounds, impacts_by_speed_slots_and_state) {
   // A new impact waits 250 ms after the last one.
   audio_services_get().vehicle_foley_stop(a->impact_slots[0].sound, 0);
   vehicle_contact_sound(a, -1, nullptr, a->position, UP, 0, 5.0f, 0.0f, false);
-  EXPECT_EQ(vehicle_audio_playing_count(LOW), 3) << "the repeat timer holds it back";
+  EXPECT_EQ(vehicle_foley_playing_count(LOW), 3) << "the repeat timer holds it back";
   game_clock_advance(250000, 250000);
   vehicle_contact_sound(a, -1, nullptr, a->position, UP, 0, 5.0f, 0.0f, false);
-  EXPECT_EQ(vehicle_audio_playing_count(LOW), 4);
+  EXPECT_EQ(vehicle_foley_playing_count(LOW), 4);
   EXPECT_EQ(vehicle_contact_notes_get().last_impact_strength, 1);
 }
 
@@ -115,7 +117,7 @@ TEST_F(vehicle_contact_sounds, a_scrape_follows_the_sliding_speed_and_stops_belo
     vehicle_contact_slots_update(a);
     EXPECT_EQ(slot.sound != -1, s.alive);
     if (s.alive) {
-      EXPECT_NEAR(vehicle_audio_record_get().foley[sound].volume, s.volume, 1e-4f);
+      EXPECT_NEAR(vehicle_foley_record_get().foley[sound].volume, s.volume, 1e-4f);
     }
   }
   EXPECT_EQ(slot.other, OBJECT_HANDLE_NONE);

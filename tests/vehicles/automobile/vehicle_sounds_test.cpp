@@ -7,6 +7,7 @@
 #include "render/scene/game_camera.h"
 #include "services/audio_services.h"
 #include "tests/vehicles/automobile/automobile_fixture.h"
+#include "tests/vehicles/vehicle_foley_recorder.h"
 #include "vehicles/automobile/automobile_input.h"
 #include "vehicles/tables/vehicle_info.h"
 #include "vehicles/vehicle_audio_hooks.h"
@@ -23,13 +24,14 @@ class vehicle_sounds : public automobile_test {
     saved_audio_ = audio_services_get();
     saved_tweaks_ = g_vehicle_tweaks;
     vehicle_audio_reset();
-    vehicle_audio_record_clear();
+    vehicle_foley_recorder_install();
+    vehicle_foley_record_clear();
     game_clock_reset();
   }
   void TearDown() override {
     audio_services_get() = saved_audio_;
     g_vehicle_tweaks = saved_tweaks_;
-    vehicle_audio_record_clear();
+    vehicle_foley_record_clear();
     game_camera() = game_camera_record{};
     automobile_test::TearDown();
   }
@@ -77,14 +79,14 @@ TEST_F(vehicle_sounds, a_landing_plays_on_the_frame_after_the_peak_and_once_in_1
     a->angular_velocity = vector3{};
     physkit_body_set_linear_velocity(a->body, vector3{});
     physkit_body_set_angular_velocity(a->body, vector3{});
-    const int before = vehicle_audio_record_get().foley_plays;
+    const int before = vehicle_foley_record_get().foley_plays;
     automobile_landing_sounds(a, 1.0f);
-    return vehicle_audio_record_get().foley_plays - before;
+    return vehicle_foley_record_get().foley_plays - before;
   };
   EXPECT_EQ(frame_with_impact(3.0f), 0);
   EXPECT_EQ(frame_with_impact(8.0f), 0) << "still rising";
   EXPECT_EQ(frame_with_impact(4.0f), 1) << "the peak of 8 was last frame";
-  const vehicle_audio_instance& played = vehicle_audio_record_get().foley[a->land_sound];
+  const vehicle_foley_instance& played = vehicle_foley_record_get().foley[a->land_sound];
   EXPECT_EQ(played.sound, LAND_HIGH);
   EXPECT_TRUE(std::isfinite(played.volume));
   EXPECT_FLOAT_EQ(played.volume, 1.0f);
@@ -116,8 +118,8 @@ TEST_F(vehicle_sounds, the_pass_by_plays_after_approach_then_recede_close_and_fa
       a->position = vector3{x, 0.0f, c.z};
       vehicle_passby_check(a);
     }
-    EXPECT_EQ(vehicle_audio_playing_count(PASS_BY) > 0, c.plays);
-    vehicle_audio_record_clear();
+    EXPECT_EQ(vehicle_foley_playing_count(PASS_BY) > 0, c.plays);
+    vehicle_foley_record_clear();
     object_destroy(a, w_, false);
   }
 }
@@ -136,10 +138,10 @@ TEST_F(vehicle_sounds, five_seconds_at_rest_stop_the_tyre_sounds_once_and_motion
   automobile_tyre_effects(a);
   EXPECT_EQ(a->effects_stopped, 1);
   EXPECT_EQ(skid, -1);
-  const int stops = vehicle_audio_record_get().foley_stops;
+  const int stops = vehicle_foley_record_get().foley_stops;
   EXPECT_EQ(stops, 1);
   automobile_tyre_effects(a);
-  EXPECT_EQ(vehicle_audio_record_get().foley_stops, stops) << "stopped once";
+  EXPECT_EQ(vehicle_foley_record_get().foley_stops, stops) << "stopped once";
   physkit_body_set_linear_velocity(a->body, vector3{0.0f, 0.0f, 3.0f});
   automobile_tyre_effects(a);
   EXPECT_EQ(a->effects_stopped, 0);

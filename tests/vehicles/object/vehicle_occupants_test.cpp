@@ -11,6 +11,7 @@
 #include "characters/human.h"
 #include "characters/player.h"
 #include "services/interface_services.h"
+#include "tests/audio/named_sounds.h"
 #include "tests/vehicles/object/vehicle_interaction_fixture.h"
 #include "vehicles/vehicle_hooks.h"
 #include "vehicles/vehicle_occupants.h"
@@ -26,6 +27,7 @@ std::vector<std::pair<int, object_handle>> g_events;
 
 class vehicle_occupants : public vehicle_interaction_test {
  protected:
+  named_sounds names_;  // the tables' sound names resolve
   void SetUp() override {
     vehicle_interaction_test::SetUp();
     g_markers.clear();

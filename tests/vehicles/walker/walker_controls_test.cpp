@@ -6,6 +6,8 @@
 
 #include "base/clock.h"
 #include "services/audio_services.h"
+#include "tests/audio/named_sounds.h"
+#include "tests/vehicles/vehicle_foley_recorder.h"
 #include "vehicles/vehicle_audio_hooks.h"
 #include "vehicles/walker/walker.h"
 #include "vehicles/walker/walker_controls.h"
@@ -125,7 +127,9 @@ TEST(walker_motion, fuel_shake_mount_approach_and_lost_ground) {
 
 TEST(walker_thrust_sound, it_stops_250_ms_after_the_last_thrusting_step) {
   clock_set_stepped_source();
-  vehicle_audio_record_clear();
+  named_sounds names;
+  vehicle_foley_recorder_install();
+  vehicle_foley_record_clear();
   walker w;
   int foley = -1;
   ASSERT_EQ(audio_services_get().vehicle_foley_get_id("walker_thrust", &foley), 0);

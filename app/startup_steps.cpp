@@ -26,15 +26,16 @@ constexpr const char* FIRST_INIT[] = {
 };
 
 // The world's tables load before the physics world: level objects, LOD properties, then the
-// gameplay properties into the static memory pool.
+// gameplay properties into the static memory pool. The audio library starts before every table
+// that names a sound (the effect and explosion tables go in before the level objects).
 constexpr const char* SECOND_INIT[] = {
     "tweak tables",
     "localized strings",
+    "audio tables",
     "level objects",
     "LOD properties",
     "gameplay properties",
     "physics world",
-    "audio tables",
     "voice personas",
     "animation triggers",
     "rigs",

@@ -170,11 +170,12 @@ int check_records(const foley_header& h, const uint8_t* data, const char* label)
 }
 
 // The tag of a table entry: a foley id's high 16 bits. It is fixed per entry (a reload of the same
-// file gives the same ids), never 0 and never 0xffff, so that no id is 0 or -1; mixing the index's
-// bits keeps a bare index from passing for an id.
+// file gives the same ids), never 0 and below 0x8000, so that every id is positive (the game's
+// tables read a negative id as none); mixing the index's bits keeps a bare index from passing for
+// an id.
 uint16_t entry_tag(int index) {
   const uint32_t mixed = static_cast<uint32_t>(index) * 2654435761u;
-  return static_cast<uint16_t>(1 + (mixed >> 16) % 0xfffe);
+  return static_cast<uint16_t>(1 + (mixed >> 16) % 0x7fff);
 }
 
 foley_id id_of(int index) {

@@ -45,7 +45,7 @@ void note_tables(float) {
   for (const char* state : ON_FOOT_STATES)
     g_demo.notes[NOTE_BASE_STATES] += anim_set_find_anim(0, base, anim_state_from_name(state)) >= 0;
   int id = -1;
-  g_demo.notes[NOTE_FOLEY] = audio_services_get().foley_get_id("footstep", &id) == 0 && id >= 0;
+  g_demo.notes[NOTE_FOLEY] = audio_services_get().foley_get_id("foot_walk_default", &id) == 0 && id >= 0;
 }
 
 using anim_wiring_test = demo_game;

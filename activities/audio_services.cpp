@@ -7,7 +7,7 @@ namespace {
 // MINIMAL: the audio subsystem: the music control; the activity music neither starts nor stops.
 void no_music(int) {}
 void no_music_stop(bool) {}
-// MINIMAL: the audio subsystem: the game audio table; no result sound plays.
+// Silent until the game installs its game sounds.
 void no_sound(const char*) {}
 // MINIMAL: the audio subsystem: the voice persona residency; every binding is made and done at
 // once.

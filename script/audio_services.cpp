@@ -4,7 +4,8 @@
 
 namespace {
 
-// MINIMAL: the audio subsystem: the voice, foley and public-address tables; no name is known.
+// MINIMAL: the audio subsystem: the voice and public-address tables; no name is known (the
+// foley ids are the library's once the game installs them).
 int no_row(const char*) { return -1; }
 // MINIMAL: the audio subsystem: the music control; every threshold name reads as silence (0).
 int no_threshold(const char*) { return 0; }
@@ -13,7 +14,7 @@ constexpr int SOUNDS_KEPT = 16;
 int g_sounds_played = 0;
 int g_sounds[SOUNDS_KEPT] = {};
 
-// MINIMAL: the audio subsystem: the interface sound table; each id asked for is recorded.
+// The interface sounds asked for, recorded until the game installs its player (tests read them).
 void record_interface_sound(int id) { g_sounds[g_sounds_played++ % SOUNDS_KEPT] = id; }
 
 constexpr script_audio_services DEFAULTS{

@@ -4,7 +4,8 @@
 
 namespace {
 
-// MINIMAL: the audio subsystem: the foley sounds; dropped.
+// The silent defaults of the slots the game fills with the audio library's answers (tests that
+// run without it hear nothing).
 void no_foley(const char*) {}
 
 object* no_loudspeaker() { return nullptr; }
@@ -82,7 +83,6 @@ int no_personas_loaded() { return 0; }
 
 void no_persona_request(voice_persona*) {}
 
-// MINIMAL: the audio subsystem: the impact foleys; a debris impact plays nothing.
 void no_foley_debris(int32_t, const vector3&, float) {}
 
 void no_speaker(object_mover*, int, float) {}

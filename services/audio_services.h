@@ -43,7 +43,7 @@ struct audio_services {
   // ---- asked by the AI ----
   // MINIMAL: the audio subsystem: the public address's lines; no loudspeaker plays one.
   object* (*pa_loudspeaker)();
-  // MINIMAL: the audio subsystem: the foley table; the foley is recorded by name.
+  // A game sound or foley by name, heard everywhere.
   void (*foley_play)(const char* name);
   // ---- asked by the application shell ----
   void (*sounds_pause)(bool music);
@@ -75,8 +75,7 @@ struct audio_services {
   void (*foley_set_volume)(int sound, float volume, int32_t ramp_ms);
   // Stops a playing sound by its handle.
   void (*sound_stop)(int32_t sound);
-  // MINIMAL: the audio subsystem: the stop of the ladder's foley at a death; no foley plays (false:
-  // no state reported).
+  // The stop of the ladder's foley at a death; true when the library still knew the instance.
   bool (*ladder_foley_stop)(int32_t foley);
   // The length of a playing sound in ms, -1 when the library cannot tell.
   int32_t (*sound_length_ms)(int sound);

@@ -1,6 +1,7 @@
 #include "app/game_state.h"
 
 #include "base/message.h"
+#include "services/audio_services.h"
 
 namespace {
 
@@ -111,9 +112,11 @@ void apply_switch(const state_request& request) {
   g_states[request.state].enter(previous);
 }
 
+// Requests queued by enter and exit callbacks wait for the next frame. A new state on top is told
+// to the audio, whose mode follows it also while the gameplay frame does not run.
 void apply_queue() {
-  // Requests queued by enter and exit callbacks wait for the next frame.
   state_request pending[GAME_STATE_QUEUE_SIZE];
+  const int top_before = stack_top();
   int count = g_queue_count;
   for (int i = 0; i < count; ++i) pending[i] = g_queue[i];
   g_queue_count = 0;
@@ -127,6 +130,7 @@ void apply_queue() {
     }
   }
   g_stack.busy = false;
+  if (stack_top() != top_before) audio_services_get().game_state_changed(stack_top());
 }
 
 // The lowest stack index whose states run this kind: a lower state runs while every state

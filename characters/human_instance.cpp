@@ -21,6 +21,8 @@
 #include "characters/world_state_services.h"
 #include "physics/ragdoll_slots.h"
 #include "render/resources/skin_instance.h"
+#include "services/audio_services.h"
+#include "world/ladder.h"
 #include "world/materials.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
@@ -321,9 +323,11 @@ void human_use_player_anim_set(anim_controller* c) {
 bool humans_module_init() {
   // The AI records come from the AI's own pool (the game installs it).
   // missing: the melee module's start-up here.
-  // MINIMAL: the audio subsystem: the ladder foley's start-up. The attitudes start from their
-  // defaults.
+  // The attitudes start from their defaults; the climbing sounds' ids come from the audio library,
+  // which starts before the characters.
   team_attitudes_reset();
+  const audio_services& audio = audio_services_get();
+  ladder_foleys_set(audio.foley_find(LADDER_FOLEY_LOOP), audio.foley_find(LADDER_FOLEY_RELEASE));
   return true;
 }
 

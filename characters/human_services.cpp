@@ -19,7 +19,9 @@
 #include "characters/anim/anim_blend_tree.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/anim/anim_layers.h"
+#include "characters/character_table.h"
 #include "characters/equipment_services.h"
+#include "characters/footsteps.h"
 #include "characters/human.h"
 #include "characters/human_anim.h"
 #include "characters/human_cover_turrets.h"
@@ -35,6 +37,7 @@
 #include "characters/vehicle_services.h"
 #include "physics/character_proxy.h"
 #include "platform/physics/kit_system.h"
+#include "services/audio_services.h"
 #include "services/multiplayer_services.h"
 #include "world/inventory_items.h"
 #include "world/ladder.h"
@@ -299,7 +302,9 @@ void human_start_jump(human* h, bool animated, bool leap) {
   human_set_move_mode(h, HUMAN_MODE_TAKE_OFF, HUMAN_KIND_TAKE_OFF_2);
   const uint32_t counter = ((h->human_flags[3] >> HUMAN_F3_JUMP_COUNTER_SHIFT) + 1) & 0x3;
   h->human_flags[3] = (h->human_flags[3] & ~HUMAN_F3_JUMP_COUNTER_MASK) | (counter << HUMAN_F3_JUMP_COUNTER_SHIFT);
-  // MINIMAL: the audio subsystem: the jump foley; none plays.
+  // The jump sound of the human's footstep set, when the set has one.
+  const footstep_set* steps = h->info ? h->info->footsteps : nullptr;
+  if (steps && steps->jump_foley != -1) audio_services_get().foley_play_at(steps->jump_foley, h);
   // missing: the ground material's jump effect; none is made.
 }
 

@@ -10,6 +10,7 @@
 #include "characters/character_table.h"
 #include "characters/player_metrics.h"
 #include "platform/online.h"
+#include "services/audio_services.h"
 #include "world/human_actor.h"
 #include "world/level/saved_world.h"
 
@@ -22,6 +23,7 @@ player* g_local = nullptr;
 vector3 g_start{};
 matrix33 g_start_orientation{};
 bool g_first_stream_in_sent = false;
+player_sound_ids g_sound_ids;
 
 float full_move_speed(const human*) { return 1.0f; }
 bool no_cheat() { return false; }
@@ -106,7 +108,12 @@ int player_lock_state(const player* p) {
   return since > LOCK_STATE_HALF_MS ? 1 : 0;
 }
 
-void player_load_sound_ids() {}
+void player_load_sound_ids() {
+  g_sound_ids.comm_range_in = audio_services_get().foley_find(PLAYER_FOLEY_COMM_RANGE_IN);
+  g_sound_ids.comm_range_out = audio_services_get().foley_find(PLAYER_FOLEY_COMM_RANGE_OUT);
+}
+
+const player_sound_ids& player_sound_ids_get() { return g_sound_ids; }
 
 bool player_save_transform(save_transform* out) {
   if (!g_local || !out) return false;

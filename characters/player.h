@@ -248,8 +248,19 @@ const character_info* player_character_info_get();
 const character_info* player_character_info_for_slot(int32_t game_data_handle);
 // 2 after 2000 ms of lock-on, 1 after 500 ms, else 0.
 int player_lock_state(const player* p);
-// MINIMAL: the audio subsystem: the foley cues and voice lines; nothing is looked up.
+// The HUD's foley cues of entering and leaving the comm range, looked up once at start-up after the
+// audio library is up (-1 when the library does not know a name or does not run).
+constexpr const char* PLAYER_FOLEY_COMM_RANGE_IN = "HUD_COMM_RANGE_IN";
+constexpr const char* PLAYER_FOLEY_COMM_RANGE_OUT = "HUD_COMM_RANGE_OUT";
+struct player_sound_ids {
+  int32_t comm_range_in = -1;
+  int32_t comm_range_out = -1;
+};
+// MINIMAL: the audio subsystem: the voice lines "mis_alert_green_zvc" and "mis_alert_green_tech"
+// that a blocked mission start says are not looked up: the voice line tables are not read yet, and
+// the blocked mission start says no line.
 void player_load_sound_ids();
+const player_sound_ids& player_sound_ids_get();
 
 // The saved-game pair the world's save writes and reads: the local player's transform, and the
 // settling of its current action.

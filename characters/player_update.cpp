@@ -91,10 +91,10 @@ void end_zoom(player* p, bool smooth) {
 void radiation_update(player* p) {
   if (!(p->player_flags & PLAYER_F_RADIATED) || p->radiation_level <= 0.0f) return;
   // missing: the radiation protection upgrade.
-  // MINIMAL: the audio subsystem: the radiation's looping sound.
+  // A dead player's exposure ends: its loop stops and the end sound plays (only the local player
+  // is ever exposed).
   if (p->is_dead()) {
-    p->player_flags &= ~PLAYER_F_RADIATED;
-    p->radiation_timer = timestamp{};
+    player_stop_radiation();
     return;
   }
   if (timestamp_valid(p->radiation_timer) && !timestamp_elapsed(p->radiation_timer)) return;

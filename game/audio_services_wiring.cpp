@@ -97,6 +97,11 @@ void impact_foley(int32_t foley, const vector3& point, float volume) { game_soun
 
 void sounds_pause(bool music) { audiolib_pause(true, music); }
 void sounds_resume(bool music) { audiolib_resume(true, music); }
+// The library's mode follows the game state on top as the stack changes, so that a pause screen's
+// mode holds while the gameplay frame (and its pass at the render hand-off) does not run.
+void game_state_changed(int top_state) {
+  if (game_audio_initialised()) game_audio_set_state(top_state);
+}
 
 // ---- the vehicles' foley sounds and the horn ----
 int vehicle_foley_play(int foley, const vector3* position) { return game_sounds_play(foley, position); }
@@ -225,6 +230,7 @@ bool audio_services_wiring_install() {
   a.foley_play = sound_2d;
   a.sounds_pause = sounds_pause;
   a.sounds_resume = sounds_resume;
+  a.game_state_changed = game_state_changed;
   a.shake_foley_play = shake_foley;
   a.foley_playing = game_sounds_playing;
   a.sound_play = sound_2d;
@@ -285,6 +291,7 @@ bool audio_services_wiring_install() {
   a.turret_foley_play = turret_foley_play;
   a.weapon_sound_play = weapon_sound_play;
   a.alr_play = alr_play;
+  a.weapon_sound_playing = game_sounds_playing;
   a.sound_set_position = game_sounds_set_position;
   a.weapon_sound_stop = game_sounds_stop;
   a.sound_prepare = sound_prepare;

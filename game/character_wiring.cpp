@@ -13,6 +13,7 @@
 #include "characters/human_passes.h"
 #include "characters/npc.h"
 #include "characters/npc_update.h"
+#include "characters/player.h"
 #include "characters/stimuli.h"
 #include "effects/effect_tables.h"
 #include "effects/object_effect.h"
@@ -129,12 +130,14 @@ bool humans_world_load(int) {
 
 // The container callbacks, the heads and the base character table (with the footstep table and
 // the containers), from the static memory pool. The package hook joins the table hooks here, after
-// the item table's, whose rows the characters' props name.
+// the item table's, whose rows the characters' props name. The humans' and the player's foley ids
+// are looked up here, after the audio library started.
 bool character_tables_step() {
   static const bool package_hook =
       gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "character table", character_tables_package_load);
   static const bool world_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "humans", humans_world_load);
   if (!package_hook || !world_hook || !character_container_callbacks_install() || !humans_module_init()) return false;
+  player_load_sound_ids();
   heads_reset();
   return character_tables_load(-1, nullptr);
 }

@@ -147,15 +147,15 @@ bool world_wiring_install_hooks() {
   ladder.building_damage = building_damage;
   ladder.building_moves = building_moves;
   // The climb's loop: heard everywhere for the local player, at the climber otherwise.
-  ladder.foley_loop_start = [](const char* name, const vector3& position, bool positioned) {
-    return game_sounds_play_named(name, positioned ? &position : nullptr);
+  ladder.foley_loop_start = [](int foley, const vector3& position, bool positioned) {
+    return game_sounds_play(foley, positioned ? &position : nullptr);
   };
   ladder.foley_loop_update = [](int handle, const vector3& position, float volume) {
     game_sounds_set_position(handle, position);
     game_sounds_set_volume(handle, volume, 0);
   };
   ladder.foley_loop_stop = [](int handle) { game_sounds_stop(handle, 0); };
-  ladder.foley_play = [](const char* name, const vector3& position) { game_sounds_play_named(name, &position); };
+  ladder.foley_play = [](int foley, const vector3& position) { game_sounds_play(foley, &position); };
   ladder_hooks_install(ladder);
   install_characters();
   install_later_subsystems();

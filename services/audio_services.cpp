@@ -12,6 +12,8 @@ object* no_loudspeaker() { return nullptr; }
 
 void no_op_music(bool) {}
 
+void no_mode(int) {}
+
 // MINIMAL: the audio subsystem: the radio voice-line queue; no line is queued.
 void no_voice_line(object*, int) {}
 
@@ -123,6 +125,7 @@ constexpr audio_services WAITING{.pa_loudspeaker = no_loudspeaker,
                                  .foley_play = no_foley,
                                  .sounds_pause = no_op_music,
                                  .sounds_resume = no_op_music,
+                                 .game_state_changed = no_mode,
                                  .shake_foley_play = no_shake_foley,
                                  .foley_playing = foley_not_playing,
                                  .sound_play = no_foley,
@@ -205,6 +208,7 @@ constexpr audio_services WAITING{.pa_loudspeaker = no_loudspeaker,
                                  .turret_foley_play = no_foley_turret,
                                  .weapon_sound_play = no_sound_weapon,
                                  .alr_play = no_sound_weapon,
+                                 .weapon_sound_playing = foley_not_playing,
                                  .sound_set_position = engine_set_position,
                                  .weapon_sound_stop = no_music,
                                  .sound_prepare = no_prepare,

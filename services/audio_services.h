@@ -48,6 +48,8 @@ struct audio_services {
   // ---- asked by the application shell ----
   void (*sounds_pause)(bool music);
   void (*sounds_resume)(bool music);
+  // The game state on top changed (a push, pop or switch): the audio's mode follows it.
+  void (*game_state_changed)(int top_state);
   // ---- asked by the camera and controls ----
   // The shake's foley: a play (the instance, -1 none) and whether an instance still plays (no).
   int (*shake_foley_play)(const char* foley, float intensity);
@@ -189,6 +191,8 @@ struct audio_services {
   // Sounds (none by default): one-shots, attack-loop-release loops, position and release.
   int (*weapon_sound_play)(int sound, const vector3& position, float volume);
   int (*alr_play)(int sound, const vector3& position, float volume);
+  // Whether a sound instance still plays (paused counts); -1 and ended ones do not.
+  bool (*weapon_sound_playing)(int instance);
   // Moves a playing sound instance (the weapons', the vehicles' foley and the turrets' sounds).
   void (*sound_set_position)(int instance, const vector3& position);
   void (*weapon_sound_stop)(int instance, int fade_ms);

@@ -86,12 +86,12 @@ bool shield_item(object* o) {
   return it && it->info && (it->info->item_flags & (ITEM_INFO_IS_PERSONAL_SHIELD | ITEM_INFO_IS_VIRTUAL_SHIELD));
 }
 
+// A new impact sound starts only once the last one no longer plays (a paused one still counts).
 void play_impact_sound(projectile* p, const contact_record& c) {
   const int sound = p->info ? p->info->collision_sound : -1;
-  if (sound < 0 || c.point_count <= 0 || std::fabs(c.points[0].separating_speed) <= IMPACT_SOUND_MIN_SPEED) return;
+  if (sound < 0 || audio_services_get().weapon_sound_playing(p->spare[0])) return;
+  if (c.point_count <= 0 || std::fabs(c.points[0].separating_speed) <= IMPACT_SOUND_MIN_SPEED) return;
   if (has_flag(p, WEAPON_PROJECTILE_ATTACH_TO_GROUND) && !projectile_is_stuck(p)) return;
-  // MINIMAL: the audio subsystem: the report whether the last impact sound still plays; a new one
-  // starts at every hard contact.
   p->spare[0] = audio_services_get().weapon_sound_play(sound, c.points[0].position, 1.0f);
 }
 

@@ -21,10 +21,10 @@ bool no_ground(const vector3&, const vector3&) { return false; }
 float undamaged(object*) { return 0.0f; }
 bool stands_still(object*) { return false; }
 
-int no_loop(const char*, const vector3&, bool) { return -1; }
+int no_loop(int, const vector3&, bool) { return -1; }
 void no_loop_update(int, const vector3&, float) {}
 void no_loop_stop(int) {}
-void no_one_shot(const char*, const vector3&) {}
+void no_one_shot(int, const vector3&) {}
 
 ladder_hooks defaults() {
   return {no_ground, undamaged, stands_still, no_loop, no_loop_update, no_loop_stop, no_one_shot};

@@ -73,14 +73,13 @@ struct ladder_hooks {
   // A building mover's damage (0 undamaged) and whether it moves (not a fixed building).
   float (*building_damage)(object* building);
   bool (*building_moves)(object* building);
-  // The climbing sounds; the defaults play nothing (a loop's handle is -1).
-  // The audio's foley loops and one-shots.
+  // The climbing sounds by foley id; the defaults play nothing (a loop's handle is -1).
   // A loop that follows the climber (at the position when `positioned`, else heard everywhere): its
   // handle or -1; moved with its volume (0..1); stopped. A one-shot at the position.
-  int (*foley_loop_start)(const char* name, const vector3& position, bool positioned);
+  int (*foley_loop_start)(int foley, const vector3& position, bool positioned);
   void (*foley_loop_update)(int handle, const vector3& position, float volume);
   void (*foley_loop_stop)(int handle);
-  void (*foley_play)(const char* name, const vector3& position);
+  void (*foley_play)(int foley, const vector3& position);
 };
 ladder_hooks& ladder_hooks_get();
 // Installs the table and makes it the one ladder_hooks_reset goes back to; null entries take the
@@ -88,6 +87,12 @@ ladder_hooks& ladder_hooks_get();
 void ladder_hooks_install(const ladder_hooks& hooks);
 // Back to the installed table.
 void ladder_hooks_reset();
+
+// The climbing sounds: the loop while a climber slides and the one-shot of the exit at the bottom.
+// Their foley ids are -1 (silent) until the characters' start-up looks the names up.
+constexpr const char* LADDER_FOLEY_LOOP = "MOV_FOLEY_LADDER_LOOP_01";
+constexpr const char* LADDER_FOLEY_RELEASE = "MOV_FOLEY_LADDER_RELEASE_01";
+void ladder_foleys_set(int32_t loop, int32_t release);
 
 // Registers the building listener (script event 0); false when the listener table is full.
 bool ladder_install();

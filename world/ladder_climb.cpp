@@ -24,8 +24,9 @@ constexpr int SLIDE_RUNG_MIN = 8;
 constexpr const char* IDLE_LEFT = "ladder idle left";
 constexpr const char* IDLE_RIGHT = "ladder idle right";
 constexpr const char* SLIDE_STATE = "ladder slide";
-constexpr const char* FOLEY_LOOP = "MOV_FOLEY_LADDER_LOOP_01";
-constexpr const char* FOLEY_RELEASE = "MOV_FOLEY_LADDER_RELEASE_01";
+// The climbing sounds' foley ids, from the characters' start-up.
+int32_t g_loop_foley = -1;
+int32_t g_release_foley = -1;
 // The people at the foot of the ladder are pushed away: the ladder's local box grown by 1 m, up to 0.9 m.
 constexpr float PUSH_GROW = 1.0f;
 constexpr float PUSH_TOP = 0.9f;
@@ -221,7 +222,7 @@ void slide(human_actor* h, ladder* l, float stick) {
       h->ladder.slide_speed = 0.0f;
       h->ladder.leaving = true;
       foley_stop(h);
-      ladder_hooks_get().foley_play(FOLEY_RELEASE, h->position);
+      ladder_hooks_get().foley_play(g_release_foley, h->position);
     } else {
       human_ladder_jump_off(h);
     }
@@ -276,9 +277,14 @@ void check_parent(ladder* l) {
 
 }  // namespace
 
+void ladder_foleys_set(int32_t loop, int32_t release) {
+  g_loop_foley = loop;
+  g_release_foley = release;
+}
+
 void ladder_foley_start(human_actor* h) {
   foley_stop(h);
-  h->ladder.foley = ladder_hooks_get().foley_loop_start(FOLEY_LOOP, h->position, !h->is_local_player);
+  h->ladder.foley = ladder_hooks_get().foley_loop_start(g_loop_foley, h->position, !h->is_local_player);
 }
 
 int humans_in_box(const vector3& centre, const vector3& half_extents, const matrix33& orientation, human_actor** out,

@@ -1,13 +1,18 @@
 // The character instance of a human: hit points, team and animation instance from the character
 // row, the creation properties it reads and writes (a damaged one fails the read and gives the
 // record back), streaming in and out with the rig, skin and character body, and the object
-// operations every human shares.
+// operations every human shares; the foley names the characters' start-up looks up.
 #include "tests/characters/human_instance_fixture.h"
+
+#include <cstring>
 
 #include "base/xtbl.h"
 #include "characters/anim/anim_controller.h"
 #include "characters/human_movement.h"
 #include "characters/inventory.h"
+#include "characters/player.h"
+#include "services/audio_services.h"
+#include "world/ladder.h"
 
 namespace {
 
@@ -199,6 +204,50 @@ TEST_F(human_instance_test, a_tilted_human_blends_its_up_axis_back_through_its_i
   EXPECT_EQ(c->owner, &human_instance_of(&npc_)->motion);
   EXPECT_FLOAT_EQ(c->up_blend_time, 0.4f);
   EXPECT_TRUE(human_detach_all(&npc_));
+}
+
+}  // namespace
+
+namespace {
+
+bool g_library_runs = false;
+int g_loop_started = -2;
+
+// The foley library of the case: the four names the characters look up, by their place in the list.
+int fake_foley_find(const char* name) {
+  static const char* const names[] = {"MOV_FOLEY_LADDER_LOOP_01", "MOV_FOLEY_LADDER_RELEASE_01", "HUD_COMM_RANGE_IN",
+                                      "HUD_COMM_RANGE_OUT"};
+  for (int i = 0; i < 4 && g_library_runs; ++i)
+    if (std::strcmp(names[i], name) == 0) return 20 + i;
+  return -1;
+}
+
+// The humans' start-up hands the climbing loop's id to the ladders, and the player's finds the comm
+// range cues; without a running library each stays -1.
+TEST(characters_startup, the_climbing_loop_and_comm_range_cues_get_the_librarys_ids) {
+  audio_services_get().foley_find = fake_foley_find;
+  ladder_hooks_get().foley_loop_start = [](int foley, const vector3&, bool) {
+    g_loop_started = foley;
+    return -1;
+  };
+  const struct {
+    bool runs;
+    int loop, in, out;
+  } cases[] = {{true, 20, 22, 23}, {false, -1, -1, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.runs ? "running" : "not running");
+    g_library_runs = c.runs;
+    ASSERT_TRUE(humans_module_init());
+    player_load_sound_ids();
+    npc climber;
+    ladder_foley_start(&climber);
+    EXPECT_EQ(g_loop_started, c.loop);
+    EXPECT_EQ(player_sound_ids_get().comm_range_in, c.in);
+    EXPECT_EQ(player_sound_ids_get().comm_range_out, c.out);
+  }
+  ladder_foleys_set(-1, -1);
+  ladder_hooks_reset();
+  audio_services_reset();
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "app/metrics.h"
 #include "base/clock.h"
 #include "characters/ai_services.h"
+#include "characters/character_table.h"
 #include "characters/equipment_services.h"
+#include "characters/footsteps.h"
 #include "characters/human.h"
 #include "characters/human_collision.h"
 #include "characters/human_movement.h"
@@ -140,6 +142,48 @@ TEST_F(human_services_test, a_player_cannot_jump_twice_within_eleven_hundred_ms)
   n_.loco.jump_flag = 0;
   human_start_jump(&n_, false, false);
   EXPECT_EQ(n_.loco.jump_flag, 1);
+}
+
+struct foley_play {
+  int foley;
+  const human* at;
+};
+std::vector<foley_play> g_foleys;
+
+// A jump plays its footstep set's jump sound at the jumper; a set without one, and a jump that is
+// only buffered or dropped, play nothing.
+TEST_F(human_services_test, a_jump_plays_the_footstep_sets_jump_sound_at_the_jumper) {
+  audio_services_get().foley_play_at = [](int foley, const human* h) { g_foleys.push_back({foley, h}); };
+  const struct {
+    int32_t jump_foley;
+    int move_mode;
+    bool plays;
+  } cases[] = {
+      {42, HUMAN_MODE_STOPPED, true},
+      {-1, HUMAN_MODE_STOPPED, false},
+      {42, HUMAN_MODE_TAKE_OFF, false},
+  };
+  footstep_set steps;
+  character_info info;
+  info.footsteps = &steps;
+  for (const auto& c : cases) {
+    for (human* h : {static_cast<human*>(&n_), static_cast<human*>(&p_)}) {
+      SCOPED_TRACE(testing::Message() << c.jump_foley << " mode " << c.move_mode << (h == &p_ ? " player" : " npc"));
+      g_foleys.clear();
+      steps.jump_foley = c.jump_foley;
+      h->info = &info;
+      h->move_mode = c.move_mode;
+      h->loco.jump_flag = 0;
+      human_start_jump(h, false, false);
+      ASSERT_EQ(g_foleys.size(), c.plays ? 1u : 0u);
+      if (c.plays) {
+        EXPECT_EQ(g_foleys[0].foley, 42);
+        EXPECT_EQ(g_foleys[0].at, h);
+      }
+      h->info = nullptr;
+      game_clock_advance(1200000, 1200000);  // the player's next jump is allowed
+    }
+  }
 }
 
 int32_t g_weapon_class = -1;

@@ -17,6 +17,7 @@
 #include "characters/player.h"
 #include "characters/player_inventory.h"
 #include "characters/player_respawn.h"
+#include "characters/player_update.h"
 #include "characters/teams.h"
 #include "services/activity_services.h"
 #include "services/audio_services.h"
@@ -26,6 +27,7 @@
 namespace {
 
 std::vector<std::string>* g_sounds = nullptr;
+std::vector<int32_t>* g_stopped = nullptr;
 
 void advance_ms(int ms) { game_clock_advance(int64_t(ms) * 1000, int64_t(ms) * 1000); }
 
@@ -34,6 +36,7 @@ class player_life_test : public equipment_test {
   void SetUp() override {
     equipment_test::SetUp();
     g_sounds = &sounds_;
+    g_stopped = &stopped_;
     player_life_hooks_reset();
     activity_services_reset();
     audio_services_reset();
@@ -42,6 +45,7 @@ class player_life_test : public equipment_test {
       g_sounds->push_back(name);
       return static_cast<int32_t>(g_sounds->size());
     };
+    audio_services_get().game_sound_stop = [](int32_t sound, int32_t) { g_stopped->push_back(sound); };
     frame_timer_set_fixed(100000);  // 0.1 s frames
     frame_timer_tick();
     p_ = make_player();
@@ -57,6 +61,7 @@ class player_life_test : public equipment_test {
     interface_services_reset();
     frame_timer_reset();
     g_sounds = nullptr;
+    g_stopped = nullptr;
     equipment_test::TearDown();
   }
   // A jump again in the air.
@@ -66,6 +71,7 @@ class player_life_test : public equipment_test {
   }
 
   std::vector<std::string> sounds_;
+  std::vector<int32_t> stopped_;
   player* p_ = nullptr;
 };
 
@@ -111,6 +117,29 @@ TEST_F(player_life_test, a_boost_on_little_fuel_plays_only_the_failure_sound) {
   player_update_jetpack(p_, 1);
   EXPECT_TRUE(sounds_.empty());
   EXPECT_EQ(p_->jetpack_fuel, 1.0f);
+}
+
+// An exposure above 0 starts its sound and one loop, whose handle the player keeps; a dead player's
+// exposure ends in the update: the kept loop stops and the end sound plays. A level of 0 is silent.
+TEST_F(player_life_test, the_radiation_loop_runs_from_the_exposure_until_the_player_dies) {
+  player_start_radiation(0.0f);
+  EXPECT_TRUE(sounds_.empty());
+  EXPECT_EQ(p_->radiation_sound, -1);
+  player_start_radiation(5.0f);
+  player_start_radiation(5.0f);  // a second exposure keeps the loop
+  EXPECT_EQ(sounds_, (std::vector<std::string>{"Radiation_start", "Radiation_loop", "Radiation_start"}));
+  EXPECT_EQ(p_->radiation_sound, 2);
+  player_update_status(p_, 0.1f);
+  EXPECT_TRUE(stopped_.empty()) << "the loop runs while the player lives";
+  p_->hit_points = 0.0f;
+  player_update_status(p_, 0.1f);
+  EXPECT_EQ(stopped_, (std::vector<int32_t>{2}));
+  EXPECT_EQ(sounds_.back(), "Radiation_kill");
+  EXPECT_EQ(p_->radiation_sound, -1);
+  EXPECT_FALSE(p_->player_flags & PLAYER_F_RADIATED);
+  sounds_.clear();
+  player_update_status(p_, 0.1f);
+  EXPECT_TRUE(sounds_.empty()) << "the exposure ended once";
 }
 
 TEST_F(player_life_test, the_scope_needs_rounds_and_leaving_it_clears_the_scope_view) {

@@ -1,6 +1,7 @@
 // What the game installs of the audio library: the first start-up step "audio" opens the platform's
 // output (a machine without one starts silent); over the demo's data the vehicles' wave banks by name
-// come from the library's bank registry, and the scripts' and activities' sounds play through it.
+// come from the library's bank registry, and the scripts' and activities' sounds play through it; the
+// library's mode follows the game state on top as the stack changes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,9 +9,11 @@
 #include <cstring>
 
 #include "activities/audio_services.h"
+#include "app/game_state.h"
 #include "app/gameplay.h"
 #include "app/startup.h"
 #include "audio/audiolib/audio_thread.h"
+#include "audio/audiolib/audiolib_interface.h"
 #include "audio/audiolib/audiolib_startup.h"
 #include "audio/audiolib/audiolib_state.h"
 #include "audio/game_audio.h"
@@ -95,6 +98,57 @@ TEST(audio_wiring, the_game_opens_the_output_and_answers_the_vehicles_scripts_an
   EXPECT_EQ(r.activity_plays, 1);
   EXPECT_NE(r.script_foley, -1);
   EXPECT_EQ(r.script_unknown, -109);
+}
+
+// The stack's changes and the mode the library has after each, in a run whose gameplay state does
+// nothing (no frame pass sets the mode).
+constexpr int STACK_STEPS = 5;
+struct mode_record {
+  int init = 1;
+  int tops[STACK_STEPS] = {};
+  int modes[STACK_STEPS] = {};
+};
+
+TEST(audio_wiring, a_pushed_pause_state_gives_the_librarys_mode_of_that_state) {
+  mode_record record;
+  const mode_record r = fork_record(&record, [&] {
+    startup_hooks_clear();
+    world_passes_clear();
+    if (!game_wiring_install()) return;
+    setenv("ZVK_AUDIO", "loopback", 1);
+    audiolib_platform_init();
+    cf_init(build_paths::data_dir().c_str());
+    named_pools_create();
+    audiolib_thread_set_stepped(true);
+    record.init = game_audio_init() ? 0 : 1;
+    game_state_reset_all();
+    for (int state : {GAME_STATE_GAMEPLAY, 2, 4}) game_state_register(state, game_state_desc{});
+    // The gameplay, a pause state over it (the frame below does not run), back, and another.
+    game_state_switch(GAME_STATE_GAMEPLAY);
+    const auto step = [&](int i) {
+      game_state_process();
+      record.tops[i] = game_state_top();
+      record.modes[i] = audiolib_get_mode();
+    };
+    step(0);
+    game_state_push(2, false, false);
+    step(1);
+    game_state_pop();
+    step(2);
+    game_state_push(4, false, false);
+    step(3);
+    game_state_switch(2);
+    step(4);
+    game_audio_shutdown();
+  });
+  ASSERT_EQ(r.init, 0);
+  const struct {
+    int top, mode;
+  } expected[STACK_STEPS] = {{GAME_STATE_GAMEPLAY, 3}, {2, 1}, {GAME_STATE_GAMEPLAY, 3}, {4, 0}, {2, 1}};
+  for (int i = 0; i < STACK_STEPS; ++i) {
+    EXPECT_EQ(r.tops[i], expected[i].top) << i;
+    EXPECT_EQ(r.modes[i], expected[i].mode) << "state " << r.tops[i];
+  }
 }
 
 }  // namespace

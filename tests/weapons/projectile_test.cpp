@@ -1,7 +1,7 @@
 // Projectiles: the pool, the creation block and its round trip, wobble and the cloud-spline path,
 // bullets on grenades; the flight pass under a driven clock (bounds, thrust, homing, splitting,
 // blade lifetimes, the fixed step); impacts (the line of sight to humans, the grenade's fuse, glass
-// and a single detonation).
+// and a single detonation, the impact sound that waits for the last one).
 #include "weapons/projectile.h"
 
 #include <gtest/gtest.h>
@@ -28,11 +28,13 @@
 #include "platform/physics/kit_shape.h"
 #include "platform/physics/kit_system.h"
 #include "platform/physics/kit_world.h"
+#include "services/audio_services.h"
 #include "services/multiplayer_services.h"
 #include "tests/base/test_files.h"
 #include "tests/characters/demo_anim_set.h"
 #include "tests/weapons/weapon_rows.h"
 #include "tests/world/world_fixture.h"
+#include "weapons/item_table.h"
 #include "weapons/projectile_detonation.h"
 #include "weapons/projectile_flight.h"
 #include "weapons/projectile_impact.h"
@@ -681,6 +683,49 @@ TEST_F(projectile_test, a_grenade_explodes_three_seconds_after_its_first_bounce)
   projectile_process(p, 1);
   EXPECT_TRUE(p->is_being_destroyed());
   EXPECT_EQ(explosion_requests_waiting(), 1);
+}
+
+struct impact_sounds {
+  std::vector<int> plays;
+  bool last_plays = false;  // what the library says of the last instance
+};
+impact_sounds g_impacts;
+
+// A bouncing grenade keeps its last impact sound: a hard contact starts a new one only once that one
+// no longer plays; a soft one never does.
+TEST_F(projectile_test, an_impact_sound_starts_only_when_the_last_one_has_ended) {
+  const audio_services saved = audio_services_get();
+  g_impacts = {};
+  audio_services_get().weapon_sound_play = [](int sound, const vector3&, float) {
+    g_impacts.plays.push_back(sound);
+    return static_cast<int>(g_impacts.plays.size());
+  };
+  audio_services_get().weapon_sound_playing = [](int instance) { return instance >= 0 && g_impacts.last_plays; };
+  projectile* p = launch("grenade");
+  ASSERT_NE(p, nullptr) << message();
+  item_info* model = const_cast<item_info*>(p->info);
+  ASSERT_NE(model, nullptr);
+  const int32_t saved_sound = model->collision_sound;
+  model->collision_sound = 17;
+  object* floor = create("test_probe", {10, 0, 10}, zone_);
+  const struct {
+    bool last_plays;
+    float separating_speed;
+    size_t plays;
+  } contacts[] = {{false, -5.0f, 1}, {true, -5.0f, 1}, {false, -5.0f, 2},
+                  {false, -0.4f, 2}, {true, 6.0f, 2},  {false, 6.0f, 3}};
+  for (const auto& c : contacts) {
+    SCOPED_TRACE(testing::Message() << c.last_plays << " " << c.separating_speed);
+    g_impacts.last_plays = c.last_plays;
+    contact_record contact = contact_with(p, floor, {10, 1.9f, 10}, {0, 1, 0});
+    contact.points[0].separating_speed = c.separating_speed;
+    projectile_handle_impact(p, &contact, floor);
+    ASSERT_EQ(g_impacts.plays.size(), c.plays);
+    EXPECT_EQ(p->spare[0], static_cast<int32_t>(c.plays)) << "the projectile keeps the last instance";
+  }
+  EXPECT_EQ(g_impacts.plays.back(), 17);
+  model->collision_sound = saved_sound;
+  audio_services_get() = saved;
 }
 
 TEST_F(projectile_test, a_shatter_projectile_stops_on_glass_below_four_and_a_half_metres_a_second) {

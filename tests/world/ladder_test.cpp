@@ -1,8 +1,6 @@
 // Ladders: rung geometry, properties, building damage, and climbing with recorded animation calls.
 #include "world/ladder.h"
 
-#include <string>
-
 #include "app/match_state.h"
 #include "characters/human.h"
 #include "characters/human_movement.h"
@@ -17,8 +15,12 @@
 
 namespace {
 
-int g_loops_started = 0;      // the loops' handles: each start gives the next
-std::string g_last_one_shot;  // the last foley one-shot the ladders played
+// The climbing sounds' foley ids, as the characters' start-up gives them.
+constexpr int32_t LOOP_FOLEY = 31;
+constexpr int32_t RELEASE_FOLEY = 32;
+int g_loops_started = 0;   // the loops' handles: each start gives the next
+int g_loop_foley = -1;     // the foley of the last loop started
+int g_last_one_shot = -1;  // the last foley one-shot the ladders played
 
 class ladder_test : public world_test {
  protected:
@@ -31,18 +33,23 @@ class ladder_test : public world_test {
     ladder_hooks& hooks = ladder_hooks_get();
     hooks.ground_below = [](const vector3&, const vector3&) { return ground; };
     // The audio's loops; the test hears the one-shots.
-    hooks.foley_loop_start = [](const char*, const vector3&, bool) { return ++g_loops_started; };
+    hooks.foley_loop_start = [](int foley, const vector3&, bool) {
+      g_loop_foley = foley;
+      return ++g_loops_started;
+    };
     hooks.foley_loop_update = [](int, const vector3&, float) {};
     hooks.foley_loop_stop = [](int) {};
-    hooks.foley_play = [](const char* name, const vector3&) { g_last_one_shot = name ? name : ""; };
+    hooks.foley_play = [](int foley, const vector3&) { g_last_one_shot = foley; };
+    ladder_foleys_set(LOOP_FOLEY, RELEASE_FOLEY);
     ground = true;
-    g_last_one_shot.clear();
+    g_loop_foley = g_last_one_shot = -1;
     z_ = zone("terr_07_07");
     g_multi_match = multi_match_state();
   }
   void TearDown() override {
     humans_clear();
     ladder_hooks_reset();
+    ladder_foleys_set(-1, -1);
     world_wiring_install_hooks();  // the game's controller calls again
     g_multi_match = multi_match_state();
     world_test::TearDown();
@@ -164,6 +171,8 @@ TEST_F(ladder_test, mounting_picks_bottom_top_or_air_grab) {
   human_ladder_mount(top, l);
   EXPECT_TRUE(recorded_action_is(top, "ladder enter top"));
   EXPECT_TRUE(recorded_base_state_is(top, "ladder slide"));
+  EXPECT_EQ(g_loop_foley, LOOP_FOLEY) << "the top mount starts the climbing loop";
+  EXPECT_EQ(top->ladder.foley, g_loops_started);
 
   human_actor* air = climber(l, l->position.y + 3.0f);
   air->on_ground = false;
@@ -245,7 +254,7 @@ TEST_F(ladder_test, a_slide_ends_at_its_stop_rung_or_at_the_bottom) {
   human_ladder_update(low, -1.0f);
   EXPECT_TRUE(recorded_action_is(low, "ladder exit bottom"));
   EXPECT_TRUE(low->ladder.leaving);
-  EXPECT_EQ(g_last_one_shot, "MOV_FOLEY_LADDER_RELEASE_01");
+  EXPECT_EQ(g_last_one_shot, RELEASE_FOLEY);
   ground = false;
   human_actor* above_gap = climber(l, l->position.y + 0.02f);
   start_slide(above_gap, l, 3.0f);

@@ -124,9 +124,11 @@ int alr_play(int sound, const vector3& position, float volume) {
   return game_sounds_alr_play(sound, &position, volume);
 }
 void alr_release(int instance, int32_t ms) { game_sounds_stop(instance, ms); }
-// A weapon's sounds made ready before its first shot (flag 256): played once as the library
-// plays a fire-and-forget foley, which loads its bank.
-void sound_prepare(int sound, uint32_t) { audiolib_foley_play_once(sound); }
+// A weapon's sounds made ready before its first shot: a play loads no bank (the library loads them
+// at start-up) and a sound finds its cue at its first play, so nothing is left to do. Played once
+// here, the weapon's sounds (fire, reload, empty) would all sound at once, heard everywhere,
+// whenever a character anywhere takes a weapon into use.
+void sound_prepare(int, uint32_t) {}
 
 void flyby_sound(const vector3& point) { game_sounds_play_named("WEP_ROUND_FLYBY", &point); }
 

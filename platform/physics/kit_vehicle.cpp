@@ -435,7 +435,7 @@ void kit_vehicle_instance::solve_friction(float dt, const kit_vehicle_suspension
     r.mass_side = effective_mass(r.arm, r.side);
     const btVector3 pv = point_velocity(r);
     const float vf = float(pv.dot(r.forward));
-    wi.forward_slip_velocity = vf - wi.spin_velocity * wd.radius;
+    wi.forward_slip_velocity = wi.spin_velocity * wd.radius - vf;
     wi.side_slip_velocity = float(pv.dot(r.side));
     const float torque = transmission_out_.wheel_torque[i];
     r.drive = engine_brakes > 0.0f ? 0.0f : torque / wd.radius * dt;

@@ -210,7 +210,7 @@ struct kit_vehicle_aerodynamics_output {
 
 // The per-axle friction state of the last step (means over the axle's wheels in contact).
 struct kit_vehicle_axle_status {
-  float forward_slip_velocity = 0.0f;
+  float forward_slip_velocity = 0.0f;  // signed as the wheels' own
   float side_slip_velocity = 0.0f;
   float skid_energy = 0.0f;  // lost friction work of the step, J
 };
@@ -469,6 +469,8 @@ struct kit_vehicle_wheel_info {
   float suspension_length = 0.0f;
   float spin_velocity = 0.0f;  // rad/s, positive rolling forwards
   float spin_angle = 0.0f;     // radians, in [0, 2 pi)
+  // m/s: the tread's speed over the ground's along the wheel, positive while it spins faster
+  // (pulling away under power), negative while it lags (braking, a blocked wheel).
   float forward_slip_velocity = 0.0f;
   float side_slip_velocity = 0.0f;
   float skid_energy = 0.0f;

@@ -1,5 +1,5 @@
 // The built game's runs as a player or a test harness sees them: a fixed frame time that makes two
-// runs repeat, a frame count too small to reach the level, the capture of a short run, the
+// runs repeat, to the bytes of their mix, a frame count too small to reach the level, the capture of a short run, the
 // developers' diagnostics behind "-verbose", and the user folder the help describes.
 #include <gtest/gtest.h>
 
@@ -34,6 +34,28 @@ program_result run_headless(const scratch_dir& home, std::vector<std::string> ar
   env.insert(env.begin(),
              {"DISPLAY", "WAYLAND_DISPLAY", "ZVK_DATA", "ZVK_VIDEO=null", "ZVK_FRAME_TIME", "ZVK_HOME=" + home.path});
   return run_program(args, env);
+}
+
+// Two headless runs of the same arguments at once, each in its own user folder and writing the
+// audio's mix there (ZVK_AUDIO_CAPTURE): what they printed and the mixes they wrote.
+struct twin_runs {
+  program_result runs[2];
+  std::string mixes[2];
+};
+twin_runs run_twice_with_mix(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  twin_runs twins;
+  scratch_dir homes[2];
+  const auto one = [&](int i) {
+    std::vector<std::string> with_capture = env;
+    with_capture.push_back("ZVK_AUDIO_CAPTURE=" + homes[i].path + "mix.wav");
+    twins.runs[i] = run_headless(homes[i], args, with_capture);
+    std::ifstream in(homes[i].path + "mix.wav", std::ios::binary);
+    twins.mixes[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  std::thread second(one, 1);
+  one(0);
+  second.join();
+  return twins;
 }
 
 // The lines of `out` that begin with `head`, in order.
@@ -116,18 +138,20 @@ TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
 
 // The scripted shot headless: two rockets leave the launcher, both detonate and their explosions
 // are applied, the first breaks tower pieces, the blasts leave scorch marks, and the effects of the
-// muzzle, the explosions and the debris run their particles; two runs print the same lines. Without the scripts nothing
-// is fired.
+// muzzle, the explosions and the debris run their particles; two runs print the same lines, the
+// audio's among them, and mix the same sound to the byte. Without the scripts nothing is fired.
 TEST(game_exit, the_scripted_shot_fires_two_rockets_and_breaks_the_tower) {
+  const twin_runs twins = run_twice_with_mix({"-script", "demo_shot.txt", "-input", "demo_shot_input.txt"},
+                                             {"ZVK_QUIT_AFTER_FRAMES=600", "ZVK_FRAME_TIME=0.0333"});
   std::string outs[2];
-  for (std::string& out : outs) {
-    scratch_dir home;
-    const program_result r = run_headless(home, {"-script", "demo_shot.txt", "-input", "demo_shot_input.txt"},
-                                          {"ZVK_QUIT_AFTER_FRAMES=600", "ZVK_FRAME_TIME=0.0333"});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    out = r.out;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(twins.runs[i].exit_code, 0) << twins.runs[i].err;
+    outs[i] = twins.runs[i].out;
   }
   EXPECT_EQ(outs[0], outs[1]);
+  EXPECT_EQ(lines_with(outs[0], "zvk: audio: on, ").size(), 1u) << outs[0];
+  EXPECT_GT(twins.mixes[0].size(), 48000u * 2 * 4 * 10) << "ten seconds of the mix at least";
+  EXPECT_TRUE(twins.mixes[0] == twins.mixes[1]) << "the two runs' mixes differ";
   const std::vector<std::string> combat = lines_with(outs[0], "zvk: combat: ");
   ASSERT_EQ(combat.size(), 1u) << outs[0];
   int rounds = -1, created = -1, detonated = -1, muzzle = -1, projectile = -1, explosion = -1, debris = -1, impact = -1,
@@ -190,12 +214,17 @@ TEST(game_exit, the_scripted_shot_fires_two_rockets_and_breaks_the_tower) {
 // The demo drive headless: the player boards the car, drives it through the tower's restricted
 // area and gets out again; the run ends cleanly (no leak under the sanitizers) and its vehicles line
 // says so: the car is left with nobody in it, the player on foot, and the area entered and left once.
+// Two runs at once print the same lines and mix the same sound to the byte.
 TEST(game_exit, the_demo_drive_ends_with_the_player_on_foot_and_its_vehicles_line) {
-  scratch_dir home;
-  const program_result r = run_headless(home, {"-input", "demo_drive.txt", "-script", "demo_drive_peace.txt"},
-                                        // The line counts every car's occupants: no ambient traffic.
-                                        {"ZVK_QUIT_AFTER_FRAMES=900", "ZVK_FRAME_TIME=0.0333", "ZVK_AMBIENT=off"});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const twin_runs twins = run_twice_with_mix({"-input", "demo_drive.txt", "-script", "demo_drive_peace.txt"},
+                                             // The line counts every car's occupants: no ambient traffic.
+                                             {"ZVK_QUIT_AFTER_FRAMES=900", "ZVK_FRAME_TIME=0.0333", "ZVK_AMBIENT=off"});
+  for (const program_result& run : twins.runs) ASSERT_EQ(run.exit_code, 0) << run.err;
+  const program_result& r = twins.runs[0];
+  EXPECT_EQ(r.out, twins.runs[1].out);
+  EXPECT_EQ(lines_with(r.out, "zvk: audio: on, ").size(), 1u) << r.out;
+  EXPECT_GT(twins.mixes[0].size(), 48000u * 2 * 4 * 10) << "ten seconds of the mix at least";
+  EXPECT_TRUE(twins.mixes[0] == twins.mixes[1]) << "the two runs' mixes differ";
   const std::vector<std::string> line = lines_with(r.out, "zvk: vehicles: ");
   ASSERT_EQ(line.size(), 1u) << r.out;
   int live = -1, occupants = -1, wrecks = -1, debris = -1, entered = -1, left = -1;
@@ -218,6 +247,18 @@ TEST(game_exit, the_demo_drive_ends_with_the_player_on_foot_and_its_vehicles_lin
   EXPECT_EQ(debris, 0);
   EXPECT_EQ(entered, 1);
   EXPECT_EQ(left, 1);
+}
+
+// The demo walk headless as the README runs it, twice at once: the same lines, the audio's among
+// them, and the same mix to the byte.
+TEST(game_exit, the_demo_walk_runs_alike_twice_to_the_bytes_of_its_mix) {
+  const twin_runs twins =
+      run_twice_with_mix({"-input", "demo_walk.txt"}, {"ZVK_QUIT_AFTER_FRAMES=330", "ZVK_FRAME_TIME=0.0333"});
+  for (const program_result& run : twins.runs) ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(twins.runs[0].out, twins.runs[1].out);
+  EXPECT_EQ(lines_with(twins.runs[0].out, "zvk: audio: on, ").size(), 1u) << twins.runs[0].out;
+  EXPECT_GT(twins.mixes[0].size(), 48000u * 2 * 4 * 10) << "ten seconds of the mix at least";
+  EXPECT_TRUE(twins.mixes[0] == twins.mixes[1]) << "the two runs' mixes differ";
 }
 
 // A frame count that ends the run before the level has started and been drawn starts and draws it

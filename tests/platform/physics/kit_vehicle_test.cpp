@@ -395,7 +395,9 @@ TEST_F(vehicle_test, throttle_accelerates_and_shifts_up_brake_stops_and_blocks) 
   int highest_gear = 0;
   float last_countdown = -1.0f;
   bool countdown_ran = false;
+  float most_slip = 0.0f;  // of any wheel: a driven wheel spins ahead of the ground
   drive(w, v, 300, 1.0f, 0.0f, [&] {
+    for (int i = 0; i < v->wheel_count(); ++i) most_slip = std::max(most_slip, v->wheel(i).forward_slip_velocity);
     const kit_vehicle_transmission_output& t = v->transmission_output();
     highest_gear = std::max(highest_gear, t.current_gear);
     if (t.delayed && last_countdown > 0.0f && t.clutch_countdown < last_countdown) countdown_ran = true;
@@ -407,6 +409,7 @@ TEST_F(vehicle_test, throttle_accelerates_and_shifts_up_brake_stops_and_blocks) 
   EXPECT_GT(v->mph(), 20.0f);
   EXPECT_GE(highest_gear, 1);
   EXPECT_TRUE(countdown_ran);
+  EXPECT_GT(most_slip, 0.1f) << "pulling away, the driven wheels' treads run ahead of the ground";
 
   // Full brake: not blocked before the minimum time, blocked after it, sliding, then stopped.
   drive(w, v, 15, -1.0f, 0.0f);
@@ -414,7 +417,8 @@ TEST_F(vehicle_test, throttle_accelerates_and_shifts_up_brake_stops_and_blocks) 
   EXPECT_GT(v->brake_output().torque[0], 0.0f);
   bool slid = false;
   drive(w, v, 30, -1.0f, 0.0f, [&] {
-    if (v->brake_output().blocked[0] && std::fabs(v->wheel(0).forward_slip_velocity) > 1.0f) slid = true;
+    // A blocked wheel's tread lags the ground under it.
+    if (v->brake_output().blocked[0] && v->wheel(0).forward_slip_velocity < -1.0f) slid = true;
   });
   EXPECT_TRUE(v->brake_output().blocked[0]);
   EXPECT_TRUE(slid);

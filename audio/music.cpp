@@ -246,7 +246,8 @@ void choose_next(bool minimum_passed, bool looked_up_now) {
         request(minimum);
       else if (level > 2)
         request(level);
-      else if (may_leave_heavy || (!looked_up_now && lib().mode() != MODE_GAME))
+      // A request the limit refuses starts the table too: at ambience, or at the limit's state.
+      if (m.next == MUSIC_NONE && (may_leave_heavy || (!looked_up_now && lib().mode() != MODE_GAME)))
         m.next = MUSIC_AMBIENCE;
       break;
   }

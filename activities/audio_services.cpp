@@ -4,7 +4,7 @@
 
 namespace {
 
-// MINIMAL: the audio subsystem: the music control; the activity music neither starts nor stops.
+// Until the game installs the music control the activity music neither starts nor stops.
 void no_music(int) {}
 void no_music_stop(bool) {}
 // Silent until the game installs its game sounds.

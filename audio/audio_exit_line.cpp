@@ -8,6 +8,7 @@
 #include "audio/audiolib/audiolib_state.h"
 #include "audio/audiolib/voice_layer.h"
 #include "audio/game_audio.h"
+#include "audio/music.h"
 
 namespace {
 
@@ -56,11 +57,14 @@ void audio_exit_line_text(char* out, size_t size) {
   }
   if (n < 0 || static_cast<size_t>(n) >= size) return;
   const double rms = g_mix.samples > 0.0 ? std::sqrt(g_mix.sum_squares / g_mix.samples) : 0.0;
-  std::snprintf(out + n, size - n,
-                ", instances peak %d, attack-loop-release peak %d, banks ready %d, mode changes %d, wind %.1f, mix "
-                "peak %.3f rms %.4f",
-                voice_instance_peak(), audiolib_alr_peak(), g_banks_ready, s.mode_changes, static_cast<double>(g_wind),
-                static_cast<double>(g_mix.peak), rms);
+  n +=
+      std::snprintf(out + n, size - n,
+                    ", instances peak %d, attack-loop-release peak %d, banks ready %d, mode changes %d, wind %.1f, mix "
+                    "peak %.3f rms %.4f",
+                    voice_instance_peak(), audiolib_alr_peak(), g_banks_ready, s.mode_changes,
+                    static_cast<double>(g_wind), static_cast<double>(g_mix.peak), rms);
+  if (n < 0 || static_cast<size_t>(n) >= size) return;
+  music_exit_text(out + n, size - n);
 }
 
 void audio_exit_line() {

@@ -1,7 +1,8 @@
 #pragma once
 // The audio's exit line, "zvk: audio: ...": whether the library ran and its speaker layout, the
 // plays by result, the peaks of the instance and attack-loop-release pools, the banks ready, the
-// mode changes, the wind's last intensity, and the mix's peak and RMS over the run.
+// mode changes, the wind's last intensity, the mix's peak and RMS over the run, and the music's
+// state and progression at exit with the highest state it reached and its number of changes.
 
 #include <cstddef>
 

@@ -11,6 +11,7 @@
 #include "audio/audiolib/audiolib_startup.h"
 #include "audio/audiolib/engine_sounds.h"
 #include "audio/game_audio_stream.h"
+#include "audio/music.h"
 #include "base/frame_timer.h"
 #include "base/mempool_registry.h"
 #include "base/message.h"
@@ -320,6 +321,7 @@ bool game_audio_init() {
     return false;
   }
   game_audio_probes_reset();
+  music_init();
   if (!game_audio_table_load()) debug_printf("%s\n", thread_scratch_text());
   g_layer.initialised = true;
   return true;
@@ -331,6 +333,7 @@ void game_audio_shutdown() {
     return;
   }
   g_layer.sound_on = false;
+  music_shutdown();
   g_layer.initialised = false;
   wind_stop();
   g_layer.wind_reference = -1;

@@ -16,6 +16,7 @@
 #include "audio/game_audio.h"
 #include "audio/game_audio_stream.h"
 #include "audio/game_sounds.h"
+#include "audio/music.h"
 #include "audio/pa_draw.h"
 #include "audio/radio.h"
 #include "audio/voice_lines.h"
@@ -30,6 +31,7 @@
 #include "script/audio_services.h"
 #include "services/audio_services.h"
 #include "vehicles/vehicle_audio_hooks.h"
+#include "world/level/saved_world.h"
 
 namespace {
 
@@ -201,7 +203,8 @@ bool audio_startup_install() {
          shutdown_hook_add("game audio", game_audio_shutdown);
 }
 
-// The listener is the camera the last frame published, its velocity from the move since.
+// The listener is the camera the last frame published, its velocity from the move since; the music
+// follows the frame's situation before the audio thread plays the frame.
 void game_audio_pass(float frame_time) {
   if (!game_audio_initialised()) return;
   static vector3 last_position;
@@ -215,6 +218,7 @@ void game_audio_pass(float frame_time) {
   const matrix33& m = camera.published_orientation;
   const vector3 axes[3] = {m.forward, m.up, m.right};
   game_audio_update(velocity, position, axes);
+  music_update(0);
   audio_thread_step_frame(frame_time);
 }
 
@@ -298,8 +302,15 @@ bool audio_services_wiring_install() {
   a.weapon_sound_stop = game_sounds_stop;
   a.sound_prepare = sound_prepare;
   a.flyby_sound = flyby_sound;
+  a.music_stop_for_death = music_stop_for_death;
   script_audio_services_get().interface_sound_play = interface_sound;
   script_audio_services_get().foley_id = script_foley_id;
+  script_audio_services_get().music_threshold_index = music_state_from_suffix;
+  script_audio_services_get().music_progression_restart = music_progression_restart;
+  script_audio_services_get().music_mission_complete = music_mission_complete;
   activities_audio_services_get().sound_play = sound_2d;
+  activities_audio_services_get().music_start = music_activity_start;
+  activities_audio_services_get().music_stop = music_activity_stop;
+  saved_world_music_install({music_progression_reset});
   return true;
 }

@@ -12,6 +12,7 @@ bool audio_services_wiring_install();
 bool audio_startup_install();
 
 // The gameplay frame's audio passes: the game audio layer's update from the camera's published
-// record (and, in stepped runs, the audio thread's passes for the frame), and the device recovery.
+// record, then the music control's (and, in stepped runs, the audio thread's passes for the
+// frame), and the device recovery.
 void game_audio_pass(float frame_time);
 void audio_device_pass(float frame_time);

@@ -20,6 +20,7 @@
 #include "ai/vehicle_actions/vehicle_console.h"
 #include "app/cheat_console.h"
 #include "app/console_on_play.h"
+#include "audio/music.h"
 #include "base/console.h"
 #include "base/message.h"
 #include "camera/camera_console.h"
@@ -97,6 +98,8 @@ const console_registration REGISTRATIONS[] = {
     {"continuous support and tanks", support_console_register},
     {"missions", mission_console_register},
     {"mission scripts", script_console_register},
+    // audio/
+    {"music", music_console_register},
 };
 
 }  // namespace

@@ -7,8 +7,11 @@ namespace {
 // MINIMAL: the audio subsystem: the voice and public-address tables; no name is known (the
 // foley ids are the library's once the game installs them).
 int no_row(const char*) { return -1; }
-// MINIMAL: the audio subsystem: the music control; every threshold name reads as silence (0).
+// Until the game installs the music control, every threshold name reads as silence (0) and the
+// mission layer's music calls do nothing.
 int no_threshold(const char*) { return 0; }
+void no_restart() {}
+void no_completion(const char*) {}
 
 constexpr int SOUNDS_KEPT = 16;
 int g_sounds_played = 0;
@@ -25,6 +28,8 @@ constexpr script_audio_services DEFAULTS{
     .pa_group_index = no_row,
     .music_threshold_index = no_threshold,
     .interface_sound_play = record_interface_sound,
+    .music_progression_restart = no_restart,
+    .music_mission_complete = no_completion,
 };
 script_audio_services g_services = DEFAULTS;
 

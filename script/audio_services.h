@@ -1,7 +1,7 @@
 #pragma once
 // What the mission scripts ask of the audio: the names behind the voice, foley, public-address and
-// music argument types, and the interface sounds. The game installs the audio's answers in one
-// place; until then every name is unknown and the interface sounds are only recorded.
+// music argument types, the interface sounds, and the music at a mission's restart and completion. The game installs
+// the audio's answers in one place; until then every name is unknown and the interface sounds are only recorded.
 
 struct script_audio_services {
   // The voice line id of that name, -1 when none.
@@ -18,6 +18,10 @@ struct script_audio_services {
   int (*music_threshold_index)(const char* name);
   // Plays entry `id` of the game's interface sound table.
   void (*interface_sound_play)(int id);
+  // The mission layer's music: a mission restarts (the progression plays afresh after a short
+  // hold), and a mission is completed (the story's progression may move on).
+  void (*music_progression_restart)();
+  void (*music_mission_complete)(const char* mission);
 };
 script_audio_services& script_audio_services_get();
 void script_audio_services_reset();

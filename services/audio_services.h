@@ -91,8 +91,7 @@ struct audio_services {
   void (*vehicle_hit_sound)(human* h, const vector3& position, float intensity, bool run_over);
   // A human's landing sound (none by default).
   void (*play_landing_sound)(human* h);
-  // MINIMAL: the audio subsystem: the music's stop with its fade and hold-off at the local player's
-  // death; it does nothing.
+  // The music's stop with its fade and hold-off at the local player's death.
   void (*music_stop_for_death)(int fade_ms, int hold_off_ms);
   // The voice line id of a name (bit 0x8000 for a package's line), -1 for none.
   int (*voice_line_find)(const char* name);

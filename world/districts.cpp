@@ -155,3 +155,5 @@ uint8_t district_flags_of(uint32_t handle) {
   const district_stand_in* r = find(handle);
   return r ? r->values.flags : 0;
 }
+
+bool raider_region_contains(const vector3&) { return false; }

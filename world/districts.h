@@ -56,3 +56,7 @@ bool district_liberated_at(const vector3& position);
 uint8_t district_flags_of(uint32_t handle);
 // The district covering the position: its cell's district, else the default one.
 uint32_t district_handle_at(const vector3& position);
+
+// missing: the raider regions of the territory's zones (the streaming of the level names none yet);
+// every position is outside one.
+bool raider_region_contains(const vector3& position);

@@ -1,12 +1,15 @@
 // The game audio's tables: "game_audio.xtbl" read by the game audio table's reader (its check and a
 // read into a pool, every other foley known), "foley_engine.xtbl" by the engine sounds' reader and
-// check (the library not started: every loop foley is unknown), and "foley_alr.xtbl" by the
-// attack-loop-release sounds' check.
+// check (the library not started: every loop foley is unknown), "foley_alr.xtbl" by the
+// attack-loop-release sounds' check, and the music's "zvk_music.xtbl" and "zvk_music_variables.xtbl"
+// by their readers (the records into a table of two, so that a longer one meets the full table) and
+// checks.
 #include <string>
 
 #include "audio/audiolib/alr_sounds.h"
 #include "audio/audiolib/engine_sounds.h"
 #include "audio/game_audio_tables.h"
+#include "audio/music_tables.h"
 #include "base/hash.h"
 #include "base/mempool.h"
 #include "base/message.h"
@@ -33,6 +36,13 @@ void run(const uint8_t* data, size_t size) {
     engine_sound_table_check(table, "fuzz");
     audiolib_engine_sound_table_read_parsed(table, "fuzz");
     audiolib_alr_table_check(table, "fuzz");
+    music_record records[2];
+    int count = 0;
+    music_records_read(table, records, 2, &count);
+    music_variables variables;
+    music_variables_read(table, &variables);
+    music_table_check(table, "fuzz");
+    music_variables_check(table, "fuzz");
     xtbl_close(table);
   }
   audiolib_engine_sounds_reset();
@@ -43,6 +53,8 @@ void seeds(fuzz_seed_list& out) {
   out.push_back(fuzz_source_file("content/audio/game_audio.xtbl"));
   out.push_back(fuzz_source_file("content/audio/foley_engine.xtbl"));
   out.push_back(fuzz_source_file("content/audio/foley_alr.xtbl"));
+  out.push_back(fuzz_source_file("content/audio/zvk_music.xtbl"));
+  out.push_back(fuzz_source_file("content/audio/zvk_music_variables.xtbl"));
   // Every group of the game audio table, values out of their ranges and one that does not parse,
   // crossovers of known and unknown foleys, more categories than are kept.
   out.push_back(fuzz_bytes(
@@ -61,6 +73,17 @@ void seeds(fuzz_seed_list& out) {
       fuzz_bytes("<root><Table><Engine_Sound><Name>wind</Name><Loop_Foley>amb_wind</Loop_Foley><Full_Intensity>85"
                  "</Full_Intensity></Engine_Sound><Engine_Sound><Name>car</Name><Full_Intensity>x</Full_Intensity>"
                  "</Engine_Sound><Engine_Sound><Loop_Foley>a</Loop_Foley></Engine_Sound></Table></root>"));
+  // Music records without a name, a file element without its file, a volume that does not parse; a
+  // factor that does not parse and a group short of a field.
+  out.push_back(
+      fuzz_bytes("<root><Table><Music><Name>a</Name><MTBL_Filename/></Music><Music><Name>b</Name>"
+                 "<Combat_Heavy><Volume>x</Volume></Combat_Heavy></Music><Music/></Table></root>"));
+  out.push_back(
+      fuzz_bytes("<root><Table><ZVK_Music_Variables><Intensity_Calculations><Intensity_Factor_Total>y"
+                 "</Intensity_Factor_Total><Combat><Player_Health><Player_Health_LT_50_percent>1"
+                 "</Player_Health_LT_50_percent></Player_Health></Combat></Intensity_Calculations>"
+                 "<Intensity_Thresholds><COMBAT_LIGHT>9</COMBAT_LIGHT></Intensity_Thresholds>"
+                 "</ZVK_Music_Variables></Table></root>"));
 }
 
 }  // namespace

@@ -128,6 +128,8 @@ const char* const COMMANDS[] = {
     "mission_end",
     "mission_draft_mode",
     "script_user_event",
+    // audio/
+    "music_state",
 };
 constexpr int COMMAND_COUNT = static_cast<int>(std::size(COMMANDS));
 

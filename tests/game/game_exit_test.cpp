@@ -129,6 +129,22 @@ TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
   const std::vector<std::string> activities = lines_with(outs[0], "zvk: activities: ");
   ASSERT_EQ(activities.size(), 1u) << outs[0];
   EXPECT_EQ(activities[0], "zvk: activities: started 0, succeeded 0, failed 0, cancelled 0, current modal at exit 0");
+  // The audio line ends with the music: its state and progression at exit (the day's first one in
+  // the morning of the demo), the highest state it reached and its number of state changes.
+  const std::vector<std::string> audio = lines_with(outs[0], "zvk: audio: ");
+  ASSERT_EQ(audio.size(), 1u) << outs[0];
+  const size_t music = audio[0].find(", music state ");
+  ASSERT_NE(music, std::string::npos) << audio[0];
+  int state = -2, highest = -2, changes = -1;
+  char progression[64] = {};
+  ASSERT_EQ(
+      std::sscanf(audio[0].c_str() + music, ", music state %d, progression %63[^,], highest state %d, state changes %d",
+                  &state, progression, &highest, &changes),
+      4)
+      << audio[0];
+  EXPECT_STREQ(progression, "MUS_PROGRESSION_01_DAY");
+  EXPECT_GE(highest, state);
+  EXPECT_EQ(changes == 0, highest == -1) << audio[0];
   // The switch gives the same run as the variable.
   scratch_dir home;
   const program_result r = run_headless(home, {"-frame_time", "0.02", "-script", "demo_explosion.txt"},

@@ -37,6 +37,7 @@
 #include "app/level_flow.h"
 #include "app/pause.h"
 #include "app/render_glue.h"
+#include "audio/multi_services.h"
 #include "base/hook_table.h"
 #include "camera/ai_services.h"
 #include "camera/camera_context.h"
@@ -200,6 +201,7 @@ const char* const TABLES[] = {
     "script_ui_services",
     "activities_audio_services",
     "activities_ui_services",
+    "audio_multi_services",
     "activity_hooks",
     "ai_move_hooks",
     "ai_stuck_hooks",
@@ -320,6 +322,7 @@ const char* const TABLES[] = {
     "rl_scene_renderer_hooks",
     "satellite_services",
     "saved_world_player",
+    "saved_world_music",
     "squad_definition_hooks",
     "squad_object_hooks",
     "shape_cutter_hooks",
@@ -452,6 +455,7 @@ const struct {
     {"activities_ui_services", "the user-interface subsystem"},
     {"activities_ui_services", "the HUD subsystem"},
     {"activities_ui_services", "the map subsystem"},
+    {"audio_multi_services", "the multiplayer lobby subsystem"},
 };
 
 // Why a waiting slot of `table` is in the wrong place, or null: what waits on a later subsystem
@@ -522,7 +526,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(interface_services, vehicle_map_icon_remove), "the map subsystem"},
     // No Part says which AI records ask to hear of their throws, nor what the AI then does: none asks.
     {SLOT(character_ai_services, npc_thrown), IMPLEMENTATION},
-    {SLOT(audio_services, music_stop_for_death), "the audio subsystem"},
     {SLOT(audio_services, ally_voice_line), "the audio subsystem"},
     {SLOT(audio_services, lip_sync_data), "the audio subsystem"},
     {SLOT(audio_services, voice_persona_find), "the audio subsystem"},
@@ -995,17 +998,16 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(script_audio_services, voice_persona_index), "the audio subsystem"},
     {SLOT(script_audio_services, unlocking_group_index), "the audio subsystem"},
     {SLOT(script_audio_services, pa_group_index), "the audio subsystem"},
-    {SLOT(script_audio_services, music_threshold_index), "the audio subsystem"},
     {SLOT(script_ui_services, objective_index), "the user-interface subsystem"},
     // What the activities ask of the audio and the interface.
-    {SLOT(activities_audio_services, music_start), "the audio subsystem"},
-    {SLOT(activities_audio_services, music_stop), "the audio subsystem"},
     {SLOT(activities_audio_services, persona_bind), "the audio subsystem"},
     {SLOT(activities_audio_services, persona_unbind), "the audio subsystem"},
     {SLOT(activities_audio_services, persona_done), "the audio subsystem"},
     {SLOT(activities_audio_services, kiosk_lines_unlock), "the audio subsystem"},
     {SLOT(activities_audio_services, radio_line_pending), "the audio subsystem"},
     {SLOT(activities_ui_services, tool_tip_shown), "the user-interface subsystem"},
+    // What the audio asks of multiplayer: the match music's team.
+    {SLOT(audio_multi_services, local_player_team), "the multiplayer lobby subsystem"},
     {SLOT(activities_ui_services, tool_tip_show), "the user-interface subsystem"},
     {SLOT(activities_ui_services, loc_text), "the HUD subsystem"},
     {SLOT(activities_ui_services, secondary_message), "the HUD subsystem"},
@@ -1238,6 +1240,8 @@ TEST(hook_table_reasons, a_slot_waiting_on_a_later_subsystem_lives_only_in_its_s
                {"script_activity_services", "the audio subsystem", false},
                {"script_audio_services", "the audio subsystem", true},
                {"script_ui_services", "the user-interface subsystem", true},
+               {"audio_multi_services", "the multiplayer lobby subsystem", true},
+               {"audio_multi_services", "the audio subsystem", false},
                {"script_ui_services", "the HUD subsystem", false},
                {"vehicle_damage_hooks", IMPLEMENTATION, true},
                {"fracture_hooks", "missing: the crumbling of a piece", true}};

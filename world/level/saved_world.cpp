@@ -63,6 +63,11 @@ bool no_player(save_transform*) { return false; }
 void settle_nothing() {}
 const saved_world_player DEFAULT_HOOKS{no_player, settle_nothing};
 saved_world_player g_player = DEFAULT_HOOKS;
+
+// Until the music is installed a load only takes the index.
+void no_music_reset() {}
+const saved_world_music DEFAULT_MUSIC{no_music_reset};
+saved_world_music g_music = DEFAULT_MUSIC;
 saved_world_message_box_fn g_message_box = app_message_box;
 
 bool file_ok(cfile* file) { return file && cf_get_error(file) == 0; }
@@ -126,11 +131,16 @@ bool progression_load(cfile* file) {
   return file_ok(file);
 }
 bool music_save(cfile* file) { return cf_write_int(static_cast<int32_t>(g_state.music_index), file); }
+// A valid index below 6 that differs from the current one becomes current, and the music plays its
+// progression afresh.
 bool music_load(cfile* file) {
-  // MINIMAL: the audio subsystem: the music system; a valid index below 6 becomes current.
   const uint32_t index = static_cast<uint32_t>(cf_read_int(file));
-  if (index < 6) g_state.music_index = index;
-  return file_ok(file);
+  if (!file_ok(file)) return false;
+  if (index < 6 && index != g_state.music_index) {
+    g_state.music_index = index;
+    g_music.progression_reset();
+  }
+  return true;
 }
 bool attitudes_save(cfile* file) {
   return cf_write(g_state.team_attitudes, sizeof g_state.team_attitudes, file) == sizeof g_state.team_attitudes;
@@ -304,6 +314,7 @@ bool blocked(const world* w) {
 }  // namespace
 
 HOOK_TABLE_DEFINE(saved_world_player, g_player, DEFAULT_HOOKS);
+HOOK_TABLE_DEFINE(saved_world_music, g_music, DEFAULT_MUSIC);
 
 void saved_world_section_install(int section, section_save_fn save, section_load_fn load) {
   if (section < 1 || section > SAVED_WORLD_SECTIONS) return;
@@ -314,6 +325,10 @@ void saved_world_section_install(int section, section_save_fn save, section_load
 void saved_world_player_install(const saved_world_player& player) {
   g_player.transform = player.transform ? player.transform : no_player;
   g_player.settle_action = player.settle_action ? player.settle_action : settle_nothing;
+}
+
+void saved_world_music_install(const saved_world_music& music) {
+  g_music.progression_reset = music.progression_reset ? music.progression_reset : no_music_reset;
 }
 
 void saved_world_message_box_install(saved_world_message_box_fn show) { g_message_box = show ? show : app_message_box; }

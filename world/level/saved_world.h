@@ -57,6 +57,14 @@ struct saved_world_player {
 };
 void saved_world_player_install(const saved_world_player& player);
 
+// What a load asks of the music (the game installs the music control's): a save whose music index
+// differs from the current one makes it current (saved_world_state::music_index, the music's
+// progression index) and resets the music's progression.
+struct saved_world_music {
+  void (*progression_reset)();
+};
+void saved_world_music_install(const saved_world_music& music);
+
 // What a load that meets a corrupt save shows: a message box with a title and a text.
 // The game installs the interface's message box; without one (and for null) the shell's shows it.
 using saved_world_message_box_fn = void (*)(const char* title, const char* text);
@@ -69,7 +77,7 @@ struct saved_world_state {
   float progression = 0.0f;
   float progression_max = 5.0f;
   uint8_t spawn_node_state = 0;
-  uint32_t music_index = 0;
+  uint32_t music_index = 0;  // the music's progression index (0..5)
   uint8_t team_attitudes[64] = {};
   save_transform given_respawn;
   const save_slot_info* checkpoint_info = nullptr;

@@ -16,6 +16,7 @@ bool world_level_register() {
       HOOK_TABLE(level_physics_hooks),
       HOOK_TABLE(level_player_hooks),
       HOOK_TABLE(saved_world_player),
+      HOOK_TABLE(saved_world_music),
   };
   // clang-format on
   level_start_tweaks_register();

@@ -2,11 +2,13 @@
 // header checks, checkpoints and their commits, and saves that fail.
 #include "world/level/saved_world.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/mission_flow.h"
 #include "app/startup.h"
 #include "app/statistics.h"
+#include "audio/music.h"
 #include "base/cfile.h"
 #include "tests/world/stream_fixture.h"
 #include "world/zone_state.h"
@@ -134,6 +136,33 @@ TEST_F(saved_world_test, save_then_load_restores_every_world_section_and_zone_st
   EXPECT_EQ(std::vector<uint8_t>(z_->state_buffer, z_->state_buffer + z_->state_bytes), state);
   EXPECT_EQ(s.slots[0].player.position.x, centre_.x);
   EXPECT_EQ(g_section5_reads, 1);
+}
+
+// A save whose music index differs from the current one makes it current and plays the music's
+// progression afresh (the game's wiring installs the music's reset); the same index leaves the
+// music as it is.
+TEST_F(saved_world_test, a_load_of_another_music_index_resets_the_music_progression) {
+  saved_world_state& s = saved_world();
+  s.music_index = 2;
+  checkpoint(false);
+  const std::vector<uint8_t> body = slot_bytes(0);
+  ASSERT_GT(body.size(), 0u) << message();
+  struct load_case {
+    uint32_t current;
+    const char* progression;  // after the load
+  };
+  const load_case cases[] = {{0, "MUS_PROGRESSION_02_DAY"}, {2, "MUS_PROGRESSION_01_VURUREDO"}};
+  for (const load_case& c : cases) {
+    s.music_index = c.current;
+    music_control& m = music_control_get();
+    std::snprintf(m.progression, sizeof m.progression, "%s", "MUS_PROGRESSION_01_VURUREDO");
+    m.raider = true;
+    ASSERT_TRUE(read_back(body, 1)) << message();
+    EXPECT_EQ(s.music_index, 2u);
+    EXPECT_STREQ(m.progression, c.progression) << "from index " << c.current;
+    EXPECT_EQ(m.raider, c.current == 2);
+  }
+  music_control_get() = music_control();
 }
 
 // The mission flow's sections 2, 6, 8 and 19 go through the checkpoint's save and come back on a

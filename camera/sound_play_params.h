@@ -13,7 +13,7 @@ constexpr uint16_t SOUND_PLAY_FADE_IN = 0x0008;       // from silence over fade_
 constexpr uint16_t SOUND_PLAY_FAR_VARIANT = 0x0010;
 constexpr uint16_t SOUND_PLAY_NO_CULL = 0x0040;    // neither distance culling nor the mode gate
 constexpr uint16_t SOUND_PLAY_POSITIONS = 0x0080;  // several positions (position_count of them)
-constexpr uint16_t SOUND_PLAY_FIRE_AND_FORGET = 0x0100;
+constexpr uint16_t SOUND_PLAY_LOAD_ONLY = 0x0100;  // readies the cue and its bank, never heard; priority 0
 constexpr uint16_t SOUND_PLAY_ALR_LAYER = 0x0200;
 constexpr uint16_t SOUND_PLAY_NO_DUCK = 0x0400;
 

@@ -119,8 +119,8 @@ int alr_play(int sound, const vector3& position, float volume) {
   return game_sounds_alr_play(sound, &position, volume);
 }
 void alr_release(int instance, int32_t ms) { game_sounds_stop(instance, ms); }
-// A weapon's sounds made ready before its first shot (flag 256): played once as the library
-// plays a fire-and-forget foley, which loads its bank.
+// A weapon's sounds made ready before its first shot (flag 256): the library's load-only play,
+// which readies the cue and its bank unheard.
 void sound_prepare(int sound, uint32_t) { audiolib_foley_play_once(sound); }
 
 void flyby_sound(const vector3& point) { game_sounds_play_named("WEP_ROUND_FLYBY", &point); }

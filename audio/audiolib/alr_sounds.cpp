@@ -141,9 +141,8 @@ int play_plain(foley_id id, const vector3* position, const vector3* velocity) {
   if (audiolib_foley_is_looping(id) != 0) return AUDIOLIB_BAD_ARGUMENT;
   sound_play_params p;
   sound_play_params_init(&p);
-  p.flags = SOUND_PLAY_FIRE_AND_FORGET;
   if (position) {
-    p.flags |= SOUND_PLAY_POSITIONAL;
+    p.flags = SOUND_PLAY_POSITIONAL;
     p.position = *position;
   }
   if (velocity) p.velocity = *velocity;

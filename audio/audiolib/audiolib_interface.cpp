@@ -247,8 +247,7 @@ foley_instance_handle audiolib_foley_play(foley_id id, const sound_play_params* 
   sound_play_params& p = plan.params;
   if (!(p.flags & SOUND_PLAY_POSITIONAL)) vector3_zero(p.position);
   if (p.volume == 0.0f && r->volume_percent > 0) p.volume = r->volume_percent / 100.0f;
-  const uint8_t priority =
-      (p.flags & SOUND_PLAY_FIRE_AND_FORGET) ? 0 : (r->priority > p.priority ? r->priority : p.priority);
+  const uint8_t priority = (p.flags & SOUND_PLAY_LOAD_ONLY) ? 0 : (r->priority > p.priority ? r->priority : p.priority);
   int sub = 0;
   voice_lock();
   voice_instance* v = voice_instance_alloc(r, plan.id, p, priority, &sub);
@@ -272,7 +271,7 @@ int audiolib_foley_play_once(foley_id id) {
   if (!g_lib.initialised) return AUDIOLIB_NOT_STARTED;
   sound_play_params p;
   sound_play_params_init(&p);
-  p.flags |= SOUND_PLAY_FIRE_AND_FORGET;
+  p.flags |= SOUND_PLAY_LOAD_ONLY;
   return audiolib_foley_play(id, &p, nullptr) == -1 ? AUDIOLIB_BAD_ARGUMENT : 0;
 }
 

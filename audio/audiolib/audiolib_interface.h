@@ -19,6 +19,7 @@ bool audiolib_is_started();
 int audiolib_foley_get_id(const char* name, foley_id* out);
 int audiolib_foley_get_id_by_crc(uint32_t name_crc, foley_id* out);
 foley_instance_handle audiolib_foley_play(foley_id id, const sound_play_params* params = nullptr, int* code = nullptr);
+// Readies the foley's cue and bank without sounding it (a load-only play); keeps no handle.
 int audiolib_foley_play_once(foley_id id);
 foley_instance_handle audiolib_foley_play_3d(foley_id id, const vector3* position, const vector3* velocity = nullptr,
                                              const vector3* orientation = nullptr, int* code = nullptr);

@@ -194,7 +194,8 @@ void update_instance(voice_instance* v, int64_t now_ms) {
       set_state(v, VOICE_PREPARED);
       [[fallthrough]];
     case VOICE_PREPARED:
-      if (stop) return finish(v);
+      // A load-only play has done its work once its cue is ready: it is let go unheard.
+      if (stop || (v->params.flags & SOUND_PLAY_LOAD_ONLY)) return finish(v);
       if (v->paused_mark || now_ms < v->start_ms) return;
       v->requests &= static_cast<uint16_t>(~(VOICE_REQUEST_PLAY | VOICE_REQUEST_PAUSE | VOICE_REQUEST_RESUME));
       if (v->ramp.active && v->ramp.start_ms < 0) v->ramp.start_ms = now_ms;  // a fade-in starts with the sound

@@ -80,6 +80,25 @@ TEST_F(audiolib_test, public_states_of_a_play_and_a_pause) {
   EXPECT_EQ(trace.states, expected);
 }
 
+// The load-only play (a weapon's sounds made ready before its first shot) readies the cue in an
+// instance of its own and lets it go unheard; a play of the same foley afterwards is heard.
+TEST_F(audiolib_test, a_load_only_play_readies_its_cue_and_is_never_heard) {
+  const foley_id tone = add_foley("tone");
+  state_trace trace;
+  voice_set_state_observer(trace_state, &trace);
+  trace.slot = 0;
+  const size_t start = frame_now();
+  ASSERT_EQ(audiolib_foley_play_once(tone), 0);
+  run_ms(300);
+  const std::vector<int> expected = {1, 2, 3, 6, 0};
+  EXPECT_EQ(trace.states, expected) << "prepared, then let go without playing";
+  EXPECT_EQ(onset_ms(start, 1e-4), -1) << "heard";
+  const size_t played = frame_now();
+  ASSERT_NE(audiolib_foley_play(tone), -1);
+  run_ms(100);
+  EXPECT_GE(onset_ms(played), 0);
+}
+
 TEST_F(audiolib_test, stop_fades_last_their_time_in_the_mix) {
   struct fade_case {
     int32_t asked_ms;

@@ -62,15 +62,16 @@ audio_pcm footstep(uint32_t seed, double coefficient, double decay) {
   return noise_at_peak(v);
 }
 
-// A gunshot: a sharp crack of bright noise over a short low thump.
-audio_pcm gunshot() {
-  noise n(17);
+// A gunshot: a sharp crack of bright noise over a short low thump. Shots of its variations that start
+// together (a squad's burst) do not add up sample for sample.
+audio_pcm gunshot(uint32_t seed, double thump_hz) {
+  noise n(seed);
   low_pass lp(0.35);
   std::vector<double> v(RATE * 2 / 5);
   for (size_t i = 0; i < v.size(); ++i) {
     const double t = static_cast<double>(i) / RATE;
     const double crack = lp.step(n.next()) * std::exp(-t * 40.0);
-    const double thump = std::sin(2.0 * PI * 70.0 * t) * std::exp(-t * 12.0);
+    const double thump = std::sin(2.0 * PI * thump_hz * t) * std::exp(-t * 12.0);
     v[i] = std::min(1.0, t * 2000.0) * (1.6 * crack + 0.5 * thump);
   }
   return noise_at_peak(v);
@@ -183,7 +184,9 @@ std::vector<std::pair<std::string, audio_pcm>> audio_demo_sounds() {
   std::vector<std::pair<std::string, audio_pcm>> sounds;
   sounds.emplace_back("footstep_concrete.wav", footstep(3, 0.2, 0.015));
   sounds.emplace_back("footstep_grass.wav", footstep(5, 0.85, 0.04));
-  sounds.emplace_back("gunshot.wav", gunshot());
+  sounds.emplace_back("gunshot.wav", gunshot(17, 70.0));
+  sounds.emplace_back("gunshot_b.wav", gunshot(29, 64.0));
+  sounds.emplace_back("gunshot_c.wav", gunshot(41, 77.0));
   sounds.emplace_back("rocket_launch.wav", rocket_launch());
   sounds.emplace_back("explosion.wav", explosion());
   sounds.emplace_back("wind_loop.wav", wind_loop());

@@ -28,6 +28,10 @@ struct low_pass {
 
 int16_t sample(double v) { return static_cast<int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32767.0)); }
 
+// The noises are scaled to this peak: full scale without clipping, their levels in the game the
+// foleys' volumes.
+constexpr double NOISE_PEAK = 0.9;
+
 audio_pcm mono(const std::vector<double>& v) {
   audio_pcm pcm;
   pcm.channels = 1;
@@ -37,6 +41,15 @@ audio_pcm mono(const std::vector<double>& v) {
   return pcm;
 }
 
+// A noise scaled to NOISE_PEAK.
+audio_pcm noise_at_peak(std::vector<double> v) {
+  double peak = 0.0;
+  for (double x : v) peak = std::max(peak, std::fabs(x));
+  if (peak > 0.0)
+    for (double& x : v) x *= NOISE_PEAK / peak;
+  return mono(v);
+}
+
 // A short click: a noise burst through a low-pass, decaying in `decay` seconds.
 audio_pcm footstep(uint32_t seed, double coefficient, double decay) {
   noise n(seed);
@@ -44,23 +57,24 @@ audio_pcm footstep(uint32_t seed, double coefficient, double decay) {
   std::vector<double> v(RATE / 5);
   for (size_t i = 0; i < v.size(); ++i) {
     const double t = static_cast<double>(i) / RATE;
-    v[i] = 0.9 * lp.step(n.next()) * std::exp(-t / decay) * (coefficient > 0.5 ? 3.0 : 1.0);
+    v[i] = lp.step(n.next()) * std::exp(-t / decay);
   }
-  return mono(v);
+  return noise_at_peak(v);
 }
 
-// A gunshot: a sharp crack of bright noise over a short low thump.
-audio_pcm gunshot() {
-  noise n(17);
+// A gunshot: a sharp crack of bright noise over a short low thump. Shots of its variations that start
+// together (a squad's burst) do not add up sample for sample.
+audio_pcm gunshot(uint32_t seed, double thump_hz) {
+  noise n(seed);
   low_pass lp(0.35);
   std::vector<double> v(RATE * 2 / 5);
   for (size_t i = 0; i < v.size(); ++i) {
     const double t = static_cast<double>(i) / RATE;
     const double crack = lp.step(n.next()) * std::exp(-t * 40.0);
-    const double thump = std::sin(2.0 * PI * 70.0 * t) * std::exp(-t * 12.0);
+    const double thump = std::sin(2.0 * PI * thump_hz * t) * std::exp(-t * 12.0);
     v[i] = std::min(1.0, t * 2000.0) * (1.6 * crack + 0.5 * thump);
   }
-  return mono(v);
+  return noise_at_peak(v);
 }
 
 audio_pcm rocket_launch() {
@@ -74,7 +88,7 @@ audio_pcm rocket_launch() {
     const double envelope = std::min(1.0, t * 20.0) * std::exp(-t * 1.5);
     v[i] = envelope * (0.6 * lp.step(n.next()) + 0.3 * std::sin(phase));
   }
-  return mono(v);
+  return noise_at_peak(v);
 }
 
 audio_pcm explosion() {
@@ -83,9 +97,9 @@ audio_pcm explosion() {
   std::vector<double> v(RATE * 2);
   for (size_t i = 0; i < v.size(); ++i) {
     const double t = static_cast<double>(i) / RATE;
-    v[i] = 2.5 * lp.step(n.next()) * std::min(1.0, t * 400.0) * std::exp(-t * 2.5);
+    v[i] = lp.step(n.next()) * std::min(1.0, t * 400.0) * std::exp(-t * 2.5);
   }
-  return mono(v);
+  return noise_at_peak(v);
 }
 
 // Wind: slowly swelling low noise; the last half second fades into the first so that it loops.
@@ -96,14 +110,14 @@ audio_pcm wind_loop() {
   std::vector<double> v(length + fade);
   for (size_t i = 0; i < v.size(); ++i) {
     const double t = static_cast<double>(i) / RATE;
-    v[i] = 6.0 * lp.step(n.next()) * (0.7 + 0.3 * std::sin(2.0 * PI * t / 4.0));
+    v[i] = lp.step(n.next()) * (0.7 + 0.3 * std::sin(2.0 * PI * t / 4.0));
   }
   for (size_t i = 0; i < fade; ++i) {
     const double k = static_cast<double>(i) / fade;
     v[i] = v[i] * k + v[length + i] * (1.0 - k);
   }
   v.resize(length);
-  return mono(v);
+  return noise_at_peak(v);
 }
 
 audio_pcm beep(double frequency, double seconds) {
@@ -170,7 +184,9 @@ std::vector<std::pair<std::string, audio_pcm>> audio_demo_sounds() {
   std::vector<std::pair<std::string, audio_pcm>> sounds;
   sounds.emplace_back("footstep_concrete.wav", footstep(3, 0.2, 0.015));
   sounds.emplace_back("footstep_grass.wav", footstep(5, 0.85, 0.04));
-  sounds.emplace_back("gunshot.wav", gunshot());
+  sounds.emplace_back("gunshot.wav", gunshot(17, 70.0));
+  sounds.emplace_back("gunshot_b.wav", gunshot(29, 64.0));
+  sounds.emplace_back("gunshot_c.wav", gunshot(41, 77.0));
   sounds.emplace_back("rocket_launch.wav", rocket_launch());
   sounds.emplace_back("explosion.wav", explosion());
   sounds.emplace_back("wind_loop.wav", wind_loop());

@@ -1,7 +1,8 @@
 #pragma once
 // The demo's sounds, synthesised the same way every time (48 kHz, 16-bit): footstep clicks on two
-// surfaces, a gunshot, a rocket launch, an explosion's noise burst and its decay, a looping wind noise,
-// interface beeps, a horn, two engine hums and two short music loops. The content build turns them into banks.
+// surfaces, a gunshot in three variations, a rocket launch, an explosion's noise burst and its
+// decay, a looping wind noise, interface beeps, a horn, two engine hums and two short music loops.
+// The content build turns them into banks.
 
 #include <string>
 #include <utility>

@@ -40,13 +40,15 @@ int32_t handle_of(int index) {
 
 float unit(float value) { return value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f; }
 
-// The instance's volume from its first value over the record's full intensity (nothing while held)
-// and its low-pass from its second.
+// The instance's volume from its first value over the record's full intensity, the loop foley's
+// own volume at full intensity (nothing while held), and its low-pass from its second.
 void apply_volume(engine_sound_instance& e, bool held) {
   if (e.voice == -1) return;
   const engine_sound_record* r = audiolib_engine_sound_get(e.reference);
   const float full = r && r->full_intensity > 0.0f ? r->full_intensity : 1.0f;
-  audiolib_foley_set_volume_now(e.voice, held ? 0.0f : unit(e.values[0] / full));
+  foley_info loop;
+  const float own = r && audiolib_foley_get_info(r->foley, &loop) == 0 ? loop.volume : 1.0f;
+  audiolib_foley_set_volume_now(e.voice, held ? 0.0f : own * unit(e.values[0] / full));
   voice_instance_set_low_pass(e.voice, unit(e.values[1]));
 }
 

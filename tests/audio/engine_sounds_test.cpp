@@ -1,4 +1,7 @@
-// The engine-sound records and instances, and the hold that silences them.
+// The engine-sound records and instances, the level their values give the loop, and the hold that
+// silences them.
+
+#include <string>
 
 #include "audio/audiolib/engine_sounds.h"
 #include "tests/audio/audiolib_fixture.h"
@@ -51,4 +54,34 @@ TEST_F(audiolib_test, the_hold_silences_engine_sounds_for_its_time) {
   EXPECT_NEAR(block_level(held + 30 * AUDIO_BLOCK_FRAMES) / heard, 1.0, 0.05);
   ASSERT_EQ(audiolib_stop_all(true, false), 0);
   EXPECT_FALSE(engine_sound_instance_valid(h));
+}
+
+TEST_F(audiolib_test, an_engine_sound_plays_its_loop_at_the_foleys_volume_times_its_share_of_full_intensity) {
+  const foley_id loud_loop = add_foley("loud_motor");
+  const foley_id soft_loop = add_foley("soft_motor", CUE_TONE, [](foley_desc_foley& r) { r.volume = 0.5f; });
+  ASSERT_TRUE(audiolib_engine_sound_table_alloc(2));
+  const int32_t loud = audiolib_engine_sound_add("loud", 1, loud_loop);
+  const int32_t soft = audiolib_engine_sound_add("soft", 2, soft_loop);
+  for (int32_t record : {loud, soft}) audiolib_engine_sound_get(record)->full_intensity = 80.0f;
+  struct level_case {
+    int32_t record;
+    float intensity;
+    double share;  // of the loud loop at full intensity
+  };
+  const level_case cases[] = {{loud, 80.0f, 1.0}, {loud, 40.0f, 0.5},   {loud, 160.0f, 1.0},
+                              {soft, 80.0f, 0.5}, {soft, 20.0f, 0.125}, {soft, 0.0f, 0.0}};
+  double full = 0.0;
+  for (const level_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.record == loud ? 1 : 2) + " at " + std::to_string(c.intensity));
+    const int32_t h = engine_sound_start(c.record, vector3{0.0f, 0.0f, 2.0f}, vector3{});
+    ASSERT_NE(h, -1);
+    engine_sound_set_params(h, c.intensity, 0.0f, 0.0f, 0.0f);
+    run_ms(100);
+    const double heard = block_level(frame_now() - AUDIO_BLOCK_FRAMES);
+    if (full == 0.0) full = heard;
+    ASSERT_GT(full, 0.05);
+    EXPECT_NEAR(heard / full, c.share, 0.02);
+    engine_sound_stop(h);
+    run_ms(300);
+  }
 }

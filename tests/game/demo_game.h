@@ -126,6 +126,10 @@ class demo_game : public ::testing::Test {
   // player start, where the scenes staged on the demo territory meet him (on; tests/game/demo_guard.h).
   bool guard_beside_start_ = true;
 
+  // More zone-file objects the level loads without, beside the house's soldiers ("-leave_out": a
+  // comma list of handles; null: none).
+  const char* leave_out_ = nullptr;
+
   // The job workers of the runs (the game's default); the runs replay each other exactly with any
   // number of them.
   int job_workers_ = 2;
@@ -163,7 +167,9 @@ class demo_game : public ::testing::Test {
     std::vector<std::string> words = {"zvk"};
     if (script) words.insert(words.end(), {"-script", script});
     if (input_) words.insert(words.end(), {"-input", input_});
-    if (!house_soldiers_) words.insert(words.end(), {HOUSE_SOLDIERS_LEAVE_OUT[0], HOUSE_SOLDIERS_LEAVE_OUT[1]});
+    std::string left_out = house_soldiers_ ? "" : HOUSE_SOLDIERS_LEAVE_OUT[1];
+    if (leave_out_) left_out += (left_out.empty() ? "" : ",") + std::string(leave_out_);
+    if (!left_out.empty()) words.insert(words.end(), {HOUSE_SOLDIERS_LEAVE_OUT[0], left_out});
     if (guard_beside_start_) words.insert(words.end(), {DEMO_GUARD_BESIDE_START[0], DEMO_GUARD_BESIDE_START[1]});
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());

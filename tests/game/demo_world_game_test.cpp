@@ -105,8 +105,8 @@ const expected_frame CHECKPOINTS[CHECKPOINTS_COUNT] = {
     {"streets filled", 276}, {"first ambient car", 2}, {"guards posted", 57},   {"patrol at two nodes", 346},
     {"tower damaged", 393},  {"tower counted", 394},   {"alert raised", 420},   {"hunt orders", 420},
     {"orange", 420},         {"wave sent", 420},       {"car squad out", 869},  {"player unseen", 1396},
-    {"search group", 921},   {"green", 1530},          {"wave released", 1410}, {"wave despawned", 1431},
-    {"site empty", 1662},    {"away filled", 1559},    {"site refilled", 2221},
+    {"search group", 921},   {"green", 1530},          {"wave released", 1410}, {"wave despawned", 1444},
+    {"site empty", 1675},    {"away filled", 1553},    {"site refilled", 2221},
 };
 
 constexpr int KNOWN_MAX = 512;

@@ -180,7 +180,7 @@ TEST_F(audio_tool_test, the_demo_sounds_are_the_same_bytes_every_time) {
     names[run] = file_names(folder);
   }
   ASSERT_EQ(names[0], names[1]);
-  EXPECT_EQ(names[0].size(), 13u);
+  EXPECT_EQ(names[0].size(), 15u);
   for (const std::string& name : names[0]) {
     const std::vector<uint8_t> a = read_bytes(dir_.path + "demo0/" + name);
     EXPECT_EQ(a, read_bytes(dir_.path + "demo1/" + name)) << name;

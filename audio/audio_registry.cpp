@@ -7,6 +7,7 @@
 #include "audio/audiolib/engine_sounds.h"
 #include "audio/audiolib/foley_data.h"
 #include "audio/audiolib/foley_settings.h"
+#include "audio/audiolib/music_tables.h"
 #include "audio/game_audio.h"
 
 bool audio_register() {
@@ -22,5 +23,6 @@ bool audio_register() {
          table_check_register("foley_alr.xtbl", audiolib_alr_table_check) &&
          table_check_register("foley_engine.xtbl", engine_sound_table_check) &&
          table_check_register("game_audio.xtbl", game_audio_table_check) &&
+         table_check_register("*.mtbl", music_score_check) &&
          table_references_target_register(TABLE_FOLEY_DATA, audiolib_foley_names_read);
 }

@@ -472,9 +472,10 @@ TEST_F(music_system_test, a_clip_that_ends_on_its_own_asks_the_game_for_a_new_st
 }
 
 TEST_F(music_system_test, the_start_opens_the_scores_zvk_music_names) {
-  files_.folder.put("tables/zvk_music.xtbl",
-                    "<root><Table><Music><Name>early</Name><MTBL_Filename>early.mtbl</MTBL_Filename></Music>"
-                    "<Music><Name>MUS_NO_FILE</Name></Music><music><name>late</name></music></Table></root>");
+  files_.folder.put(
+      "tables/zvk_music.xtbl",
+      "<root><Table><Music><Name>early</Name><MTBL_Filename><Filename>early.mtbl</Filename></MTBL_Filename></Music>"
+      "<Music><Name>MUS_NO_FILE</Name></Music><music><name>late</name></music></Table></root>");
   files_.folder.put("tables/early.mtbl", SCORE);
   files_.folder.put("tables/late.mtbl", SCORE);
   harness_stop();

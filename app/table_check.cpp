@@ -64,7 +64,14 @@ table_check_fn table_check_find(const char* file_name) {
   if (table_check_fn check = find_exact(name)) return check;
   bool package_variant = strncasecmp(name, "dlc", 3) == 0 && isdigit(static_cast<unsigned char>(name[3])) &&
                          isdigit(static_cast<unsigned char>(name[4])) && name[5] == '_';
-  return package_variant ? find_exact(name + 6) : nullptr;
+  if (package_variant) {
+    if (table_check_fn check = find_exact(name + 6)) return check;
+  }
+  // Tables of any name read by one reader are registered by their extension ("*.mtbl").
+  const char* dot = strrchr(name, '.');
+  char pattern[32];
+  if (!dot || snprintf(pattern, sizeof pattern, "*%s", dot) >= static_cast<int>(sizeof pattern)) return nullptr;
+  return find_exact(pattern);
 }
 
 const char* table_check_name(int index) {

@@ -17,7 +17,8 @@ using table_check_fn = bool (*)(const xml_node* table, const char* label);
 // False when the name is taken or the registry is full.
 bool table_check_register(const char* file_name, table_check_fn check);
 // The reader of a table file, by its name without folders (any case; a content package's
-// "dlcNN_" variant finds the base table's reader). Null for a table the game does not know.
+// "dlcNN_" variant finds the base table's reader; a file of no registered name finds the reader
+// registered as "*" and its extension, "*.mtbl"). Null for a table the game does not know.
 table_check_fn table_check_find(const char* file_name);
 // The registered table names in registration order; null past the last.
 const char* table_check_name(int index);

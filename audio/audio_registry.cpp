@@ -9,6 +9,7 @@
 #include "audio/audiolib/engine_sounds.h"
 #include "audio/audiolib/foley_data.h"
 #include "audio/audiolib/foley_settings.h"
+#include "audio/audiolib/music_tables.h"
 #include "audio/game_audio.h"
 #include "audio/music_tables.h"
 #include "base/hook_table.h"
@@ -35,5 +36,6 @@ bool audio_register() {
          table_check_register("game_audio.xtbl", game_audio_table_check) &&
          table_check_register("zvk_music.xtbl", music_table_check) &&
          table_check_register("zvk_music_variables.xtbl", music_variables_check) &&
+         table_check_register("*.mtbl", music_score_check) &&
          table_references_target_register(TABLE_FOLEY_DATA, audiolib_foley_names_read);
 }

@@ -18,8 +18,9 @@
 const char TOOL_XTBL_HELP[] =
     "usage: zvktool xtbl check [--foley-data FILE] FILE...\n"
     "Parses each table as the game does. A table the game knows by its file name (see below;\n"
-    "\"dlcNN_\" variants included) is then read by the game's own reader. Prints \"FILE: ok (N records)\"\n"
-    "on stdout, or what the game would refuse, with the file and line, on stderr (exit code 1).\n"
+    "\"dlcNN_\" variants included; \"*.mtbl\": every music table) is then read by the game's own\n"
+    "reader. Prints \"FILE: ok (N records)\" on stdout, or what the game would refuse, with the file\n"
+    "and line, on stderr (exit code 1).\n"
     "Names of rows of other tables (a weapon's explosion, an explosion's effects) must name a row of\n"
     "that table when it lies in the same folder. The foley sounds a table names (a weapon's fire\n"
     "sound, an item's collision sound) must be foleys of the folder's foley data, foley.aud_pc, or\n"

@@ -13,6 +13,7 @@
 #include "audio/audiolib/audiolib_state.h"
 #include "audio/audiolib/bank_tables.h"
 #include "audio/audiolib/engine_sounds.h"
+#include "audio/audiolib/music_system_hooks.h"
 #include "audio/audiolib/voice_layer.h"
 #include "base/hash.h"
 #include "base/message.h"
@@ -243,7 +244,7 @@ int audiolib_init(const audiolib_settings* settings) {
   s.content = -1;
   s.initialised = true;
   g_startup.life = LIBRARY_LIVE;
-  // MINIMAL: the audio subsystem: the music system's job is not registered.
+  if (!audiolib_music_process()) return init_fail(AUDIOLIB_NOT_STARTED);
   audiolib_alr_reset();
   if (!audiolib_alr_process()) return init_fail(AUDIOLIB_NOT_STARTED);
   audiolib_engine_sounds_reset();
@@ -271,6 +272,7 @@ void audiolib_shutdown() {
   audiolib_engine_sounds_reset();
   audiolib_alr_shutdown();
   audiolib_alr_reset();
+  music_system_shutdown();
   audiolib_job_unregister(audiolib_foley_cat_process);
   audiolib_job_unregister(audiolib_soundbank_process);
   voice_shutdown();

@@ -6,6 +6,7 @@
 #include "audio/audiolib/audio_thread.h"
 #include "audio/audiolib/audiolib_state.h"
 #include "audio/audiolib/engine_sounds.h"
+#include "audio/audiolib/music_system_hooks.h"
 #include "base/random.h"
 #include "base/sync.h"
 #include "platform/audio/audio_banks.h"
@@ -633,9 +634,9 @@ int voice_instance_stop(foley_instance_handle handle, int32_t fade_ms) {
   return stop_instance(v, (static_cast<uint32_t>(handle) >> 12) & 0xf, fade_ms);
 }
 
-// MINIMAL: the audio subsystem: the music system: the music flag has no music to pause, resume or stop yet.
+// The music flag reaches the music system before the instance lock is taken (its lock comes first).
 void voice_pause_groups(bool game_sounds, bool music) {
-  (void)music;
+  if (music) music_system_pause(true);
   if (!game_sounds) return;
   critical_section_guard guard(instance_lock());
   for (voice_instance& v : g_voice.instances)
@@ -643,7 +644,7 @@ void voice_pause_groups(bool game_sounds, bool music) {
 }
 
 void voice_resume_groups(bool game_sounds, bool music) {
-  (void)music;
+  if (music) music_system_pause(false);
   if (!game_sounds) return;
   critical_section_guard guard(instance_lock());
   for (voice_instance& v : g_voice.instances)
@@ -651,7 +652,7 @@ void voice_resume_groups(bool game_sounds, bool music) {
 }
 
 void voice_stop_groups(bool game_sounds, bool music) {
-  (void)music;
+  if (music) music_system_stop_playing();
   if (!game_sounds) return;
   audiolib_alr_release_all();
   engine_sound_stop_all();

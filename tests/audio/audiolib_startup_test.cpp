@@ -7,6 +7,7 @@
 #include "audio/audiolib/audiolib_banks.h"
 #include "audio/audiolib/audiolib_interface.h"
 #include "audio/audiolib/audiolib_startup.h"
+#include "audio/audiolib/music_system.h"
 #include "audio/audiolib/voice_layer.h"
 #include "base/cfile.h"
 #include "base/mempool.h"
@@ -148,6 +149,39 @@ TEST_F(audiolib_startup_test, a_lost_device_stops_every_sound_and_sound_comes_ba
   ASSERT_NE(again, -1);
   audiolib_thread_step(400);
   EXPECT_GT(audio_rms(after.samples, 2, 0, after.frames() - 4800, after.frames()), 0.001) << "the wind plays again";
+}
+
+// The demo's score opens with the library (the music list names it) and its states are heard; a lost
+// device stops it, as every sound.
+TEST_F(audiolib_startup_test, the_demo_s_score_opens_at_the_start_and_plays_its_states) {
+  const audiolib_settings s = demo_settings(2);
+  ASSERT_EQ(audiolib_init(&s), 0) << thread_scratch_text();
+  audio_test_mix mix;
+  voice_lock();
+  audio_engine_set_mix_tap(audio_test_tap, &mix);
+  voice_unlock();
+  int table = -1;
+  ASSERT_EQ(music_system_load_table("MUS_DEMO.MTBL", &table), 0) << "open under its name";
+  ASSERT_EQ(music_system_start(table, 0, 1.0f), 0) << thread_scratch_text();
+  audiolib_thread_step(1000);
+  EXPECT_EQ(music_system_state_id(table), 0x22) << "the score's first state";
+  // The level over the last 4 s, one whole turn of the demo's loops.
+  const auto level = [&mix] { return audio_rms(mix.samples, 2, 0, mix.frames() - 192000, mix.frames()); };
+  audiolib_thread_step(4000);
+  EXPECT_GT(level(), 0.01) << "the ambience loop is heard";
+  double levels[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const int state = i == 0 ? 0x44 : 0x66;
+    ASSERT_EQ(music_system_transition(false, table, state, -1.0f, 0), 0);
+    audiolib_thread_step(2500 + 4000);
+    EXPECT_EQ(music_system_state_id(table), state);
+    levels[i] = level();
+  }
+  EXPECT_NEAR(levels[0] / levels[1], 0.7, 0.05) << "light combat plays the heavy loop quieter";
+  audio_output_test_lose_device(-2);
+  audiolib_thread_step(20);
+  audiolib_engine_update();
+  EXPECT_EQ(music_system_current_table(), -1) << "the music stops with every sound";
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int MAX_TARGETS = 128;
+constexpr int MAX_TARGETS = 256;
 
 struct registry {
   fuzz_target targets[MAX_TARGETS];

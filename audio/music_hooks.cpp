@@ -9,6 +9,7 @@
 #include "app/match_state.h"
 #include "audio/audiolib/audio_thread.h"
 #include "audio/audiolib/audiolib_interface.h"
+#include "audio/audiolib/music_system.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/player.h"
@@ -25,23 +26,6 @@ namespace {
 
 // ---- the library ----
 
-// MINIMAL: the audio subsystem: the music system of the audio library (the playing of the music
-// tables); until it runs every table is refused and nothing plays.
-int no_table(const char*, int* out_table) {
-  if (out_table) *out_table = -1;
-  return -1;
-}
-int not_running(int, int, float) { return -1; }
-int no_transition(bool, int, int, float, int) { return -1; }
-int no_stop(int, int) { return -1; }
-bool not_busy(int) { return false; }
-bool always_leave() { return true; }
-int no_current() { return -1; }
-int no_state(int) { return 0; }
-void no_limited(bool) {}
-bool not_forced() { return false; }
-void no_clear() {}
-
 int32_t foley_by_name(const char* name) {
   foley_id id = -1;
   if (audiolib_foley_get_id(name, &id) != 0) return -1;
@@ -56,17 +40,17 @@ constexpr music_library_hooks DEFAULT_LIBRARY{
     audiolib_frontend_music_ready,
     audiolib_get_mode,
     audiolib_now_ms,
-    no_table,
-    not_running,
-    no_transition,
-    no_stop,
-    not_busy,
-    always_leave,
-    no_current,
-    no_state,
-    no_limited,
-    not_forced,
-    no_clear,
+    music_system_load_table,
+    music_system_start,
+    music_system_transition,
+    music_system_stop,
+    music_system_busy,
+    music_system_can_leave,
+    music_system_current_table,
+    music_system_state_id,
+    music_system_set_limited,
+    music_system_forced,
+    music_system_clear_forced,
     foley_by_name,
     foley_playing,
     foley_stop,

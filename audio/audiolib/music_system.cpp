@@ -39,7 +39,7 @@ constexpr uint32_t FLAG_START = 0x02;
 constexpr uint32_t FLAG_STOP = 0x10;
 
 struct music_instance {
-  char name[MUSIC_NAME_SIZE] = {};
+  char name[MUSIC_SCORE_NAME_SIZE] = {};
   uint32_t name_crc = 0;
   int32_t handle = -1;
   uint32_t flags = 0;
@@ -226,7 +226,7 @@ void instance_keep(music_instance* m, int64_t now_ms) {
   if (score.current_handle != -1 && !voice_alive(score.current_handle)) {
     score.current = nullptr;
     score.current_handle = -1;
-    if (score.state > MUSIC_SILENCE) g_music.forced = true;
+    if (score.state > MUSIC_CODE_SILENCE) g_music.forced = true;
   }
   if (score.current && score.current_handle != -1)
     audiolib_foley_set_volume(score.current_handle, clip_gain(*score.current), 0);
@@ -267,8 +267,8 @@ int table_open(const char* file, int* out_table, bool* missing) {
     critical_section_guard guard(music_lock());
     if (!g_music.initialised) return AUDIOLIB_NOT_STARTED;
     if (!file || !*file) return AUDIOLIB_BAD_ARGUMENT;
-    if (strlen(file) >= MUSIC_NAME_SIZE) {
-      msg_set("The music table \"%s\": the name is longer than %d characters", file, MUSIC_NAME_SIZE - 1);
+    if (strlen(file) >= MUSIC_SCORE_NAME_SIZE) {
+      msg_set("The music table \"%s\": the name is longer than %d characters", file, MUSIC_SCORE_NAME_SIZE - 1);
       return AUDIOLIB_BAD_ARGUMENT;
     }
     if (music_instance* known = instance_named(file)) {
@@ -304,7 +304,7 @@ void listed_tables_open() {
     return;
   }
   if (!table) return;
-  char names[MUSIC_TABLES_MAX][MUSIC_NAME_SIZE];
+  char names[MUSIC_TABLES_MAX][MUSIC_SCORE_NAME_SIZE];
   const int count = music_table_names_read(table, LIST_FILE, names, MUSIC_TABLES_MAX);
   xtbl_close(table);
   for (int i = 0; i < count; ++i) {
@@ -392,13 +392,13 @@ int music_system_start(int table, int state_id, float volume) {
     state = music_score_state(score, code);
   }
   if (!state) {
-    code = MUSIC_SILENCE;
+    code = MUSIC_CODE_SILENCE;
     state = &score.states[0];
   }
   score.state = static_cast<uint8_t>(code);
   // MINIMAL: the audio subsystem: the music's scores: the first clip waits for the job's next pass,
   // not for the start delay that lets the score's clips prepare.
-  if (code > MUSIC_SILENCE) {
+  if (code > MUSIC_CODE_SILENCE) {
     music_clip* clip = first_clip(*state);
     if (!clip) return MUSIC_BAD_TABLE;
     int failed = 0;
@@ -425,8 +425,8 @@ int music_system_transition(bool forced, int table, int state_id, float volume, 
   if (state_id == score.state && state_id < MUSIC_COMBAT_HEAVY) return 0;
   const music_state* state = music_score_state(score, state_id);
   if (!state) return MUSIC_BAD_TABLE;
-  music_clip* clip = state_id > MUSIC_SILENCE ? first_clip(*state) : nullptr;
-  if (state_id > MUSIC_SILENCE && !clip) return MUSIC_BAD_TABLE;
+  music_clip* clip = state_id > MUSIC_CODE_SILENCE ? first_clip(*state) : nullptr;
+  if (state_id > MUSIC_CODE_SILENCE && !clip) return MUSIC_BAD_TABLE;
   if (volume >= 0.0f) {
     const bool light_to_heavy = (music_state_record_code(score.state << 4) == MUSIC_COMBAT_LIGHT) &&
                                 music_state_record_code(state_id) == MUSIC_COMBAT_HEAVY;
@@ -521,7 +521,7 @@ void music_system_pause(bool pause) {
   m->list = pause ? LIST_PAUSED : LIST_PLAYING;
   for (foley_instance_handle handle : {m->score->current_handle, m->score->next_handle})
     if (handle != -1) audiolib_foley_pause(handle, pause);
-  if (!pause && m->score->current_handle == -1 && m->score->state > MUSIC_SILENCE) g_music.forced = true;
+  if (!pause && m->score->current_handle == -1 && m->score->state > MUSIC_CODE_SILENCE) g_music.forced = true;
 }
 
 void music_system_stop_playing() {

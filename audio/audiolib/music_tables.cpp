@@ -383,7 +383,7 @@ struct score_filler {
   void clip_state_and_foley(const xml_node* node, music_clip& clip) {
     const char* name = text_of(node, "NAME");
     clip.state = static_cast<uint8_t>(music_state_code(text_of(node, "STATE")));
-    if (clip.state == MUSIC_AMBIENCE && strstr(name, "COMBAT_HEAVY_LULL")) clip.state = MUSIC_COMBAT_HEAVY;
+    if (clip.state == MUSIC_CODE_AMBIENCE && strstr(name, "COMBAT_HEAVY_LULL")) clip.state = MUSIC_COMBAT_HEAVY;
     const int own = find(name);
     if (own != -1) clip.foley = own;
     if (clip.foley != -1) return;
@@ -412,13 +412,13 @@ struct score_filler {
     i = 0;
     for (const xml_node* c = xml_find_child(node, "CLIP"); c; c = xml_find_next(node, c, "CLIP"))
       clip_links(c, score->clips[i++]);
-    score->states[0].code = MUSIC_SILENCE;
+    score->states[0].code = MUSIC_CODE_SILENCE;
     i = 1;
     for (const xml_node* s = xml_find_child(node, "STATE"); s; s = xml_find_next(node, s, "STATE"))
       state(s, score->states[i++]);
     score->state_count = static_cast<uint8_t>(i);
     const xml_node* first = xtbl_find(node, "FIRST_STATE");
-    score->first_state = first ? static_cast<uint8_t>(music_state_code(first->text)) : MUSIC_SILENCE;
+    score->first_state = first ? static_cast<uint8_t>(music_state_code(first->text)) : MUSIC_CODE_SILENCE;
     i = 0;
     for (const xml_node* c = xml_find_child(node, "CLIP"); c; c = xml_find_next(node, c, "CLIP"))
       clip_state_and_foley(c, score->clips[i++]);
@@ -512,7 +512,7 @@ bool music_score_check(const xml_node* table, const char* label) {
   return problems.report();
 }
 
-int music_table_names_read(const xml_node* table, const char* label, char (*names)[MUSIC_NAME_SIZE], int capacity) {
+int music_table_names_read(const xml_node* table, const char* label, char (*names)[MUSIC_SCORE_NAME_SIZE], int capacity) {
   label = label ? label : "";
   int count = 0;
   for (const xml_node* e = xml_find_child(table, "MUSIC"); e && count < capacity;
@@ -523,8 +523,8 @@ int music_table_names_read(const xml_node* table, const char* label, char (*name
                     e->line);
       continue;
     }
-    const int n = snprintf(names[count], MUSIC_NAME_SIZE, "%s.mtbl", name);
-    if (n < 0 || n >= MUSIC_NAME_SIZE) {
+    const int n = snprintf(names[count], MUSIC_SCORE_NAME_SIZE, "%s.mtbl", name);
+    if (n < 0 || n >= MUSIC_SCORE_NAME_SIZE) {
       say_once_like("audiolib", "The music list \"%s\" (line %d): the name \"%s\" is too long for a score\n", label,
                     e->line, name);
       continue;

@@ -29,14 +29,14 @@ struct xml_node;
 
 // The state codes the tables name.
 constexpr uint8_t MUSIC_UNKNOWN = 0x00;
-constexpr uint8_t MUSIC_SILENCE = 0x11;
-constexpr uint8_t MUSIC_AMBIENCE = 0x22;
+constexpr uint8_t MUSIC_CODE_SILENCE = 0x11;
+constexpr uint8_t MUSIC_CODE_AMBIENCE = 0x22;
 constexpr uint8_t MUSIC_COMBAT_LIGHT = 0x44;
 constexpr uint8_t MUSIC_COMBAT_LIGHT_LULL = 0x55;
 constexpr uint8_t MUSIC_COMBAT_HEAVY = 0x66;
 constexpr uint8_t MUSIC_COMBAT_HEAVY_LULL = 0x77;
 
-constexpr int MUSIC_NAME_SIZE = 64;
+constexpr int MUSIC_SCORE_NAME_SIZE = 64;
 // The scores "zvk_music.xtbl" may name (the library's music instances).
 constexpr int MUSIC_TABLES_MAX = 20;
 constexpr int MUSIC_FADING_SLOTS = 4;
@@ -112,7 +112,7 @@ struct music_state {
 
 struct music_score {
   uint32_t name_crc = 0;
-  uint8_t first_state = MUSIC_SILENCE;
+  uint8_t first_state = MUSIC_CODE_SILENCE;
   music_state* states = nullptr;  // record 0 is SILENCE, then one per STATE element
   uint8_t state_count = 0;
   music_clip* clips = nullptr;
@@ -148,4 +148,4 @@ bool music_score_check(const xml_node* table, const char* label);
 // The score names of "zvk_music.xtbl": each "MUSIC" element's "NAME" with ".mtbl" appended, in file
 // order, into at most `capacity` names; the count. An element without a name, or one too long for
 // a name, is skipped and said.
-int music_table_names_read(const xml_node* table, const char* label, char (*names)[MUSIC_NAME_SIZE], int capacity);
+int music_table_names_read(const xml_node* table, const char* label, char (*names)[MUSIC_SCORE_NAME_SIZE], int capacity);

@@ -131,18 +131,18 @@ TEST(music_tables, the_demo_score_reads_with_a_clip_for_each_level) {
   ASSERT_EQ(music_score_read(table, "mus_demo.mtbl", &pool, known_foley, nullptr, &score), 0) << thread_scratch_text();
   xtbl_close(table);
   EXPECT_EQ(score->name_crc, crc_string("mus_demo", 0));
-  EXPECT_EQ(score->first_state, MUSIC_AMBIENCE);
+  EXPECT_EQ(score->first_state, MUSIC_CODE_AMBIENCE);
   struct level_case {
     int code;
     const char* clip;
     foley_id foley;
   };
-  const level_case levels[] = {{MUSIC_AMBIENCE, "MUS_DEMO_AMBIENCE", 11},
+  const level_case levels[] = {{MUSIC_CODE_AMBIENCE, "MUS_DEMO_AMBIENCE", 11},
                                {MUSIC_COMBAT_LIGHT, "MUS_DEMO_COMBAT_LIGHT", 13},  // its own foley
                                {MUSIC_COMBAT_LIGHT_LULL, "MUS_DEMO_COMBAT_LIGHT", 13},
                                {MUSIC_COMBAT_HEAVY, "MUS_DEMO_COMBAT_HEAVY", 12},
                                {MUSIC_COMBAT_HEAVY_LULL, "MUS_DEMO_COMBAT_HEAVY", 12}};
-  EXPECT_EQ(music_score_state(*score, MUSIC_SILENCE)->first_count, 0) << "silence plays nothing";
+  EXPECT_EQ(music_score_state(*score, MUSIC_CODE_SILENCE)->first_count, 0) << "silence plays nothing";
   ASSERT_NE(music_score_clip(*score, crc_string("MUS_DEMO_SILENCE", 0)), nullptr);
   for (const level_case& c : levels) {
     const music_state* state = music_score_state(*score, c.code);
@@ -156,7 +156,7 @@ TEST(music_tables, the_demo_score_reads_with_a_clip_for_each_level) {
   // The zvk_music list opens the score by its name.
   table = xtbl_open((build_paths::data_dir() + "/zvk_music.xtbl").c_str());
   ASSERT_NE(table, nullptr) << thread_scratch_text();
-  char names[MUSIC_TABLES_MAX][MUSIC_NAME_SIZE];
+  char names[MUSIC_TABLES_MAX][MUSIC_SCORE_NAME_SIZE];
   ASSERT_GE(music_table_names_read(table, "zvk_music.xtbl", names, MUSIC_TABLES_MAX), 1);
   EXPECT_STREQ(names[0], "mus_demo.mtbl");
   xtbl_close(table);
@@ -180,10 +180,10 @@ TEST(music_tables, the_reader_builds_clips_rules_states_and_references) {
   static_mempool pool(1 << 16, "music test");
   music_score* score = nullptr;
   ASSERT_EQ(music_score_read(table, "rules.mtbl", &pool, known_foley, nullptr, &score), 0) << thread_scratch_text();
-  EXPECT_EQ(score->first_state, MUSIC_SILENCE) << "without FIRST_STATE";
+  EXPECT_EQ(score->first_state, MUSIC_CODE_SILENCE) << "without FIRST_STATE";
   ASSERT_EQ(score->clip_count, 2);
   ASSERT_EQ(score->state_count, 2);
-  EXPECT_EQ(score->states[0].code, MUSIC_SILENCE);
+  EXPECT_EQ(score->states[0].code, MUSIC_CODE_SILENCE);
   const music_clip& first = score->clips[0];
   const music_clip& own = score->clips[1];
   EXPECT_EQ(first.state, MUSIC_COMBAT_HEAVY) << "an ambience clip named for the heavy lull";
@@ -216,7 +216,7 @@ TEST(music_tables, the_reader_builds_clips_rules_states_and_references) {
   EXPECT_EQ(light.transitions[0].kind, MUSIC_TRANSITION_CLIP) << "the clip transitions come first";
   EXPECT_EQ(light.transitions[0].from_clip, &first);
   EXPECT_EQ(light.transitions[1].kind, MUSIC_TRANSITION_STATE);
-  EXPECT_EQ(light.transitions[1].from_state, MUSIC_AMBIENCE);
+  EXPECT_EQ(light.transitions[1].from_state, MUSIC_CODE_AMBIENCE);
   EXPECT_EQ(light.transitions[1].owner, MUSIC_COMBAT_LIGHT);
   ASSERT_EQ(light.transitions[1].clip_count, 1);
   EXPECT_EQ(light.transitions[1].clips[0], &own);
@@ -293,7 +293,7 @@ TEST_F(music_system_test, a_state_plays_its_first_clip_in_the_music_category) {
     int state;
     double heard_hz;
   };
-  const start_case cases[] = {{MUSIC_AMBIENCE, AMBIENCE_HZ},
+  const start_case cases[] = {{MUSIC_CODE_AMBIENCE, AMBIENCE_HZ},
                               {MUSIC_COMBAT_LIGHT, LIGHT_HZ},
                               {MUSIC_COMBAT_LIGHT_LULL, LIGHT_HZ},  // the light record's clip
                               {MUSIC_COMBAT_HEAVY_LULL, HEAVY_HZ},
@@ -302,7 +302,7 @@ TEST_F(music_system_test, a_state_plays_its_first_clip_in_the_music_category) {
     SCOPED_TRACE(c.state);
     play(c.state);
     EXPECT_EQ(music_system_current_table(), table_);
-    EXPECT_EQ(music_system_state_id(table_), c.state ? c.state : MUSIC_AMBIENCE);
+    EXPECT_EQ(music_system_state_id(table_), c.state ? c.state : MUSIC_CODE_AMBIENCE);
     EXPECT_GT(level(c.heard_hz), 0.05);
     for (double hz : {AMBIENCE_HZ, LIGHT_HZ, HEAVY_HZ}) {
       if (hz != c.heard_hz) {
@@ -317,21 +317,21 @@ TEST_F(music_system_test, a_state_plays_its_first_clip_in_the_music_category) {
     EXPECT_EQ(music_system_state_id(table_), 0);
   }
   // Silence plays nothing; a state the score lacks plays its first state.
-  play(MUSIC_SILENCE);
-  EXPECT_EQ(music_system_state_id(table_), MUSIC_SILENCE);
+  play(MUSIC_CODE_SILENCE);
+  EXPECT_EQ(music_system_state_id(table_), MUSIC_CODE_SILENCE);
   EXPECT_LT(block_level(frame_now() - AUDIO_BLOCK_FRAMES), 1e-4);
   // The user category of the music silences it.
-  ASSERT_EQ(music_system_transition(false, table_, MUSIC_AMBIENCE, -1.0f, 0), 0);
+  ASSERT_EQ(music_system_transition(false, table_, MUSIC_CODE_AMBIENCE, -1.0f, 0), 0);
   run_ms(2500);
   EXPECT_GT(level(AMBIENCE_HZ), 0.05);
   ASSERT_EQ(audiolib_category_set_volume(1, 0.0f), 0);
   run_ms(2000);
   EXPECT_LT(level(AMBIENCE_HZ), 0.001);
-  EXPECT_EQ(music_system_state_id(table_), MUSIC_AMBIENCE);
+  EXPECT_EQ(music_system_state_id(table_), MUSIC_CODE_AMBIENCE);
 }
 
 TEST_F(music_system_test, a_transition_cross_fades_to_the_new_state_s_clip_over_two_seconds) {
-  play(MUSIC_AMBIENCE);
+  play(MUSIC_CODE_AMBIENCE);
   const double full_ambience = level(AMBIENCE_HZ);
   ASSERT_GT(full_ambience, 0.05);
   ASSERT_EQ(music_system_transition(false, table_, MUSIC_COMBAT_LIGHT, -1.0f, 0), 0);
@@ -365,20 +365,20 @@ TEST_F(music_system_test, a_transition_cross_fades_to_the_new_state_s_clip_over_
   run_ms(100);
   EXPECT_NEAR(level(LIGHT_HZ) / full_light, 1.0, 0.05);
   // To silence the clip fades out with nothing after it.
-  ASSERT_EQ(music_system_transition(true, table_, MUSIC_SILENCE, -1.0f, 0), 0);
+  ASSERT_EQ(music_system_transition(true, table_, MUSIC_CODE_SILENCE, -1.0f, 0), 0);
   EXPECT_TRUE(music_system_busy(table_));
   run_ms(1000);
   EXPECT_NEAR(level(LIGHT_HZ) / full_light, 0.5, 0.08);
   run_ms(1100);
   EXPECT_FALSE(music_system_busy(table_));
   EXPECT_LT(block_level(frame_now() - AUDIO_BLOCK_FRAMES), 1e-4);
-  EXPECT_EQ(music_system_state_id(table_), MUSIC_SILENCE);
+  EXPECT_EQ(music_system_state_id(table_), MUSIC_CODE_SILENCE);
   EXPECT_TRUE(music_system_can_leave());
   // Only the playing table moves.
   int other = -1;
   files_.folder.put("tables/other.mtbl", SCORE);
   ASSERT_EQ(music_system_load_table("other.mtbl", &other), 0);
-  EXPECT_EQ(music_system_transition(false, other, MUSIC_AMBIENCE, -1.0f, 0), MUSIC_BAD_TABLE);
+  EXPECT_EQ(music_system_transition(false, other, MUSIC_CODE_AMBIENCE, -1.0f, 0), MUSIC_BAD_TABLE);
   EXPECT_FALSE(music_system_busy(other));
   EXPECT_EQ(music_system_state_id(other), 0);
 }
@@ -406,7 +406,7 @@ TEST_F(music_system_test, stop_fades_over_its_time_and_a_table_that_does_not_pla
   };
   for (const stop_case c : {stop_case{0, 500}, stop_case{1000, 1000}}) {
     SCOPED_TRACE(c.fade_ms);
-    play(MUSIC_AMBIENCE);
+    play(MUSIC_CODE_AMBIENCE);
     const double full = level(AMBIENCE_HZ);
     ASSERT_EQ(music_system_stop(table_, c.fade_ms), 0);
     EXPECT_EQ(music_system_current_table(), table_) << "the job stops it";
@@ -417,12 +417,12 @@ TEST_F(music_system_test, stop_fades_over_its_time_and_a_table_that_does_not_pla
     EXPECT_EQ(music_system_current_table(), -1);
   }
   EXPECT_EQ(music_system_stop(table_, 0), AUDIOLIB_BAD_ARGUMENT);
-  EXPECT_EQ(music_system_start(-1, MUSIC_AMBIENCE, 1.0f), MUSIC_BAD_TABLE);
-  EXPECT_EQ(music_system_start(table_ + (1 << 16), MUSIC_AMBIENCE, 1.0f), MUSIC_BAD_TABLE) << "another generation";
+  EXPECT_EQ(music_system_start(-1, MUSIC_CODE_AMBIENCE, 1.0f), MUSIC_BAD_TABLE);
+  EXPECT_EQ(music_system_start(table_ + (1 << 16), MUSIC_CODE_AMBIENCE, 1.0f), MUSIC_BAD_TABLE) << "another generation";
 }
 
 TEST_F(music_system_test, the_voice_layer_s_groups_pause_resume_and_stop_the_music_by_its_flag) {
-  play(MUSIC_AMBIENCE);
+  play(MUSIC_CODE_AMBIENCE);
   const double full = level(AMBIENCE_HZ);
   ASSERT_EQ(audiolib_pause(true, false), 0);
   run_ms(100);
@@ -459,7 +459,7 @@ TEST_F(music_system_test, a_clip_that_ends_on_its_own_asks_the_game_for_a_new_st
                     "</Table></root>");
   int once = -1;
   ASSERT_EQ(music_system_load_table("once.mtbl", &once), 0) << thread_scratch_text();
-  ASSERT_EQ(music_system_start(once, MUSIC_AMBIENCE, 1.0f), 0);
+  ASSERT_EQ(music_system_start(once, MUSIC_CODE_AMBIENCE, 1.0f), 0);
   run_ms(100);
   EXPECT_FALSE(music_system_forced());
   run_ms(400);
@@ -489,15 +489,15 @@ TEST_F(music_system_test, the_start_opens_the_scores_zvk_music_names) {
   EXPECT_EQ(music_system_load_table("late.mtbl", &late), 0) << thread_scratch_text();
   EXPECT_NE(early, late);
   EXPECT_EQ(music_system_load_table("MUS_NO_FILE.mtbl", nullptr), MUSIC_TABLE_REFUSED);
-  EXPECT_EQ(music_system_start(table_, MUSIC_AMBIENCE, 1.0f), MUSIC_BAD_TABLE) << "a table of the last run";
+  EXPECT_EQ(music_system_start(table_, MUSIC_CODE_AMBIENCE, 1.0f), MUSIC_BAD_TABLE) << "a table of the last run";
 
   struct names_case {
     const char* body;
     int count;
     const char* first;
   };
-  const std::string too_long(MUSIC_NAME_SIZE - 5, 'x');
-  const std::string longest(MUSIC_NAME_SIZE - 6, 'y');
+  const std::string too_long(MUSIC_SCORE_NAME_SIZE - 5, 'x');
+  const std::string longest(MUSIC_SCORE_NAME_SIZE - 6, 'y');
   const names_case cases[] = {
       {"<MUSIC><NAME>a</NAME></MUSIC><MUSIC></MUSIC><MUSIC><NAME>b</NAME></MUSIC>", 2, "a.mtbl"},
       {"<Other><Name>a</Name></Other>", 0, ""},
@@ -505,7 +505,7 @@ TEST_F(music_system_test, the_start_opens_the_scores_zvk_music_names) {
   for (const names_case& c : cases) {
     xml_node* table = xtbl_open_text((std::string("<root><Table>") + c.body + "</Table></root>").c_str());
     ASSERT_NE(table, nullptr);
-    char names[MUSIC_TABLES_MAX][MUSIC_NAME_SIZE] = {};
+    char names[MUSIC_TABLES_MAX][MUSIC_SCORE_NAME_SIZE] = {};
     EXPECT_EQ(music_table_names_read(table, "list", names, MUSIC_TABLES_MAX), c.count) << c.body;
     EXPECT_STREQ(names[0], c.first);
     xtbl_close(table);
@@ -515,7 +515,7 @@ TEST_F(music_system_test, the_start_opens_the_scores_zvk_music_names) {
   for (int i = 0; i < MUSIC_TABLES_MAX + 3; ++i) many += "<Music><Name>m" + std::to_string(i) + "</Name></Music>";
   xml_node* table = xtbl_open_text((many + "</Table></root>").c_str());
   ASSERT_NE(table, nullptr);
-  char names[MUSIC_TABLES_MAX][MUSIC_NAME_SIZE] = {};
+  char names[MUSIC_TABLES_MAX][MUSIC_SCORE_NAME_SIZE] = {};
   EXPECT_EQ(music_table_names_read(table, "list", names, MUSIC_TABLES_MAX), MUSIC_TABLES_MAX);
   EXPECT_EQ(std::string(names[0]), longest + ".mtbl") << "a name too long for a score is passed over";
   EXPECT_STREQ(names[MUSIC_TABLES_MAX - 1], "m18.mtbl");
@@ -527,8 +527,8 @@ TEST(music_system, answers_that_it_does_not_run_while_the_library_is_stopped) {
   EXPECT_FALSE(music_system_running());
   EXPECT_EQ(music_system_load_table("mus_demo.mtbl", &table), AUDIOLIB_NOT_STARTED);
   EXPECT_EQ(table, 5);
-  EXPECT_EQ(music_system_start(0, MUSIC_AMBIENCE, 1.0f), AUDIOLIB_NOT_STARTED);
-  EXPECT_EQ(music_system_transition(false, 0, MUSIC_AMBIENCE, 1.0f, 0), AUDIOLIB_NOT_STARTED);
+  EXPECT_EQ(music_system_start(0, MUSIC_CODE_AMBIENCE, 1.0f), AUDIOLIB_NOT_STARTED);
+  EXPECT_EQ(music_system_transition(false, 0, MUSIC_CODE_AMBIENCE, 1.0f, 0), AUDIOLIB_NOT_STARTED);
   EXPECT_EQ(music_system_stop(0, 0), AUDIOLIB_NOT_STARTED);
   EXPECT_EQ(music_system_current_table(), -1);
   EXPECT_EQ(music_system_state_id(0), 0);

@@ -24,7 +24,7 @@ void run(const uint8_t* data, size_t size) {
     if (music_score_read(table, "fuzz", &pool, every_other_foley, nullptr, &score) == 0) {
       for (int code = 0; code < 0x100; code += 0x11) music_score_state(*score, code);
     }
-    char names[MUSIC_TABLES_MAX][MUSIC_NAME_SIZE];
+    char names[MUSIC_TABLES_MAX][MUSIC_SCORE_NAME_SIZE];
     music_table_names_read(table, "fuzz", names, MUSIC_TABLES_MAX);
     xtbl_close(table);
   }

@@ -24,6 +24,14 @@ class audiolib_startup_test : public testing::Test {
     cf_init(build_paths::data_dir().c_str());
     audiolib_thread_set_stepped(true);
   }
+  // The library up over the demo's data on two channels, its mix kept in `mix`.
+  void start_demo_tapped(audio_test_mix* mix) {
+    const audiolib_settings s = demo_settings(2);
+    ASSERT_EQ(audiolib_init(&s), 0) << thread_scratch_text();
+    voice_lock();
+    audio_engine_set_mix_tap(audio_test_tap, mix);
+    voice_unlock();
+  }
   void TearDown() override {
     audiolib_shutdown();
     audio_engine_set_mix_tap(nullptr, nullptr);
@@ -108,12 +116,8 @@ TEST_F(audiolib_startup_test, refusals_leave_the_library_stopped) {
 }
 
 TEST_F(audiolib_startup_test, a_lost_device_stops_every_sound_and_sound_comes_back_with_it) {
-  const audiolib_settings s = demo_settings(2);
-  ASSERT_EQ(audiolib_init(&s), 0) << thread_scratch_text();
   audio_test_mix mix;
-  voice_lock();
-  audio_engine_set_mix_tap(audio_test_tap, &mix);
-  voice_unlock();
+  ASSERT_NO_FATAL_FAILURE(start_demo_tapped(&mix));
   foley_id wind = -1;
   ASSERT_EQ(audiolib_foley_get_id("wind_loop", &wind), 0);
   const foley_instance_handle h = audiolib_foley_play(wind);
@@ -154,12 +158,8 @@ TEST_F(audiolib_startup_test, a_lost_device_stops_every_sound_and_sound_comes_ba
 // The demo's score opens with the library (the music list names it) and its states are heard; a lost
 // device stops it, as every sound.
 TEST_F(audiolib_startup_test, the_demo_s_score_opens_at_the_start_and_plays_its_states) {
-  const audiolib_settings s = demo_settings(2);
-  ASSERT_EQ(audiolib_init(&s), 0) << thread_scratch_text();
   audio_test_mix mix;
-  voice_lock();
-  audio_engine_set_mix_tap(audio_test_tap, &mix);
-  voice_unlock();
+  ASSERT_NO_FATAL_FAILURE(start_demo_tapped(&mix));
   int table = -1;
   ASSERT_EQ(music_system_load_table("MUS_DEMO.MTBL", &table), 0) << "open under its name";
   ASSERT_EQ(music_system_start(table, 0, 1.0f), 0) << thread_scratch_text();

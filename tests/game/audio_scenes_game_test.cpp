@@ -26,6 +26,8 @@
 
 namespace {
 
+constexpr int USER_CATEGORY_MUSIC = 1;  // the "Music" category's user category in the demo
+
 constexpr int64_t FRAME_US = 33333;
 constexpr uint32_t WALK_FRAMES = 330;  // the README's run of the walk
 // The zone file's guard at his post: he shoots at the walking player; without him the walk is
@@ -100,6 +102,7 @@ void listen(float frame_time) {
     const int user = footstep_user_category();
     g_demo.notes[NOTE_USER_CATEGORY] = user;
     if (user >= 0) audiolib_category_set_volume(user, r.footstep_volume);
+    audiolib_category_set_volume(USER_CATEGORY_MUSIC, 0.0f);  // the music would mask the steps and the wind
     const engine_sound_record* wind = audiolib_engine_sound_get(engine_sound_lookup("wind"));
     g_demo.notes[NOTE_FULL_INTENSITY] = wind ? level(wind->full_intensity) : -1;
     g_demo.notes[NOTE_TAPPED] = 1;

@@ -36,6 +36,7 @@ namespace {
 constexpr int64_t FRAME_US = 33333;
 constexpr double SPEED_OF_SOUND = 343.5;   // m/s
 constexpr int USER_CATEGORY_AMBIENCE = 0;  // the wind and the other ambient loops
+constexpr int USER_CATEGORY_MUSIC = 1;
 // An onset lies above twice the level of the 25 ms before the moment it is looked for from, and
 // above this; the probe's 10 ms window may find it up to that much early.
 constexpr double ONSET_FLOOR = 0.01;
@@ -64,10 +65,11 @@ double onset_offset_ms(double expected_ms) {
   return at < 0.0 ? 1.0e6 : at - expected_ms;
 }
 
-// The first observed frame: the mix is tapped and the ambience muted.
+// The first observed frame: the mix is tapped and the ambience and the music muted.
 void start_listening() {
   audiolib_set_mix_tap(audio_test_tap, g_heard.tap_context());
   audiolib_category_set_volume(USER_CATEGORY_AMBIENCE, 0.0f);
+  audiolib_category_set_volume(USER_CATEGORY_MUSIC, 0.0f);
 }
 
 // ---- the shot ----

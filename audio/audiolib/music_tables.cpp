@@ -512,7 +512,8 @@ bool music_score_check(const xml_node* table, const char* label) {
   return problems.report();
 }
 
-int music_table_names_read(const xml_node* table, const char* label, char (*names)[MUSIC_SCORE_NAME_SIZE], int capacity) {
+int music_table_names_read(const xml_node* table, const char* label, char (*names)[MUSIC_SCORE_NAME_SIZE],
+                           int capacity) {
   label = label ? label : "";
   int count = 0;
   for (const xml_node* e = xml_find_child(table, "MUSIC"); e && count < capacity;

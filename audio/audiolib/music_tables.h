@@ -148,4 +148,5 @@ bool music_score_check(const xml_node* table, const char* label);
 // The score names of "zvk_music.xtbl": each "MUSIC" element's "NAME" with ".mtbl" appended, in file
 // order, into at most `capacity` names; the count. An element without a name, or one too long for
 // a name, is skipped and said.
-int music_table_names_read(const xml_node* table, const char* label, char (*names)[MUSIC_SCORE_NAME_SIZE], int capacity);
+int music_table_names_read(const xml_node* table, const char* label, char (*names)[MUSIC_SCORE_NAME_SIZE],
+                           int capacity);

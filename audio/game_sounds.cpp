@@ -5,6 +5,7 @@
 
 #include "audio/audiolib/alr_sounds.h"
 #include "audio/audiolib/audiolib_interface.h"
+#include "audio/audiolib/foley_data.h"
 #include "audio/audiolib/voice_layer.h"
 #include "audio/game_audio.h"
 #include "services/audio_services.h"
@@ -16,9 +17,11 @@ int32_t alr_handle(int32_t handle) { return handle & ~GAME_SOUND_ALR_TAG; }
 
 int32_t handle_or_none(foley_instance_handle handle) { return handle > 0 ? handle : -1; }
 
+// The foley's own volume (1 for an unknown id), read from its record: the plays with a volume ask
+// it every time, so no info copy is made.
 float foley_volume(foley_id id) {
-  foley_info info;
-  return audiolib_foley_get_info(id, &info) == 0 ? info.volume : 1.0f;
+  const audiolib_foley_record* r = audiolib_is_started() ? audiolib_foley_get(id) : nullptr;
+  return r ? r->volume_percent / 100.0f : 1.0f;
 }
 
 // Sets every started layer of an attack-loop-release instance to `volume` times its foley's own.

@@ -10,6 +10,7 @@
 #include "audio/audiolib/audio_thread.h"
 #include "audio/audiolib/audiolib_interface.h"
 #include "audio/audiolib/music_system.h"
+#include "audio/game_sounds.h"
 #include "characters/human.h"
 #include "characters/npc.h"
 #include "characters/player.h"
@@ -26,11 +27,7 @@ namespace {
 
 // ---- the library ----
 
-int32_t foley_by_name(const char* name) {
-  foley_id id = -1;
-  if (audiolib_foley_get_id(name, &id) != 0) return -1;
-  return audiolib_foley_play(id);
-}
+int32_t foley_by_name(const char* name) { return game_sounds_play_named(name, nullptr); }
 bool foley_playing(int32_t instance) { return instance != -1 && audiolib_foley_is_playing(instance, true); }
 void foley_stop(int32_t instance, int32_t fade_ms) {
   if (instance != -1) audiolib_foley_stop_fade(instance, fade_ms);

@@ -236,9 +236,7 @@ foley_instance_handle audiolib_foley_play(foley_id id, const sound_play_params* 
     }
     r->flags &= static_cast<uint8_t>(~FOLEY_SKIPPED);
   }
-  if (const audiolib_category* c = audiolib_category_at(r->category)) {
-    if (c->volume <= 0.00001f) return refuse(AUDIOLIB_CATEGORY_SILENT, code);
-  }
+  if (audiolib_category_silent(r->category)) return refuse(AUDIOLIB_CATEGORY_SILENT, code);
   if (!audiolib_category_count_inc(r->category)) return refuse(AUDIOLIB_CATEGORY_LIMIT, code);
   if (!resolve_cue(r)) {
     audiolib_category_count_dec(r->category);

@@ -10,6 +10,7 @@
 #include "audio/audiolib/audiolib_interface.h"
 #include "audio/audiolib/audiolib_startup.h"
 #include "audio/audiolib/music_tables.h"
+#include "audio/audiolib/sound_categories.h"
 #include "audio/audiolib/voice_layer.h"
 #include "base/hash.h"
 #include "base/message.h"
@@ -124,7 +125,7 @@ float foley_volume(foley_id id) {
 float clip_gain(const music_clip& clip) { return g_music.volume * foley_volume(clip.foley); }
 
 // The clip's foley played, held paused until resumed or fading in over the cross-fade; -1 with the
-// code when it cannot play.
+// code when it cannot play (AUDIOLIB_CATEGORY_SILENT while the player has the music turned down).
 foley_instance_handle clip_play(const music_clip& clip, bool paused, bool fade_in, int* code) {
   if (!audiolib_foley_bank_is_loaded(clip.foley)) {
     *code = AUDIOLIB_BAD_FOLEY;
@@ -139,9 +140,23 @@ foley_instance_handle clip_play(const music_clip& clip, bool paused, bool fade_i
   }
   const float gain = clip_gain(clip);
   p.volume = gain > VOICE_FADE_IN_START ? gain : VOICE_FADE_IN_START;  // 0 would be the foley's own
-  const foley_instance_handle handle = audiolib_foley_play(clip.foley, &p);
-  if (handle == -1) *code = AUDIOLIB_BAD_HANDLE;
+  int refused = 0;
+  const foley_instance_handle handle = audiolib_foley_play(clip.foley, &p, &refused);
+  if (handle == -1) *code = refused != 0 ? refused : AUDIOLIB_BAD_HANDLE;
   return handle;
+}
+
+// A clip refused only because its category is silent is still the state's clip: the score plays on
+// unheard and the clip starts once the music is turned up again.
+bool clip_held_silent(foley_instance_handle handle, int code) {
+  return handle == -1 && code == AUDIOLIB_CATEGORY_SILENT;
+}
+
+// The clip's category can be heard, so a held clip may start (asked before playing, so that the
+// wait counts no refusals).
+bool clip_audible(const music_clip& clip) {
+  foley_info info;
+  return audiolib_foley_get_info(clip.foley, &info) == 0 && !audiolib_category_silent(info.category);
 }
 
 // MINIMAL: the audio subsystem: the music's scores: a state plays the first of its first clips that
@@ -223,7 +238,15 @@ void instance_begin(music_instance* m) {
 // follows one that ends are not played.
 void instance_keep(music_instance* m, int64_t now_ms) {
   music_score& score = *m->score;
-  if (score.current_handle != -1 && !voice_alive(score.current_handle)) {
+  if (score.current && score.current_handle == -1) {
+    if (!clip_audible(*score.current)) return;
+    int failed = 0;
+    score.current_handle = clip_play(*score.current, false, true, &failed);
+    if (score.current_handle == -1 && !clip_held_silent(-1, failed)) {
+      score.current = nullptr;
+      g_music.forced = true;
+    }
+  } else if (score.current_handle != -1 && !voice_alive(score.current_handle)) {
     score.current = nullptr;
     score.current_handle = -1;
     if (score.state > MUSIC_CODE_SILENCE) g_music.forced = true;
@@ -403,7 +426,7 @@ int music_system_start(int table, int state_id, float volume) {
     if (!clip) return MUSIC_BAD_TABLE;
     int failed = 0;
     const foley_instance_handle handle = clip_play(*clip, true, false, &failed);
-    if (handle == -1) return failed;
+    if (handle == -1 && !clip_held_silent(handle, failed)) return failed;
     score.current = clip;
     score.current_handle = handle;
   }
@@ -433,7 +456,7 @@ int music_system_transition(bool forced, int table, int state_id, float volume, 
     g_music.level_volume = volume;
     g_music.deadline_ms = audiolib_now_ms() + (light_to_heavy ? VOLUME_FADE_UP_MS : VOLUME_FADE_MS);
   }
-  if (clip && clip == score.current && voice_alive(score.current_handle)) {
+  if (clip && clip == score.current && (score.current_handle == -1 || voice_alive(score.current_handle))) {
     score.state = static_cast<uint8_t>(state_id);
     return 0;
   }
@@ -441,7 +464,7 @@ int music_system_transition(bool forced, int table, int state_id, float volume, 
   if (clip) {
     int failed = 0;
     incoming = clip_play(*clip, m->list != LIST_PLAYING, true, &failed);
-    if (incoming == -1) return failed;
+    if (incoming == -1 && !clip_held_silent(incoming, failed)) return failed;
   }
   if (score.current_handle != -1) {
     audiolib_foley_stop_fade(score.current_handle, MUSIC_CROSSFADE_MS);
@@ -521,7 +544,7 @@ void music_system_pause(bool pause) {
   m->list = pause ? LIST_PAUSED : LIST_PLAYING;
   for (foley_instance_handle handle : {m->score->current_handle, m->score->next_handle})
     if (handle != -1) audiolib_foley_pause(handle, pause);
-  if (!pause && m->score->current_handle == -1 && m->score->state > MUSIC_CODE_SILENCE) g_music.forced = true;
+  if (!pause && !m->score->current && m->score->state > MUSIC_CODE_SILENCE) g_music.forced = true;
 }
 
 void music_system_stop_playing() {

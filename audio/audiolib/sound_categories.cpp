@@ -117,6 +117,11 @@ bool audiolib_category_flag08(int index) {
   return c && (c->flags & CATEGORY_FLAG_08);
 }
 
+bool audiolib_category_silent(int index) {
+  const audiolib_category* c = at(index);
+  return c && c->volume <= CATEGORY_SILENT_VOLUME;
+}
+
 bool audiolib_category_flag10(int index) {
   const audiolib_category* c = at(index);
   return c && (c->flags & CATEGORY_FLAG_10);

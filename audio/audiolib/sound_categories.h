@@ -16,6 +16,8 @@ constexpr uint8_t CATEGORY_FLAG_10 = 0x10;
 
 constexpr float CATEGORY_CONE_ANGLE_DEFAULT = 90.0f;
 constexpr float CATEGORY_CONE_VOLUME_DEFAULT = 0.8f;
+// A category at or below this volume plays nothing new.
+constexpr float CATEGORY_SILENT_VOLUME = 0.00001f;
 
 struct audiolib_category {
   uint32_t name_crc = 0;
@@ -49,6 +51,8 @@ int audiolib_category_get_volume_scaled(int category, float* out, bool apply_duc
 bool audiolib_category_count_inc(int index);
 bool audiolib_category_count_dec(int index);
 bool audiolib_category_flag08(int index);
+// The category exists and is at the silent volume.
+bool audiolib_category_silent(int index);
 bool audiolib_category_flag10(int index);
 int audiolib_category_kind(int index);
 // 90 and 0.8 for an index with bit 15 set or past the table.

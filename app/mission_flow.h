@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "app/missions.h"
+
 class cfile;
 
 struct mission_flow_state {
@@ -57,39 +59,3 @@ bool mission_progress_load(cfile* file);
 // Section 19.
 bool mission_state_save_2(cfile* file);
 bool mission_state_load_2(cfile* file);
-
-// MINIMAL: the mission scripts subsystem: the mission table; the missions are records added by name
-// (a test, the game's stand-in table), each with its flags and the handle of its start node.
-constexpr int MISSIONS_MAX = 32;
-constexpr uint8_t MISSION_FLAG_DONE = 0x01;
-constexpr uint8_t MISSION_FLAG_UNLOCKED = 0x40;
-
-struct mission_record {
-  char name[48] = {};
-  uint8_t flags = 0;
-  uint32_t start_node = 0xffffffffu;  // object handle of its start node, -1 none
-  // 0 "default", 1 "partytime", 2 "WMR", 3 "ants vs mag", 4 "tutorial", 5 "FMC", 6 "SniperHunter",
-  // 7 "H2H", 8 "Cutscene".
-  uint8_t mode = 0;
-};
-
-// Adds a mission (or gives the one of that name its flags); its index, -1 when the table is full.
-int mission_add(const char* name, uint8_t flags);
-void missions_clear();
-int mission_count();
-mission_record* mission_at(int index);
-// By name, any case; null (or -1) for a name not in the table.
-mission_record* mission_from_name(const char* name);
-int mission_index_from_name(const char* name);
-// Sets the mission's unlocked flag and tells the listener (the mission start nodes).
-void mission_unlock(int index);
-extern void (*mission_unlock_listener)();
-// Every story mission is complete (the story progression flag).
-extern bool mission_story_complete;
-// The campaign is complete: every mission with a start node is done (false while no mission has
-// one, since none was ever completed).
-bool missions_campaign_completed();
-// The global unlock switch: every mission counts as unlocked.
-extern bool mission_unlock_all;
-// The running mission's index into the table, -1 while none runs.
-extern int32_t current_mission_index;

@@ -10,11 +10,19 @@ int no_record(const char*) { return -1; }
 // MINIMAL: the activities subsystem: the raid tables; every raid state name is unknown (4).
 int no_raid_state(const char*) { return 4; }
 
+// MINIMAL: the activities subsystem: the critical area; no area is ever enabled.
+bool no_area(uint32_t, float) { return false; }
+void nothing() {}
+
 constexpr script_activity_services DEFAULTS{
     .vrail_index = no_record,
     .continuous_attack_index = no_record,
     .air_bomb_index = no_record,
     .raid_state_from_name = no_raid_state,
+    .critical_area_enable = no_area,
+    .critical_area_clear = nothing,
+    .critical_area_disable = nothing,
+    .mission_completed = nothing,
 };
 script_activity_services g_services = DEFAULTS;
 

@@ -11,6 +11,15 @@ struct script_activity_services {
   int (*air_bomb_index)(const char* name);
   // "Withdraw" 1, "Standard" 2, "Attack" 3; 4 for any other name.
   int (*raid_state_from_name)(const char* name);
+  // The mission's critical area around a loaded object (false when the object does not exist);
+  // the script action's clear (centre, radius and state, unless the area has failed, then its
+  // countdown removed); the countdown removed (the mission's end).
+  bool (*critical_area_enable)(uint32_t centre, float radius);
+  void (*critical_area_clear)();
+  void (*critical_area_disable)();
+  // A mission was completed: the activities' hold bit 1 cleared (and their blocks, once every
+  // district is liberated).
+  void (*mission_completed)();
 };
 script_activity_services& script_activity_services_get();
 void script_activity_services_reset();

@@ -28,7 +28,6 @@ void mission_start_command() {
   if (index < 0) return;
   mission_flow.running_mission = index;
   mission_flow.mission_started = true;
-  current_mission_index = index;
   viz_progression_mission_set(viz_progression_here());
   spawn_types_lock(spawn_resource_find_or_default(name));
   // A mission brings its own help: the allied fighters stay away until it ends.
@@ -41,7 +40,6 @@ void mission_end_command() {
   if (console_current_mode() != console_mode::run) return;
   mission_flow.running_mission = -1;
   mission_flow.mission_started = false;
-  current_mission_index = -1;
   ambient_vehicles_set_disabled(false);
   korrid_reinforcements_set_disabled(false);
   reinforcements_set_disabled(false);

@@ -676,7 +676,7 @@ int ai_move_out_of_way_evaluate(npc* n, const ai_world_state&) {
 
 int ai_look_for_trouble_evaluate(npc* n, const ai_world_state&) {
   if (!n || n->team != TEAM_KORID) return NA;
-  const mission_record* m = current_mission_index >= 0 ? mission_at(current_mission_index) : nullptr;
+  const mission_record* m = mission_current();
   return m && m->mode == MISSION_MODE_FMC ? AI_PRI_LOOK_FOR_TROUBLE : NA;
 }
 

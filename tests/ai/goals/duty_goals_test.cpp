@@ -648,14 +648,14 @@ const goal_case DUTY_CASES[] = {
      [](table& t) {
        const int m = mission_add("fmc test", 0);
        mission_at(m)->mode = 5;
-       current_mission_index = m;
+       mission_flow.running_mission = m;
        return t.guy({}, 0);
      }},
     {"look_for_trouble_goal", "a VIZ soldier during it", -1,
      [](table& t) {
        const int m = mission_add("fmc test", 0);
        mission_at(m)->mode = 5;
-       current_mission_index = m;
+       mission_flow.running_mission = m;
        return t.guy({}, 1);
      }},
     {"look_for_trouble_goal", "a korrid fighter without a mission", -1, [](table& t) { return t.guy({}, 0); }},

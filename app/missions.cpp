@@ -92,9 +92,9 @@ bool missions_campaign_completed() {
 
 mission_record* mission_current() { return mission_at(mission_flow.running_mission); }
 
-uint8_t current_mission_flags() {
+int32_t current_mission_flags() {
   const mission_record* m = mission_current();
-  return m ? m->flags : 0;
+  return m ? m->flags_word : 0;
 }
 
 bool mission_current_is_started() {

@@ -43,6 +43,9 @@ struct mission_record {
   uint8_t flags = 0;    // MISSION_FLAG_*
   uint8_t started = 0;  // MISSION_STARTED while the running mission has passed its start
   uint16_t kind = MISSION_KIND_PLAIN;
+  // The flags word the world reads while the mission runs (4 the alert stays quiet, 6 the crowd
+  // panics at yellow, 8 nobody takes damage; "Flags_Word" in the table).
+  int32_t flags_word = 0;
   // 0 "default", 1 "partytime", 2 "WMR", 3 "ants vs mag", 4 "tutorial", 5 "FMC", 6 "SniperHunter",
   // 7 "H2H", 8 "Cutscene".
   uint8_t mode = 0;
@@ -57,11 +60,11 @@ struct mission_record {
   char district[MISSION_NAME_SIZE] = {};
   int32_t reward = 0;
   float bonus_multiplier = 1.0f;
-  bool no_checkpoint = false;  // the start saves no checkpoint
-  bool keep_fade = false;      // the end leaves the screen faded
-  char critical_area_message[MISSION_TEXT_SIZE] = {};  // localised string id, "" none
+  bool no_checkpoint = false;                             // the start saves no checkpoint
+  bool keep_fade = false;                                 // the end leaves the screen faded
+  char critical_area_message[MISSION_TEXT_SIZE] = {};     // localised string id, "" none
   char critical_area_voice_line[MISSION_TEXT_SIZE] = {};  // voice line on the player, "" none
-  char persona_set[MISSION_NAME_SIZE] = {};            // the voice personas the mission keeps resident
+  char persona_set[MISSION_NAME_SIZE] = {};               // the voice personas the mission keeps resident
 };
 
 // The table: read from the tables folder ("missions.xtbl"; a missing file leaves no rows), each
@@ -100,8 +103,8 @@ extern bool mission_unlock_all;
 
 // The running mission (mission_flow.running_mission): its row, null while none runs.
 mission_record* mission_current();
-// The running row's flags byte (0 while none runs).
-uint8_t current_mission_flags();
+// The running row's flags word (0 while none runs).
+int32_t current_mission_flags();
 // A mission is selected and has passed its start (its started bit); false while none is selected.
 // The script runtime skips its frame while a selected mission has not started.
 bool mission_current_is_started();

@@ -27,6 +27,7 @@
 #include "camera/camera_satellite.h"
 #include "characters/npc_console.h"
 #include "destruction/destruction_console.h"
+#include "script/mission_flow.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/flyer/flyer.h"
 #include "vehicles/interaction/boarding_console.h"
@@ -97,6 +98,7 @@ const console_registration REGISTRATIONS[] = {
     {"reinforcements", reinforcement_console_register},
     {"continuous support and tanks", support_console_register},
     {"missions", mission_console_register},
+    {"mission flow", mission_flow_console_register},
     {"mission scripts", script_console_register},
     // audio/
     {"music", music_console_register},

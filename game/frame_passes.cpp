@@ -50,7 +50,9 @@
 #include "render/assets/cloth.h"
 #include "render/assets/time_of_day.h"
 #include "render/scene/render_world.h"
+#include "script/mission_flow.h"
 #include "script/script_runtime.h"
+#include "ui/mission_screens.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/flyer/flyer.h"
 #include "vehicles/interaction/interaction_pass.h"
@@ -178,7 +180,10 @@ const world_pass FRAME_PASSES[] = {
     {WORLD_PASS_ITEMS_AFTER, "items after physics", items_post_update_pass},
     // Humans entering and leaving trigger regions, after the movers.
     {WORLD_PASS_MOVERS_TRIGGERS, "trigger regions", [](float) { trigger_regions_update_pass(); }},
+    // The mission flow ends the mission its scripts finished last frame before they run again.
+    {WORLD_PASS_SCRIPTS_RADIO, "mission flow", [](float) { mission_flow_update(); }},
     {WORLD_PASS_SCRIPTS_RADIO, "mission scripts", [](float) { script_process(); }},
+    {WORLD_PASS_SCRIPTS_RADIO, "mission result screen", [](float) { mission_result_frame(); }},
     {WORLD_PASS_DESTRUCTION_AGAIN, "shape cutters", [](float) { shape_cutter_frame(); }},
     {WORLD_PASS_HIGHLIGHTS, "humans' render updates", humans_render_queue_pass},
     // The backpacks wait for the item poses after the wind and the weather, before the effects.

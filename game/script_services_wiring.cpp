@@ -1,17 +1,23 @@
 #include "game/script_services_wiring.h"
 
+#include <strings.h>
+
 #include "activities/activity_manager.h"
+#include "ai/campaign/alert_level.h"
 #include "ai/campaign/campaign_services.h"
 #include "app/gameplay_tables.h"
 #include "app/mission_flow.h"
 #include "app/startup.h"
+#include "script/mission_flow.h"
 #include "script/script_events.h"
 #include "script/script_exit_line.h"
 #include "script/script_listeners.h"
 #include "script/script_load.h"
 #include "script/script_runtime.h"
 #include "script/script_state.h"
+#include "script/ui_services.h"
 #include "services/script_services.h"
+#include "ui/mission_screens.h"
 #include "world/inventory_items.h"
 
 namespace {
@@ -39,9 +45,38 @@ script_listener* listener_add(const script_listener* filled) { return filled ? s
 
 // A mission or an activity runs (the bodies of the dead stay while one does).
 bool mission_or_activity_running() { return mission_flow.running_mission >= 0 || activity_any_running(); }
-// MINIMAL: the mission scripts subsystem: the mission runtime; a mission runs while the mission
-// flow names one (the mission console starts and ends them).
 bool mission_running() { return mission_flow.running_mission >= 0; }
+int32_t current_mission() { return mission_flow.running_mission; }
+
+// Missions are blocked while the alert is orange or red, or yellow without the yellow-alert flag.
+// missing: the yellow-alert flag (no mission or tweak sets it), taken as clear.
+bool missions_blocked() { return alert_level_get() >= 1; }
+
+// A district's story mission is available: a row of that district is unlocked and not completed.
+bool district_mission_available(const char* district) {
+  for (int i = 0; district && i < mission_count(); ++i) {
+    const mission_record* row = mission_at(i);
+    if (strcasecmp(row->district, district) == 0 && (row->flags & MISSION_FLAG_UNLOCKED || mission_unlock_all) &&
+        !(row->flags & MISSION_FLAG_DONE))
+      return true;
+  }
+  return false;
+}
+
+// The mission flow's slots: the result screen.
+void mission_flow_install() { script_ui_services_get().mission_complete_request = mission_result_request; }
+
+// A world load leaves no mission flow behind; a saved game's running mission is taken up again
+// once play starts.
+bool mission_flow_world_load(int) {
+  mission_flow_clear();
+  mission_result_clear();
+  return true;
+}
+bool mission_flow_level_start(int) {
+  mission_flow_resume_saved();
+  return true;
+}
 
 bool level_end(int) {
   script_exit_counts_take();
@@ -54,6 +89,7 @@ bool level_end(int) {
 // MINIMAL: the mission scripts subsystem: the other slots of script_services keep their defaults
 // (each named in its header) until it lands and installs its own here.
 bool script_services_wiring_install() {
+  mission_flow_install();
   script_services& s = script_services_get();
   s.raise_record = raise_record;
   s.listener_add = listener_add;
@@ -67,6 +103,11 @@ bool script_services_wiring_install() {
   s.script_event_joined = joined_event;
   s.mission_or_activity_running = mission_or_activity_running;
   s.mission_running = mission_running;
+  s.current_mission = current_mission;
+  s.missions_blocked = missions_blocked;
+  s.current_mission_flags = current_mission_flags;
+  s.district_mission_available = district_mission_available;
+  s.mission_start = mission_briefing_open;
   s.load_file = world_load_territory_scripts;
   s.state_save = script_state_save;
   s.state_load = script_state_load;
@@ -75,5 +116,7 @@ bool script_services_wiring_install() {
 
 bool script_runtime_wiring_install() {
   return startup_hook_add(STARTUP_SECOND_INIT, "mission scripts", script_system_init) &&
-         gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "mission scripts", level_end);
+         gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "mission scripts", level_end) &&
+         gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "mission flow", mission_flow_world_load) &&
+         gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "mission flow", mission_flow_level_start);
 }

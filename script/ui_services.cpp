@@ -10,10 +10,14 @@ int no_objective(const char*, bool) { return -1; }
 void no_timer_text(const char*) {}
 void no_timer_visible(bool) {}
 
+// Without the interface no result screen shows.
+bool no_result_screen(const mission_end_record&) { return false; }
+
 constexpr script_ui_services DEFAULTS{
     .objective_index = no_objective,
     .hud_timer_text = no_timer_text,
     .hud_timer_visible = no_timer_visible,
+    .mission_complete_request = no_result_screen,
 };
 script_ui_services g_services = DEFAULTS;
 

@@ -53,27 +53,23 @@ struct script_services {
   // ---- asked by the AI ----
   // The running mission counts the character as one of its own.
   bool (*mission_character)(const npc* n);
-  // MINIMAL: the mission scripts subsystem: the current mission index, -1 outside a mission; no
-  // mission runs.
+  // The current mission index, -1 outside a mission.
   int32_t (*current_mission)();
   // Script event 5 with a restocked weapon's row, and event 31 with a character that joined the
   // player's squad.
   void (*script_event_5)(const inventory_entry* e);
   void (*script_event_joined)(object_handle member);
-  // MINIMAL: the mission scripts subsystem: no mission runs, none with an activity, none is blocked
-  // by the alert; the running mission's flags are 0 and it keeps the non-player characters' combat
-  // damage on. Until it lands the game answers the first two from the mission flow's record (the
-  // mission console runs missions there); the world's start nodes ask the first too.
+  // A mission runs (the world's start nodes ask too), a mission or an activity runs, the alert
+  // blocks the missions' starts, and the running mission's flags word (0 outside a mission).
   bool (*mission_running)();
   bool (*mission_or_activity_running)();
   bool (*missions_blocked)();
   int32_t (*current_mission_flags)();
+  // MINIMAL: the mission scripts subsystem: the non-player characters' combat damage stays on.
   bool (*npc_combat_damage_enabled)();
-  // MINIMAL: the mission scripts subsystem: the mission runtime; starting a mission at its start
-  // node does nothing.
+  // The player starts the mission of a start node (its briefing first).
   void (*mission_start)(object* marker);
-  // MINIMAL: the mission scripts subsystem: whether the mission of a district has become available
-  // (and announced); none has.
+  // Whether the mission of a district has become available.
   bool (*district_mission_available)(const char* district);
   // ---- asked by destruction ----
   // Shown objectives name the building.

@@ -39,10 +39,10 @@ int level(double value) { return static_cast<int>(std::lround(value * LEVEL_SCAL
 
 // What a run asks of the music and finds in its mix.
 struct music_run {
-  float music_volume = 1.0f;       // the Music user volume from the first frame
-  int raise_at = -1;               // the frame the Music user volume goes to 1 (-1: never)
-  int alert_at = -1;               // the frame "alert_level 3" is typed (-1: never)
-  int noted_at = 0;                // the frame the state and level are noted
+  float music_volume = 1.0f;  // the Music user volume from the first frame
+  int raise_at = -1;          // the frame the Music user volume goes to 1 (-1: never)
+  int alert_at = -1;          // the frame "alert_level 3" is typed (-1: never)
+  int noted_at = 0;           // the frame the state and level are noted
   mix_probe probe;
   int frame = 0;
   float smoothed = -1.0f;
@@ -132,8 +132,8 @@ class music_game : public demo_game {
   }
   // The run noting at `noted_at`, with the music's user volume, the frame it is turned up and
   // the frame the alert is raised.
-  demo_result run_music(int noted_at, uint32_t frames, float music_volume = 1.0f, int raise_at = -1,
-                        int alert_at = -1, const char* script = nullptr) {
+  demo_result run_music(int noted_at, uint32_t frames, float music_volume = 1.0f, int raise_at = -1, int alert_at = -1,
+                        const char* script = nullptr) {
     g_run = music_run{};
     g_run.music_volume = music_volume;
     g_run.raise_at = raise_at;
@@ -162,8 +162,7 @@ TEST_F(music_game, the_ambience_plays_from_the_first_seconds_and_the_music_volum
   EXPECT_LT(silent.notes[NOTE_LEVEL], heard.notes[NOTE_LEVEL] / 1000);
 
   // Turned up after two seconds of silence, the state's loop comes in.
-  const demo_result raised =
-run_music(CALM_NOTED_FRAME, CALM_NOTED_FRAME + 10, 0.0f, 60);
+  const demo_result raised = run_music(CALM_NOTED_FRAME, CALM_NOTED_FRAME + 10, 0.0f, 60);
   ASSERT_EQ(raised.exit_code, 0);
   EXPECT_LT(raised.notes[NOTE_LEVEL], heard.notes[NOTE_LEVEL] / 1000) << "silent before it is turned up";
   EXPECT_GT(raised.notes[NOTE_RAISED_LEVEL], heard.notes[NOTE_LEVEL] / 4) << "heard once turned up";
@@ -201,4 +200,3 @@ TEST_F(music_game, the_house_soldiers_fight_lifts_the_music_into_combat_within_t
 }
 
 }  // namespace
-

@@ -443,11 +443,10 @@ bool world_save_finish(world* w) {
 
 bool world_save_commit(const uint8_t* data, size_t size, const save_slot_info* given, bool autosave) {
   save_slot_info info = given ? *given : save_autosave_record();
-  // MINIMAL: the mission scripts subsystem: the counts of completed missions and mini-missions
-  // (zeros).
-  // missing: the save record's districts liberated, territory and district from the world's
-  // districts and territories (zeros).
-  info.missions_completed = info.mini_missions_completed = info.districts_liberated = 0;
+  // missing: the save record's mini-missions completed, districts liberated, territory and
+  // district from the activities and the world's districts and territories (zeros).
+  info.missions_completed = missions_completed_count();
+  info.mini_missions_completed = info.districts_liberated = 0;
   info.territory_id = 0;
   info.district_index = 0;
   save_slot_set_time(&info, static_cast<int64_t>(std::time(nullptr)));
@@ -485,8 +484,8 @@ void world_checkpoint(bool autosave, world*, const save_slot_info* info, bool mi
 void world_checkpoint_request() {
   world& w = world_main();
   if (blocked(&w)) return;
-  // MINIMAL: the mission scripts subsystem: the mission runtime; no mission is ever running.
-  world_checkpoint(true, &w, nullptr, false);
+  // During a mission the checkpoint is the mission's own, kept in memory.
+  world_checkpoint(true, &w, nullptr, mission_flow.running_mission != -1);
   level_second_flags() |= LEVEL_FLAG2_RELOAD;
 }
 

@@ -78,8 +78,10 @@ bool mission_flow_level_start(int) {
   return true;
 }
 
+// The flow lets go of its listeners before the level's reset empties their pool.
 bool level_end(int) {
   script_exit_counts_take();
+  mission_flow_clear();
   script_level_reset();
   return true;
 }

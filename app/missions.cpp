@@ -22,6 +22,7 @@ uint32_t mission_end_warp_object = 0xffffffffu;
 bool mission_dialogue_disabled = false;
 int32_t mission_game_pause_count = 0;
 bool mission_kiosks_shut_down = false;
+bool mission_player_died = false;
 
 int mission_add(const char* name, uint8_t flags) {
   if (!name || !*name) {
@@ -124,5 +125,6 @@ void mission_runtime_reset() {
   mission_dialogue_disabled = false;
   mission_game_pause_count = 0;
   mission_kiosks_shut_down = false;
+  mission_player_died = false;
   for (int i = 0; i < g_mission_count; ++i) g_missions[i].started = 0;
 }

@@ -146,6 +146,8 @@ extern bool mission_dialogue_disabled;
 extern int32_t mission_game_pause_count;
 // The campaign has shut the propaganda kiosks down.
 extern bool mission_kiosks_shut_down;
+// The local player died during the running mission: the mission flow fails it.
+extern bool mission_player_died;
 // The mission state back to none: the requests, the unique data, the end warp object, the flags
 // above and every row's started byte (a world load, a new game).
 void mission_runtime_reset();

@@ -2,6 +2,7 @@
 
 #include "app/game_state.h"
 #include "app/gameflow.h"
+#include "app/mission_flow.h"
 #include "base/timestamp.h"
 #include "characters/character_table.h"
 #include "characters/human_equipment.h"
@@ -60,7 +61,8 @@ void player_on_death_local(player* p) {
   }
   player_life_hooks_get().camera_shake("player_died", 1.0f);
   // missing: the upgrades' special material effects and the human's active bit.
-  // MINIMAL: the mission scripts subsystem: the mission's player-died flag.
+  // The running mission fails with his death.
+  if (mission_flow.running_mission != -1) mission_player_died = true;
 }
 
 void player_respawn_reset(player* p, const vector3& position, const matrix33& orientation) {

@@ -22,7 +22,7 @@ void player_respawn_reset(player* p, const vector3& position, const matrix33& or
 // player.
 void player_spawn_at(int spawn_index);
 void player_reset_inventory(player* p);
-// missing: the game flow's death sequence (its fade, the choice of the place to come back, the
-// mission's failure); once the local player's death timer has run out in single player, it is reset
-// at the nearest player start (where it lies without one). True when it was.
+// missing: the game flow's death sequence (its fade, the choice of the place to come back); once
+// the local player's death timer has run out in single player, it is reset at the nearest player
+// start (where it lies without one). True when it was.
 bool player_respawn_step(player* p);

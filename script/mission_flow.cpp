@@ -152,6 +152,7 @@ bool mission_start_by_name(const char* name, bool from_checkpoint) {
   g_flow.figures = figures;
   g_flow.from_checkpoint = from_checkpoint;
   mission_requests() = mission_requests_state{};
+  mission_player_died = false;
   mission_flow.running_mission = index;
   row->started = 0;
   activity_services_get().mission_started();
@@ -192,6 +193,7 @@ bool mission_end(int outcome) {
   g_flow.starting = false;
   g_flow.outcome = MISSION_OUTCOME_NONE;
   mission_requests() = mission_requests_state{};
+  mission_player_died = false;
   // The result screen runs the clean-up once it is done; without one it runs at once.
   g_flow.cleanup_due = true;
   mission_end_record record;
@@ -223,6 +225,7 @@ void mission_flow_update() {
     if (!spawn_types_ready()) return;
     start_complete(*row);
   }
+  if (mission_player_died && g_flow.outcome == MISSION_OUTCOME_NONE) g_flow.outcome = MISSION_OUTCOME_FAILURE;
   mission_requests_state& requests = mission_requests();
   if (requests.draft_mode && !g_flow.draft_started) g_flow.draft_started = korrid_draft_mode_start();
   if (requests.checkpoint_save) {

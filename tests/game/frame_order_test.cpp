@@ -92,8 +92,8 @@ const char* const EXPECTED[] = {
     "carried object contacts", "items after physics",
     // Trigger regions.
     "trigger regions",
-    // The mission scripts and the radio.
-    "mission scripts",
+    // The mission flow, the mission scripts and the radio, the mission result screen.
+    "mission flow", "mission scripts", "mission result screen",
     // Destruction and explosions again.
     "shape cutters",
     // Highlights.
@@ -135,7 +135,9 @@ const struct {
     {"activity player death", WORLD_PASS_ACTIVITIES},
     {"safehouses", WORLD_PASS_HUMANS_AFTER},
     {"trigger regions", WORLD_PASS_MOVERS_TRIGGERS},
+    {"mission flow", WORLD_PASS_SCRIPTS_RADIO},
     {"mission scripts", WORLD_PASS_SCRIPTS_RADIO},
+    {"mission result screen", WORLD_PASS_SCRIPTS_RADIO},
 };
 
 // The hub's per-frame hooks, the game's rows in their order: the civilians' assist check before

@@ -113,7 +113,7 @@ void observe(float) {
   }
   // The mission's end lets both kinds of help come again.
   if (n[NOTE_READY_FRAME] && frame == static_cast<uint32_t>(n[NOTE_READY_FRAME]) + 2) {
-    console_execute("mission_end");
+    console_execute("mission_end failure");
     n[NOTE_SWITCHES_ON_AFTER] = !korrid_reinforcements_disabled() && !reinforcements_disabled();
   }
   // A squad's vehicle: a group the population does not know gives its own type and reserves

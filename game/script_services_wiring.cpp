@@ -1,10 +1,12 @@
 #include "game/script_services_wiring.h"
 
 #include "activities/activity_manager.h"
+#include "activities/critical_area.h"
 #include "ai/campaign/campaign_services.h"
 #include "app/gameplay_tables.h"
 #include "app/mission_flow.h"
 #include "app/startup.h"
+#include "script/activity_services.h"
 #include "script/script_events.h"
 #include "script/script_exit_line.h"
 #include "script/script_listeners.h"
@@ -76,4 +78,13 @@ bool script_services_wiring_install() {
 bool script_runtime_wiring_install() {
   return startup_hook_add(STARTUP_SECOND_INIT, "mission scripts", script_system_init) &&
          gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "mission scripts", level_end);
+}
+
+bool script_activity_services_wiring_install() {
+  script_activity_services& s = script_activity_services_get();
+  s.critical_area_enable = critical_area_enable;
+  s.critical_area_clear = critical_area_clear;
+  s.critical_area_disable = critical_area_disable;
+  s.mission_completed = activity_mission_completed;
+  return true;
 }

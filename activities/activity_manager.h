@@ -66,12 +66,15 @@ void activity_random_seed(uint32_t seed);
 // t = game clock + a draw in min..max ms (both ends included).
 void activity_timestamp_set_random(timestamp& t, int32_t min_ms, int32_t max_ms);
 
-// What the activities did since the last clear, by type (the exit line).
+// What the activities did since the last clear, by type, and the mission critical area's warnings
+// and failures (the exit line).
 struct activity_totals {
   int started[ACTIVITY_TYPE_COUNT] = {};
   int succeeded[ACTIVITY_TYPE_COUNT] = {};
   int failed[ACTIVITY_TYPE_COUNT] = {};
   int cancelled[ACTIVITY_TYPE_COUNT] = {};
+  int critical_area_warnings = 0;
+  int critical_area_failures = 0;
 };
 activity_totals& activity_totals_get();
 void activity_totals_clear();

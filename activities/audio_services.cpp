@@ -18,6 +18,8 @@ bool persona_done(object_handle) { return true; }
 void no_kiosk(const activity_record*) {}
 // MINIMAL: the audio subsystem: the radio; no line waits.
 bool no_radio() { return false; }
+// MINIMAL: the audio subsystem: the voice lines by name; the player's persona has no such line.
+bool no_voice_line(object_handle, const char*) { return false; }
 
 constexpr activities_audio_services DEFAULTS{
     .music_start = no_music,
@@ -28,6 +30,7 @@ constexpr activities_audio_services DEFAULTS{
     .persona_done = persona_done,
     .kiosk_lines_unlock = no_kiosk,
     .radio_line_pending = no_radio,
+    .player_voice_line = no_voice_line,
 };
 activities_audio_services g_services = DEFAULTS;
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the activities ask of the audio: the activity music, the result sounds, the voice persona a
-// node's activity binds, and the kiosk lines an activity unlocks. The game installs the audio's
-// answers in one place; until then nothing plays and every persona is done at once.
+// node's activity binds, the kiosk lines an activity unlocks and the player's voice lines. The game
+// installs the audio's answers in one place; until then nothing plays and every persona is done at
+// once.
 
 #include <cstdint>
 
@@ -25,6 +26,9 @@ struct activities_audio_services {
   void (*kiosk_lines_unlock)(const activity_record* record);
   // A radio line waits to be played.
   bool (*radio_line_pending)();
+  // Plays the voice line of that name on the player through his voice persona: false when he has
+  // none, or when his persona has no such line (which leaves the persona in request state 2).
+  bool (*player_voice_line)(object_handle player, const char* line);
 };
 activities_audio_services& activities_audio_services_get();
 void activities_audio_services_reset();

@@ -1,6 +1,7 @@
 #include "game/activity_services_wiring.h"
 
 #include "activities/activity_manager.h"
+#include "activities/critical_area.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/campaign/allied_reinforcements.h"
 #include "ai/campaign/morale_control.h"
@@ -10,6 +11,7 @@
 #include "characters/npc.h"
 #include "services/activity_services.h"
 #include "world/districts.h"
+#include "world/level/saved_world.h"
 
 namespace {
 
@@ -47,10 +49,12 @@ bool npc_alerted(const npc* n) { return activity_current_claims_object(n); }
 bool claims(object* obj) { return activity_current_claims_object(obj); }
 bool vetoes_hit_timer(const player*) { return activity_player_check_vetoed(); }
 
-// The manager's calls from the gameplay-table hub.
+// The manager's calls from the gameplay-table hub; the mission's critical area goes with a world
+// load and a level's end.
 bool tables_load(int package) { return package >= 0 || activity_tables_load(); }
 bool world_load(int) {
   activity_world_init();
+  critical_area_reset();
   return true;
 }
 bool level_start(int) {
@@ -59,11 +63,14 @@ bool level_start(int) {
 }
 bool level_end(int) {
   activity_cancel_all();
+  critical_area_reset();
   return true;
 }
-// Start-up, after the saved world's start-up (which empties every section's pair).
+// Start-up, after the saved world's start-up (which empties every section's pair): the activities'
+// section and the critical area's.
 bool save_section_step() {
   activity_save_install();
+  saved_world_section_install(CRITICAL_AREA_SAVE_SECTION, critical_area_save, critical_area_load);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "activities/activity_manager.h"
+#include "activities/critical_area.h"
 #include "ai/ai_npc.h"
 #include "ai/campaign/alert_events.h"
 #include "ai/campaign/alert_level.h"
@@ -202,6 +203,9 @@ const world_pass FRAME_PASSES[] = {
     {WORLD_PASS_RESTRICTED_AREAS, "ambush regions", [](float) { ambush_regions_update_pass(); }},
     // The local player's death outside missions fails the current activity.
     {WORLD_PASS_ACTIVITIES, "activity player death", [](float) { activity_player_death_pass(); }},
+    // The mission's critical area, where the player ended the frame (the activity manager's own
+    // update runs earlier, as the gameplay hub's "activities" hook).
+    {WORLD_PASS_ACTIVITIES, "critical area", [](float) { critical_area_update(); }},
     // The render hand-off's glue: the camera, then the moved objects last before the hand-off.
     {WORLD_PASS_RENDER_GLUE, "camera publish", camera_publish_pass},
     {WORLD_PASS_RENDER_GLUE, "moved objects", objects_moved_pass},

@@ -3,11 +3,13 @@
 #include <strings.h>
 
 #include "activities/activity_manager.h"
+#include "activities/critical_area.h"
 #include "ai/campaign/alert_level.h"
 #include "ai/campaign/campaign_services.h"
 #include "app/gameplay_tables.h"
 #include "app/mission_flow.h"
 #include "app/startup.h"
+#include "script/activity_services.h"
 #include "script/mission_flow.h"
 #include "script/script_events.h"
 #include "script/script_exit_line.h"
@@ -121,4 +123,13 @@ bool script_runtime_wiring_install() {
          gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "mission scripts", level_end) &&
          gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "mission flow", mission_flow_world_load) &&
          gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "mission flow", mission_flow_level_start);
+}
+
+bool script_activity_services_wiring_install() {
+  script_activity_services& s = script_activity_services_get();
+  s.critical_area_enable = critical_area_enable;
+  s.critical_area_clear = critical_area_clear;
+  s.critical_area_disable = critical_area_disable;
+  s.mission_completed = activity_mission_completed;
+  return true;
 }

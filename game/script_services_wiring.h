@@ -7,3 +7,7 @@ bool script_services_wiring_install();
 
 // The runtime's start-up step (the script system's init) and its level-end reset.
 bool script_runtime_wiring_install();
+
+// What the mission scripts ask of the activities: the mission's critical area (enable, the scripts'
+// clear, the countdown's removal at the mission's end) and a mission's completion.
+bool script_activity_services_wiring_install();

@@ -104,8 +104,8 @@ const char* const EXPECTED[] = {
     "voice lines", "game audio",
     // Restricted areas and ambush regions.
     "restricted areas", "ambush regions",
-    // The activities' pass.
-    "activity player death",
+    // The activities' passes.
+    "activity player death", "critical area",
     // The render glue.
     "camera publish", "moved objects", "radial blur", "audio device",
     // Then the gameplay state's own calls: the world update and the checkpoint.
@@ -133,6 +133,7 @@ const struct {
     {"restricted areas", WORLD_PASS_RESTRICTED_AREAS},
     {"ambush regions", WORLD_PASS_RESTRICTED_AREAS},
     {"activity player death", WORLD_PASS_ACTIVITIES},
+    {"critical area", WORLD_PASS_ACTIVITIES},
     {"safehouses", WORLD_PASS_HUMANS_AFTER},
     {"trigger regions", WORLD_PASS_MOVERS_TRIGGERS},
     {"mission flow", WORLD_PASS_SCRIPTS_RADIO},

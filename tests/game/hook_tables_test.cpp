@@ -984,7 +984,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(audio_services, voice_lines_cancel), "the audio subsystem"},
     {SLOT(script_services, avoid_despawning_requested), "the mission scripts subsystem"},
     // The names behind the mission scripts' enumerated arguments, asked of the subsystems that own
-    // their tables.
+    // their tables (the critical area's slots and a mission's completion are the activities' own,
+    // installed, so not listed).
     {SLOT(script_activity_services, vrail_index), "the activities subsystem"},
     {SLOT(script_activity_services, continuous_attack_index), "the activities subsystem"},
     {SLOT(script_activity_services, air_bomb_index), "the activities subsystem"},
@@ -1000,6 +1001,7 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(activities_audio_services, persona_done), "the audio subsystem"},
     {SLOT(activities_audio_services, kiosk_lines_unlock), "the audio subsystem"},
     {SLOT(activities_audio_services, radio_line_pending), "the audio subsystem"},
+    {SLOT(activities_audio_services, player_voice_line), "the audio subsystem"},
     {SLOT(activities_ui_services, tool_tip_shown), "the user-interface subsystem"},
     // What the audio asks of multiplayer: the match music's team.
     {SLOT(audio_multi_services, local_player_team), "the multiplayer lobby subsystem"},

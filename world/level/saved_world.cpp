@@ -343,9 +343,9 @@ void saved_world_reset() {
     g_state.slots[i].buffer = buffers[i];
     g_state.slots[i].capacity = capacity;
   }
-  // missing: the owners of sections 7, 9, 12, 14, 15 and 17 (the campaign's progression installs
-  // 4, the activities 5, the player 21 and 22, the level objects 23); until they install theirs,
-  // their sections are empty.
+  // missing: the owners of sections 7, 9, 12, 15 and 17 (the campaign's progression installs 4,
+  // the activities 5 and 14, the player 21 and 22, the level objects 23); until they install
+  // theirs, their sections are empty.
   for (int n = 1; n <= SAVED_WORLD_SECTIONS; ++n) {
     g_save[n] = nothing_saved;
     g_load[n] = nothing_loaded;

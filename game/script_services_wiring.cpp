@@ -4,9 +4,11 @@
 #include "ai/campaign/campaign_services.h"
 #include "app/gameplay_tables.h"
 #include "app/mission_flow.h"
+#include "app/missions.h"
 #include "app/startup.h"
 #include "script/script_events.h"
 #include "script/script_exit_line.h"
+#include "script/script_groups.h"
 #include "script/script_listeners.h"
 #include "script/script_load.h"
 #include "script/script_runtime.h"
@@ -43,6 +45,15 @@ bool mission_or_activity_running() { return mission_flow.running_mission >= 0 ||
 // flow names one (the mission console starts and ends them).
 bool mission_running() { return mission_flow.running_mission >= 0; }
 
+// A mission's script group: the group of that name, else a new one.
+int32_t mission_group(const char* name) {
+  const int id = script_group_find(name);
+  return id >= 0 ? id : script_group_add(name);
+}
+
+// The mission table, once the script groups' registry exists; a refused table stops the start.
+bool mission_table_step() { return missions_load(MISSIONS_TABLE_FILE, mission_group); }
+
 bool level_end(int) {
   script_exit_counts_take();
   script_level_reset();
@@ -75,5 +86,6 @@ bool script_services_wiring_install() {
 
 bool script_runtime_wiring_install() {
   return startup_hook_add(STARTUP_SECOND_INIT, "mission scripts", script_system_init) &&
+         startup_hook_add(STARTUP_SECOND_INIT, "mission table", mission_table_step) &&
          gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "mission scripts", level_end);
 }

@@ -28,7 +28,7 @@ script_runtime_statistics g_totals;
 
 bool world_holds_scripts() { return world_main().unload_state != 0; }
 
-bool mission_not_started() { return mission_flow.running_mission >= 0 && !mission_flow.mission_started; }
+bool mission_not_started() { return mission_flow.running_mission >= 0 && !mission_current_is_started(); }
 
 triggered_script* first_or(triggered_script* cursor, script_list list) {
   return cursor ? cursor : script_table_first(list);

@@ -27,7 +27,7 @@ void mission_start_command() {
   const int index = mission_add(name, MISSION_FLAG_UNLOCKED);
   if (index < 0) return;
   mission_flow.running_mission = index;
-  mission_flow.mission_started = true;
+  mission_at(index)->started = MISSION_STARTED;
   viz_progression_mission_set(viz_progression_here());
   spawn_types_lock(spawn_resource_find_or_default(name));
   // A mission brings its own help: the allied fighters stay away until it ends.
@@ -38,8 +38,8 @@ void mission_start_command() {
 
 void mission_end_command() {
   if (console_current_mode() != console_mode::run) return;
+  if (mission_record* m = mission_current()) m->started = 0;
   mission_flow.running_mission = -1;
-  mission_flow.mission_started = false;
   ambient_vehicles_set_disabled(false);
   korrid_reinforcements_set_disabled(false);
   reinforcements_set_disabled(false);

@@ -166,13 +166,14 @@ TEST_F(script_runtime, nothing_runs_while_a_selected_mission_has_not_started) {
   w.action("post_message", message_arg());
   w.end_script();
   ASSERT_EQ(load(w), 1);
-  mission_flow.running_mission = 0;
-  mission_flow.mission_started = false;
+  missions_clear();
+  mission_flow.running_mission = mission_add("m", 0);
   script_process();
   EXPECT_EQ(actions_run(), 0);
-  mission_flow.mission_started = true;
+  mission_current()->started = MISSION_STARTED;
   script_process();
   EXPECT_EQ(actions_run(), 1);
+  missions_clear();
 }
 
 // A listener of the test's own on the pool.

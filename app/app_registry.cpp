@@ -4,6 +4,7 @@
 
 #include "app/calendar.h"
 #include "app/difficulty.h"
+#include "app/missions.h"
 #include "app/tweak.h"
 #include "app/upgrades.h"
 #include "base/hook_table.h"
@@ -25,6 +26,6 @@ bool app_register() {
   };
   // clang-format on
   calendar_tweaks_register();
-  return difficulty_register() && tweak_table_checks_register() && upgrades_register() &&
+  return difficulty_register() && tweak_table_checks_register() && upgrades_register() && missions_check_register() &&
          hook_tables_register(tables, static_cast<int>(std::size(tables)));
 }

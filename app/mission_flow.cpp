@@ -23,18 +23,24 @@ void mission_flow_new_game() {
   mission_flow.start_territory = -1;
   mission_flow.start_district = -1;
   mission_flow.resume_mission = -1;
+  mission_flow.loaded_completed_missions = 0;
 }
 
-void mission_flow_reset() { mission_flow = mission_flow_state{}; }
+void mission_flow_reset() {
+  mission_flow = mission_flow_state{};
+  mission_runtime_reset();
+}
 
 void mission_state_reset_switches() {
   mission_flow.threaten_actions_disabled = false;
   mission_flow.npc_damage_disabled = false;
 }
 
-// MINIMAL: the mission scripts subsystem: the mission runtime's world-load resets; only the
-// switches are cleared.
-void mission_state_on_world_load() { mission_state_reset_switches(); }
+void mission_state_on_world_load() {
+  mission_flow.running_mission = -1;
+  mission_state_reset_switches();
+  mission_runtime_reset();
+}
 
 bool mission_state_save(cfile* file, bool mission_checkpoint) {
   int32_t resume = mission_checkpoint ? mission_flow.running_mission : -1;
@@ -61,13 +67,23 @@ bool district_state_load(cfile* file) {
 }
 
 bool mission_progress_save(cfile* file) {
-  return cf_write_int(static_cast<int32_t>(mission_flow.completed_missions), file);
+  uint32_t bits = mission_flow.loaded_completed_missions;
+  for (int i = 0; i < mission_count(); ++i) {
+    const uint32_t bit = 1u << i;
+    bits = mission_is_completed(i) ? bits | bit : bits & ~bit;
+  }
+  return cf_write_int(static_cast<int32_t>(bits), file);
 }
 
 bool mission_progress_load(cfile* file) {
   uint32_t completed = static_cast<uint32_t>(cf_read_int(file));
   if (!read_ok(file, "mission progress")) return false;
-  mission_flow.completed_missions = completed;
+  mission_flow.loaded_completed_missions = completed;
+  for (int i = 0; i < mission_count(); ++i) {
+    mission_record* m = mission_at(i);
+    m->flags =
+        static_cast<uint8_t>((completed >> i) & 1u ? m->flags | MISSION_FLAG_DONE : m->flags & ~MISSION_FLAG_DONE);
+  }
   return true;
 }
 
@@ -76,12 +92,11 @@ bool mission_state_save_2(cfile* file) { return cf_write_int(mission_flow.runnin
 bool mission_state_load_2(cfile* file) {
   int32_t running = cf_read_int(file);
   if (!read_ok(file, "mission state")) return false;
-  if (running < -1) {
-    msg_set("saved running mission %d is not a mission", running);
+  if (running < -1 || running >= mission_count()) {
+    msg_set("saved running mission %d is not a mission of the table (%d rows)", running, mission_count());
     return false;
   }
   mission_flow.running_mission = running;
-  // A saved game resumes its mission past its start.
-  mission_flow.mission_started = running >= 0;
+  for (int i = 0; i < mission_count(); ++i) mission_at(i)->started = i == running ? MISSION_STARTED : 0;
   return true;
 }

@@ -51,6 +51,12 @@ void missions_clear() {
   mission_runtime_reset();
 }
 
+void missions_replace(const mission_record* rows, int count) {
+  missions_clear();
+  for (int i = 0; rows && i < count && i < MISSIONS_MAX; ++i) g_missions[i] = rows[i];
+  g_mission_count = rows ? (count < MISSIONS_MAX ? count : MISSIONS_MAX) : 0;
+}
+
 int mission_count() { return g_mission_count; }
 
 mission_record* mission_at(int index) { return index >= 0 && index < g_mission_count ? &g_missions[index] : nullptr; }

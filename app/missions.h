@@ -72,10 +72,17 @@ struct mission_record {
 // answers a name's group id, -1 when refused). A row without a name, with an unknown mode or kind,
 // or with a value that does not parse is refused with file, row and field, and the table with it
 // (false, the reason in the thread's message buffer). A full table refuses.
+// A table read in full replaces the rows as missions_replace does; a refused one leaves the rows
+// as they were and registers no group. A repeated name (any case) and a text too long for its
+// field are refused too.
 using mission_group_register_fn = int32_t (*)(const char* name);
 bool missions_load(const char* file, mission_group_register_fn register_group);
 // The same over a parsed table (the tools and the fuzz harness); `file` names it in the reasons.
-bool missions_read(xml_node* table, const char* file, mission_group_register_fn register_group);
+bool missions_read(const xml_node* table, const char* file, mission_group_register_fn register_group);
+// Registers the data tool's check of "missions.xtbl" (the app folder's registration).
+bool missions_check_register();
+// The table becomes these rows (at most MISSIONS_MAX are kept), as after missions_clear.
+void missions_replace(const mission_record* rows, int count);
 // Adds a row of that name with its flags (or gives the row of that name its flags): its index, -1
 // when the table is full (the tests' rows, built without a file).
 int mission_add(const char* name, uint8_t flags);

@@ -8,11 +8,13 @@
 #include "ai/campaign/campaign_services.h"
 #include "app/gameplay_tables.h"
 #include "app/mission_flow.h"
+#include "app/missions.h"
 #include "app/startup.h"
 #include "script/activity_services.h"
 #include "script/mission_flow.h"
 #include "script/script_events.h"
 #include "script/script_exit_line.h"
+#include "script/script_groups.h"
 #include "script/script_listeners.h"
 #include "script/script_load.h"
 #include "script/script_runtime.h"
@@ -80,6 +82,15 @@ bool mission_flow_level_start(int) {
   return true;
 }
 
+// A mission's script group: the group of that name, else a new one.
+int32_t mission_group(const char* name) {
+  const int id = script_group_find(name);
+  return id >= 0 ? id : script_group_add(name);
+}
+
+// The mission table, once the script groups' registry exists; a refused table stops the start.
+bool mission_table_step() { return missions_load(MISSIONS_TABLE_FILE, mission_group); }
+
 // The flow lets go of its listeners before the level's reset empties their pool.
 bool level_end(int) {
   script_exit_counts_take();
@@ -120,6 +131,7 @@ bool script_services_wiring_install() {
 
 bool script_runtime_wiring_install() {
   return startup_hook_add(STARTUP_SECOND_INIT, "mission scripts", script_system_init) &&
+         startup_hook_add(STARTUP_SECOND_INIT, "mission table", mission_table_step) &&
          gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "mission scripts", level_end) &&
          gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "mission flow", mission_flow_world_load) &&
          gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "mission flow", mission_flow_level_start);

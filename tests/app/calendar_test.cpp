@@ -123,10 +123,19 @@ TEST_F(in_game_clock, calendar_round_trips_through_a_save_and_refuses_bad_bytes)
   }
 }
 
+// Section 8 holds the rows' completed flags and keeps, as they were loaded, the bits of rows the
+// table does not have (a save made with more missions): here rows 0 and 2 of 13 are completed,
+// bit 31 was loaded and bit 1 was loaded for a row no longer completed.
 TEST_F(in_game_clock, shell_save_sections_round_trip_and_refuse_bad_data) {
+  missions_clear();
+  for (int i = 0; i < 13; ++i) {
+    char name[8];
+    snprintf(name, sizeof name, "m%d", i);
+    ASSERT_GE(mission_add(name, i == 0 || i == 2 ? MISSION_FLAG_DONE : 0), 0);
+  }
   mission_flow.running_mission = 12;
   mission_flow.checkpoint_player_start = 0x00450012u;
-  mission_flow.completed_missions = 0x80000005u;
+  mission_flow.loaded_completed_missions = 0x80000002u;
   struct writer_case {
     bool mission_checkpoint;
     int32_t resume;
@@ -143,6 +152,7 @@ TEST_F(in_game_clock, shell_save_sections_round_trip_and_refuse_bad_data) {
     EXPECT_EQ(size, 20u);
 
     mission_flow_reset();
+    for (int i = 0; i < 3; ++i) mission_at(i)->flags = i == 1 ? MISSION_FLAG_DONE : 0;
     cfile* r = cf_open_memory(body, size, "rb");
     mission_flow.resume_mission = cf_read_int(r);  // the world keeps section 2's first word
     ASSERT_TRUE(mission_state_load(r));
@@ -153,8 +163,12 @@ TEST_F(in_game_clock, shell_save_sections_round_trip_and_refuse_bad_data) {
     cf_close(r);
     EXPECT_EQ(mission_flow.resume_mission, c.resume);
     EXPECT_EQ(mission_flow.checkpoint_player_start, 0x00450012u);
-    EXPECT_EQ(mission_flow.completed_missions, 0x80000005u);
+    EXPECT_EQ(mission_flow.loaded_completed_missions, 0x80000005u);
+    EXPECT_TRUE(mission_is_completed(0) && mission_is_completed(2));
+    EXPECT_FALSE(mission_is_completed(1));
+    EXPECT_EQ(missions_completed_count(), 2);
     EXPECT_EQ(mission_flow.running_mission, 12);
+    EXPECT_TRUE(mission_current_is_started());
   }
 
   struct bad_case {
@@ -164,6 +178,7 @@ TEST_F(in_game_clock, shell_save_sections_round_trip_and_refuse_bad_data) {
   } bad[] = {
       {"district records", district_state_load, {3, 0, 0, 0}},
       {"running mission below -1", mission_state_load_2, {0xfe, 0xff, 0xff, 0xff}},
+      {"running mission past the table", mission_state_load_2, {13, 0, 0, 0}},
       {"cut short", mission_progress_load, {1, 2}},
       {"cut short", mission_state_load, {9}},
   };
@@ -176,6 +191,7 @@ TEST_F(in_game_clock, shell_save_sections_round_trip_and_refuse_bad_data) {
     cf_close(r);
     EXPECT_EQ(memcmp(&before, &mission_flow, sizeof before), 0);
   }
+  missions_clear();
 }
 
 }  // namespace

@@ -167,12 +167,10 @@ TEST_F(script_runtime, nothing_runs_while_a_selected_mission_has_not_started) {
   w.end_script();
   ASSERT_EQ(load(w), 1);
   missions_clear();
-  mission_record* row = mission_at(mission_add("selected", 0));
-  ASSERT_NE(row, nullptr);
-  mission_flow.running_mission = 0;
+  mission_flow.running_mission = mission_add("m", 0);
   script_process();
   EXPECT_EQ(actions_run(), 0);
-  row->started = MISSION_STARTED;
+  mission_current()->started = MISSION_STARTED;
   script_process();
   EXPECT_EQ(actions_run(), 1);
   missions_clear();

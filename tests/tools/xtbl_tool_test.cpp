@@ -38,7 +38,7 @@ TEST(zvktool_xtbl, the_demo_tables_pass) {
   for (const char* name :
        {"difficulty.xtbl", "tweak_table.xtbl", "upgrades.xtbl", "level_objects.xtbl", "lod_properties.xtbl",
         "gameplay_properties.xtbl", "territories.xtbl", "zvk_effect_materials.xtbl", "zvk_materials.xtbl",
-        "zvk_melee_groups.xtbl", "zvk_bullet_groups.xtbl", "alert_level.xtbl", "alert_value.xtbl"}) {
+        "zvk_melee_groups.xtbl", "zvk_bullet_groups.xtbl", "alert_level.xtbl", "alert_value.xtbl", "missions.xtbl"}) {
     args.push_back(source_folder() + "/content/" + name);
   }
   tool_result r = run_tool(args);
@@ -94,7 +94,8 @@ TEST(zvktool_xtbl, check_reports_what_the_game_would_refuse) {
   scratch_dir dir;
   const std::string difficulty = content_table("difficulty.xtbl"), tweak = content_table("tweak_table.xtbl");
   const std::string level_objects = content_table("level_objects.xtbl");
-  const std::string alert_level = content_table("alert_level.xtbl");
+  const std::string alert_level = content_table("alert_level.xtbl"), missions = content_table("missions.xtbl");
+  const std::string mission_row = "(line " + std::to_string(line_of(missions, "<Mission>", 0)) + "): ";
   const std::string last_item = difficulty.substr(difficulty.rfind("<Difficulty>"));
   struct {
     std::string name, text;
@@ -117,6 +118,10 @@ TEST(zvktool_xtbl, check_reports_what_the_game_would_refuse) {
            "): \"Weight\" -12 is outside"},
       {"alert_level.xtbl", replace_nth(alert_level, "<SolidOrangeMin>300", "<SolidOrangeMin>150", 0), 1, "",
        "alert_level.xtbl\": the yellow band's max (200) is not below the orange band's min (150)"},
+      {"missions.xtbl", replace_nth(missions, "<Name>demo_mission</Name>", "<Mode>FMC</Mode>", 0), 1, "",
+       "missions.xtbl\", row 1 " + mission_row + "Field \"Name\": a mission needs a name"},
+      {"dlc01_missions.xtbl", replace_nth(missions, "</Name>", "</Name><Mode>partytyme</Mode>", 0), 1, "",
+       "dlc01_missions.xtbl\", row 1 " + mission_row + "Field \"Mode\": \"partytyme\" is not a mission mode"},
       {"missing.xtbl", "", 2, "", "missing.xtbl: no such file"},
   };
   for (const auto& c : cases) {

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "app/mission_flow.h"
 #include "app/table_check.h"
 #include "base/message.h"
 #include "base/string_pool.h"
@@ -63,15 +62,6 @@ int activity_stand_ins_load_from(const xml_node* table) {
     g_names[g_name_count++] = kept;
   }
   int kept = g_name_count;
-  // MINIMAL: the mission scripts subsystem: the mission table; its missions are the mission flow's
-  // records.
-  for (const xml_node* e = xml_find_child(table, "Mission"); e; e = xml_find_next(table, e, "Mission")) {
-    char name[48];
-    bool unlocked = false;
-    if (!xtbl_try_read_string(name, sizeof name, e, "Name")) continue;
-    xtbl_try_read_bool(&unlocked, e, "Unlocked");
-    kept += mission_add(name, unlocked ? MISSION_FLAG_UNLOCKED : 0) >= 0;
-  }
   for (int kind = 0; kind < ACTIVITY_TABLE_COUNT; ++kind) {
     read_records(table, kind);
     kept += g_record_counts[kind];
@@ -115,7 +105,6 @@ bool activity_stand_ins_check_register() {
     {
       table_problems problems{"activity stand-in table", label};
       table_require_field(table, "Activity", "Name", &problems);
-      table_require_field(table, "Mission", "Name", &problems);
       for (const char* element : TABLE_ELEMENTS) table_require_field(table, element, "Name", &problems);
       activity_stand_ins_clear();
       activity_stand_ins_load_from(table);
@@ -124,7 +113,6 @@ bool activity_stand_ins_check_register() {
     char reason[THREAD_MESSAGE_SIZE];
     snprintf(reason, sizeof reason, "%s", thread_scratch_text());
     activity_stand_ins_clear();
-    missions_clear();
     msg_set("%s", reason);
     return ok;
   });

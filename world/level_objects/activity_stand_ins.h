@@ -4,9 +4,7 @@
 // stood in by one small content table, "activity_stand_ins.xtbl":
 //   <Activity><Name>raid</Name></Activity>
 //   <Raid><Name>raid_hill</Name><Activity>raid</Activity><Kind>1</Kind></Raid>
-// with the elements "Air_Strike_Defense", "Area_Defense", "Delivery", "Raid" and "Vehicle_Rail",
-// and the missions of the mission table's stand-in (app/mission_flow.h):
-//   <Mission><Name>demo_mission</Name><Unlocked>true</Unlocked></Mission>
+// with the elements "Air_Strike_Defense", "Area_Defense", "Delivery", "Raid" and "Vehicle_Rail".
 // The activity hooks' defaults answer from it.
 
 #include <cstdint>

@@ -173,12 +173,19 @@ TEST_F(saved_world_test, mission_sections_are_saved_by_checkpoints_and_restored_
     std::memcpy(&v, &body[at], 4);
     return v;
   };
+  // Eight rows, 0 and 2 completed; bit 31 is kept from a load of a save with more missions.
+  missions_clear();
+  for (int i = 0; i < 8; ++i) {
+    char name[8];
+    snprintf(name, sizeof name, "m%d", i);
+    ASSERT_GE(mission_add(name, i == 0 || i == 2 ? MISSION_FLAG_DONE : 0), 0);
+  }
   for (bool mission : {true, false}) {
     SCOPED_TRACE(mission);
     mission_flow_reset();
     mission_flow.running_mission = 7;
     mission_flow.checkpoint_player_start = 0x00450012u;
-    mission_flow.completed_missions = 0x80000005u;
+    mission_flow.loaded_completed_missions = 0x80000000u;
     checkpoint(mission);
     const std::vector<uint8_t> body = slot_bytes(mission ? 1 : 0);
     saved_world_listing listing;
@@ -194,11 +201,15 @@ TEST_F(saved_world_test, mission_sections_are_saved_by_checkpoints_and_restored_
     }
 
     mission_flow_reset();
+    mission_at(0)->flags = 0;
     ASSERT_TRUE(read_back(body, 1)) << message();
     EXPECT_EQ(mission_flow.resume_mission, mission ? 7 : -1);
     EXPECT_EQ(mission_flow.checkpoint_player_start, 0x00450012u);
-    EXPECT_EQ(mission_flow.completed_missions, 0x80000005u);
+    EXPECT_EQ(mission_flow.loaded_completed_missions, 0x80000005u);
+    EXPECT_EQ(missions_completed_count(), 2);
+    EXPECT_TRUE(mission_is_completed(0));
     EXPECT_EQ(mission_flow.running_mission, 7);
+    EXPECT_TRUE(mission_current_is_started());
   }
 
   // Damaged mission sections are refused with a reason and the load-failed message.
@@ -209,8 +220,10 @@ TEST_F(saved_world_test, mission_sections_are_saved_by_checkpoints_and_restored_
     int section;
     uint32_t value;
     const char* reason;
-  } damages[] = {
-      {2, 0xfffffff0u, "mission to resume"}, {6, 3u, "district state"}, {19, 0xfffffffeu, "running mission"}};
+  } damages[] = {{2, 0xfffffff0u, "mission to resume"},
+                 {6, 3u, "district state"},
+                 {19, 0xfffffffeu, "running mission"},
+                 {19, 8u, "running mission 8 is not a mission of the table"}};
   for (const auto& d : damages) {
     std::vector<uint8_t> bad = body;
     std::memcpy(&bad[listing.markers[d.section] + 8], &d.value, 4);
@@ -220,6 +233,7 @@ TEST_F(saved_world_test, mission_sections_are_saved_by_checkpoints_and_restored_
     EXPECT_EQ(g_boxes.size(), 1u) << d.section;
   }
   mission_flow_reset();
+  missions_clear();
 }
 
 TEST_F(saved_world_test, damaged_bodies_are_refused_with_the_load_failed_message) {

@@ -26,11 +26,11 @@ class activity_world : public world_test {
         "<Activity><Name>area_defense</Name></Activity>"
         "<Raid><Name>hill</Name><Activity>raid</Activity><Kind>0</Kind></Raid>"
         "<Area_Defense><Name>wall</Name><Activity>area_defense</Activity></Area_Defense>"
-        "<Delivery><Name>parcel</Name><Activity>raid</Activity></Delivery>"
-        "<Mission><Name>m1</Name><Unlocked>true</Unlocked></Mission></Table></root>");
+        "<Delivery><Name>parcel</Name><Activity>raid</Activity></Delivery></Table></root>");
     ASSERT_NE(t, nullptr);
     activity_stand_ins_load_from(t);
     xtbl_close(t);
+    ASSERT_EQ(mission_add("m1", MISSION_FLAG_UNLOCKED), 0);
     zone_ = zone("terr_07_07");
     centre_ = zone_center_from_name("terr_07_07");
   }

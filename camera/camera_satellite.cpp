@@ -345,7 +345,7 @@ bool enemy_in_sight() {
 
 // ---- console commands of the script actions ----
 object_handle handle_argument() {
-  const char* text = console_arg(1);
+  const char* text = console_arg(0);
   return text ? static_cast<object_handle>(strtoul(text, nullptr, 0)) : OBJECT_HANDLE_NONE;
 }
 void start_command() { satellite_camera_start(); }
@@ -353,7 +353,7 @@ void stop_command() { satellite_camera_stop(); }
 void disconnect_command() { satellite_camera_show_disconnect_screen(); }
 void target_command() { satellite_camera_set_target(handle_argument()); }
 void range_command() {
-  const char* text = console_arg(1);
+  const char* text = console_arg(0);
   satellite_camera_set_range(text ? static_cast<float>(atof(text)) : -1.0f);
 }
 void source_command() { satellite_set_weapon_source(handle_argument()); }
@@ -505,6 +505,11 @@ void satellite_camera_set_range(float range) {
   g_state.range = range > 0.0f && range < SATELLITE_DEFAULT_RANGE ? range : SATELLITE_DEFAULT_RANGE;
 }
 
+void satellite_camera_set_temp_message(const char* text, int32_t ms) {
+  std::snprintf(g_state.temp_message, sizeof g_state.temp_message, "%s", text ? text : "");
+  timestamp_set(g_state.temp_message_end, ms);
+}
+
 void satellite_set_weapon_source(object_handle source) {
   if (const object* obj = source == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(source)) {
     g_state.weapon_source = obj->position;
@@ -525,6 +530,7 @@ void satellite_camera_get_hud_info(satellite_hud_info* out) {
   out->can_fire = !scripted_seek();
   out->ready = !out->reloading && out->can_fire;
   out->seeking = g_state.seeking;
+  if (g_state.temp_message[0] && !timestamp_elapsed(g_state.temp_message_end)) out->message = g_state.temp_message;
   const object* target = target_object();
   if (!target) return;
   const camera_controller& cam = camera_record();

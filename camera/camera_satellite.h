@@ -19,6 +19,8 @@ constexpr float SATELLITE_TERRAIN_CLEARANCE = 10.0f;
 constexpr int SATELLITE_FIRST_SHOT_DELAY_MS = 10000;
 // The script event raised when a scripted seek arrives.
 constexpr int SATELLITE_SEEK_ARRIVED_EVENT = 54;
+// The temporary HUD message keeps 31 characters.
+constexpr int SATELLITE_TEMP_MESSAGE_SIZE = 32;
 
 struct satellite_camera_state {
   bool active = false;
@@ -46,6 +48,9 @@ struct satellite_camera_state {
   int32_t move_sound = -1;
   int32_t enemy_sound = -1;
   bool enemy_in_sight_before = false;
+  // The HUD's temporary message (a string id) until its end time.
+  char temp_message[SATELLITE_TEMP_MESSAGE_SIZE] = {};
+  timestamp temp_message_end;
 };
 satellite_camera_state& satellite_camera_get();
 
@@ -57,6 +62,7 @@ struct satellite_hud_info {
   bool ready = false;
   bool seeking = false;
   bool disconnect = false;
+  const char* message = nullptr;  // the temporary message while it lasts
 };
 
 // What the view asks of the weapons and the world above the camera; the game installs them. The
@@ -95,7 +101,10 @@ void satellite_camera_toggle_return();
 void satellite_camera_stop();
 void satellite_camera_show_disconnect_screen();
 void satellite_camera_set_target(object_handle target);
+// The range is the default unless the value lies above 0 and below it.
 void satellite_camera_set_range(float range);
+// The text (31 characters kept) is the HUD's temporary message for the next `ms` milliseconds.
+void satellite_camera_set_temp_message(const char* text, int32_t ms);
 void satellite_set_weapon_source(object_handle source);
 // HUD queries.
 void satellite_camera_get_hud_info(satellite_hud_info* out);

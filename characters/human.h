@@ -43,6 +43,7 @@ constexpr int HUMAN_ACTION_NODES_MAX = 4;
 constexpr uint32_t HUMAN_F0_NEVER_ACTIVE = 0x2;
 constexpr uint32_t HUMAN_F0_PROTECTED = 0x20;
 constexpr uint32_t HUMAN_F0_RIOT_SHIELD = 0x400;
+constexpr uint32_t HUMAN_F0_HOSTAGE = 0x8000;  // a hostage (squads carry it for their members)
 constexpr uint32_t HUMAN_F0_FULL_ANIM_LOD = 0x2000000;
 constexpr uint32_t HUMAN_F0_EQUIPPING = 0x04000000;
 constexpr uint32_t HUMAN_F0_UNEQUIPPING = 0x08000000;

@@ -22,6 +22,9 @@ enum human_hit_kind : int32_t {
 
 // The player's two flag words.
 constexpr uint32_t PLAYER_F0_CANNOT_DIE = 0x10;
+// Set beside PLAYER_F0_CANNOT_DIE when a mission script switched it on: only then may a script
+// switch it off again.
+constexpr uint32_t PLAYER_F0_CANNOT_DIE_BY_SCRIPT = 0x20;
 constexpr uint32_t PLAYER_F0_CLEARED_AT_DEATH = 0x80000;
 constexpr uint32_t PLAYER_F0_HIT_GIVEN_LOCAL = 0x2000000;
 constexpr uint32_t PLAYER_F1_HIT_TAKEN = 0x20;

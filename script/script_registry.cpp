@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "base/hook_table.h"
+#include "script/actions/mission_actions.h"
 #include "script/actions/timer_actions.h"
 #include "script/activity_services.h"
 #include "script/audio_services.h"
@@ -27,5 +28,5 @@ bool script_register() {
   // one unit a call, before any script file is read.
   script_group_registry_init();
   return hook_tables_register(tables, static_cast<int>(std::size(tables))) && script_register_logic_functions() &&
-         script_register_basic_atoms() && script_register_timer_actions();
+         script_register_basic_atoms() && script_register_timer_actions() && script_register_mission_actions();
 }

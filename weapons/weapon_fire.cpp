@@ -288,12 +288,7 @@ bool tracer_drawn(weapon* w, object* shooter) {
 
 constexpr int ANIM_GROUP_SNIPER = 17;
 
-int single_tracer_kind(const weapon* w) {
-  const weapon_info* row = w->winfo;
-  if (row->flags & WEAPON_AUTO_AIM_CURVED_TRAIL) return TRACER_CURVED;
-  if (row->weapon_class == WEAPON_CLASS_NANO_RIFLE) return TRACER_NANO;
-  return (row->flags & WEAPON_CAN_SCOPE) && row->anim_group == ANIM_GROUP_SNIPER ? TRACER_SNIPER : TRACER_PLAIN;
-}
+int single_tracer_kind(const weapon* w) { return weapon_row_tracer_kind(w->winfo); }
 
 bool scoped_player(object* shooter) { return is_player(shooter) && g_services.player_in_scope(shooter); }
 
@@ -644,6 +639,24 @@ bool weapon_trace_shot(shot_record* record, shot_hit_list* list, object* shooter
 namespace {
 void fire_shot_passes(const vector3& start, weapon* w, const vector3& end, const vector3& tracer_start);
 }  // namespace
+
+int weapon_row_tracer_kind(const weapon_info* row) {
+  if (row->flags & WEAPON_AUTO_AIM_CURVED_TRAIL) return TRACER_CURVED;
+  if (row->weapon_class == WEAPON_CLASS_NANO_RIFLE) return TRACER_NANO;
+  return (row->flags & WEAPON_CAN_SCOPE) && row->anim_group == ANIM_GROUP_SNIPER ? TRACER_SNIPER : TRACER_PLAIN;
+}
+
+void weapon_row_tracer_draw(const weapon_info* row, const vector3& start, const vector3& end, object_handle owner) {
+  if (!row) return;
+  const int kind = weapon_row_tracer_kind(row);
+  if (kind != TRACER_CURVED) {
+    g_services.tracer_start(row->tracer_effect, start, end, owner, kind);
+    return;
+  }
+  vector3 first, second;
+  weapon_curved_tracer_points(start, end, &first, &second);
+  g_services.tracer_start_curved(row->tracer_effect, start, first, second, end, owner, kind);
+}
 
 void weapon_fire_shot(const vector3& start, weapon* w, const vector3& end, const vector3& tracer_start) {
   g_firing_weapon = w;

@@ -62,11 +62,16 @@ bool weapon_shot_box_exit(const vector3& from, const vector3& to, const vector3&
 // a piece that does not shatter, a line that misses the box).
 bool weapon_shot_through_building_piece(object* mover, int32_t piece, const vector3& from, const vector3& to,
                                         vector3* exit_point);
-// Whether a shot of the local player goes to the other players as a shot message.
 // The two inner points of a curved tracer from `start` to `end`: sideways by 0.3..0.5 and 0.2..0.5
 // of the length, at 0.25..0.35 and 0.65..0.8 of the way, on one side.
 void weapon_curved_tracer_points(const vector3& start, const vector3& end, vector3* first, vector3* second);
 constexpr float SCOPE_TRACER_DROP = 0.15f;
+// The tracer kind of a weapon row's single shots: curved trails, the nano rifle's, a scoped sniper
+// rifle's, else plain.
+int weapon_row_tracer_kind(const weapon_info* row);
+// The row's tracer along a shot that no weapon fired (a script's), curved or straight by its kind.
+void weapon_row_tracer_draw(const weapon_info* row, const vector3& start, const vector3& end, object_handle owner);
+// Whether a shot of the local player goes to the other players as a shot message.
 bool weapon_shot_should_send(const weapon_info* info, object* shooter, const shot_record& record);
 
 // What firing asks of the subsystems above the weapons. Every entry has a default.

@@ -13,6 +13,7 @@
 #include "ai/perception/target_acquisition.h"
 #include "ai/planner/planner.h"
 #include "app/gameflow.h"
+#include "app/missions.h"
 #include "app/tweak.h"
 #include "base/message.h"
 #include "base/profile_zone.h"
@@ -341,6 +342,8 @@ bool korrid_draft_mode_start() {
     msg_set("mission_draft_mode: only while a mission runs");
     return false;
   }
+  // The mission flow's request says so too: the console and the mission scripts set both here.
+  mission_requests().draft_mode = true;
   g_state.draft_mode = true;
   return true;
 }

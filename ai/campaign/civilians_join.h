@@ -81,7 +81,8 @@ bool korrid_join_try(human* c, human* other, float p);
 // that joined.
 int32_t korrid_conversion_on_killing(human* killer, const vector3& centre, float radius, float p);
 
-// The mission scripts' draft mode: set only while a mission runs (false otherwise, with the reason);
+// The draft mode of the console's and the mission scripts' "mission_draft_mode": set, with the
+// mission flow's draft-mode request, only while a mission runs (false otherwise, with the reason);
 // cleared at mission end.
 bool korrid_draft_mode_start();
 void korrid_mission_end();

@@ -33,7 +33,6 @@ constexpr int DIFFICULTY_MORALE_BOOSTS = 19;
 constexpr int DIFFICULTY_MORALE_PENALTIES = 20;
 constexpr int DIFFICULTY_CONTROL = 22;
 // Human flags (word 0) the killing rules read.
-constexpr uint32_t HUMAN_F0_HOSTAGE = 0x8000;
 constexpr uint32_t HUMAN_F0_RAID_MEMBER = 0x2000 | 0x4000;
 // Activity types of the raids and the house arrest.
 constexpr int ACTIVITY_DEFENSIVE_RAID = 8;

@@ -9,6 +9,7 @@
 #include "ai/civilian/ambient_chatter.h"
 #include "ai/civilian/pedestrians.h"
 #include "ai/combat/combat_fire.h"
+#include "ai/goals/duty_goals.h"
 #include "ai/goals/duty_services.h"
 #include "ai/goals/goal_console.h"
 #include "ai/goals/goal_rules.h"
@@ -105,6 +106,18 @@ const action_node_anim_state* state_of(npc* n, const action_node* node) {
   return node ? action_node_type_state(node->node_type, human_action_node_variant(n, node->handle)) : nullptr;
 }
 ai_world_state current_state(npc* n) { return ai_world_state_from_facts(ai_npc_facts_gather(n)); }
+// The NPC's walking target becomes the node's entry point and facing for its anim state; false
+// when the node's type gives neither.
+bool aim_at_node(npc* n, action_node* node) {
+  npc_ai_info* info = info_of(n);
+  const int variant = human_action_node_variant(n, node->handle);
+  matrix33 facing;
+  if (!info || !action_node_get_entry_point(node, variant, &info->pedestrian.destination) ||
+      !action_node_get_anim_transform(node, variant, &facing))
+    return false;
+  info->pedestrian.node_forward = facing.forward;
+  return true;
+}
 void set_direct(npc* n, const vector3& direction, float speed) {
   ai_move_direct(direction, n->ai_info, MOVE_WALK, STANCE_STANDING, speed);
 }
@@ -203,12 +216,19 @@ void action_node_chatter(action_node* node, npc* n) {
 bool force_npc_use_action_node(object_handle npc_handle, object_handle node_handle) {
   npc* n = npc_from_handle(npc_handle);
   ai_duty_state* d = ai_duty_of(n);
-  if (!d || !action_node_of(node_handle)) {
-    msg_set("force_npc_use_action_node: no such character or action node");
+  action_node* node = action_node_of(node_handle);
+  if (!d || !info_of(n) || n->is_dead() || !node || node->disabled) {
+    msg_set("force_npc_use_action_node: no living character or usable action node");
     return false;
   }
-  d->scripted_node = node_handle;
+  timestamp_set(d->node_timer, 0);
   ai_npc_request_replan(n);
+  if (!ai_claim_action_node_chain(n, node_handle)) {
+    msg_set("force_npc_use_action_node: the node's chain cannot be claimed");
+    return false;
+  }
+  aim_at_node(n, node);
+  d->scripted_node = node_handle;
   return true;
 }
 
@@ -255,12 +275,7 @@ int goto_action_node_action::enter(npc* n, const ai_action* previous) {
   action_node* node = info ? first_node(n) : nullptr;
   if (!node || node->disabled) return AI_STATUS_FAILED;
   if (previous == this) return AI_STATUS_DONE;
-  const int variant = human_action_node_variant(n, node->handle);
-  matrix33 facing;
-  if (!action_node_get_entry_point(node, variant, &info->pedestrian.destination) ||
-      !action_node_get_anim_transform(node, variant, &facing))
-    return AI_STATUS_FAILED;
-  info->pedestrian.node_forward = facing.forward;
+  if (!aim_at_node(n, node)) return AI_STATUS_FAILED;
   info->pedestrian.step_timer = timestamp{};
   return AI_STATUS_DONE;
 }

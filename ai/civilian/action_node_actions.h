@@ -28,7 +28,10 @@ void action_node_weapon_needs(uint32_t type_flags, const ai_world_state& current
 bool action_node_user_in_place(action_node* node, npc* n);
 // The talk of an NPC at a node that allows ambient lines.
 void action_node_chatter(action_node* node, npc* n);
-// The NPC's *forced node* (the console's and the mission scripts' "force_npc_use_action_node").
+// The NPC's *forced node* (the console's and the mission scripts' "force_npc_use_action_node"): a
+// living NPC and a node no reason disables; the NPC's node timer runs out now and its AI plans
+// again, the node's chain (at most four) is claimed for it, its walking target becomes the node's
+// entry and facing and the node its forced node. False with a reason when any of it fails.
 bool force_npc_use_action_node(object_handle npc_handle, object_handle node_handle);
 object_handle npc_forced_action_node(const npc* n);
 bool action_node_console_register();

@@ -156,6 +156,15 @@ int ai_return_to_orders_pos_evaluate(npc* n, const ai_world_state&) {
 
 // ---- action nodes ----
 
+bool ai_claim_action_node_chain(npc* n, object_handle node) {
+  action_node* first = action_node_of(node);
+  if (!n || !first) return false;
+  object_handle chain[HUMAN_ACTION_NODES_MAX];
+  int count = 0;
+  if (!action_node_collect_chain(n->handle, first, chain, &count, HUMAN_ACTION_NODES_MAX) || count <= 0) return false;
+  return human_claim_action_node(n, chain, count);
+}
+
 namespace {
 
 // A script gave the NPC an action node: it has yet to enter it, or it uses it now.
@@ -233,16 +242,7 @@ object_handle ai_action_node_choose(const ai_node_candidate* candidates, int cou
 
 namespace {
 
-// Collects the chain from the node for the NPC and claims it all; false when it cannot.
-bool claim_chain(object_handle node, void* user) {
-  npc* n = static_cast<npc*>(user);
-  action_node* first = action_node_of(node);
-  if (!first) return false;
-  object_handle chain[HUMAN_ACTION_NODES_MAX];
-  int count = 0;
-  if (!action_node_collect_chain(n->handle, first, chain, &count, HUMAN_ACTION_NODES_MAX) || count <= 0) return false;
-  return human_claim_action_node(n, chain, count);
-}
+bool claim_chain(object_handle node, void* user) { return ai_claim_action_node_chain(static_cast<npc*>(user), node); }
 
 bool node_is_free_for(const action_node* node, const npc* n) {
   if (!node) return false;

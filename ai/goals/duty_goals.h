@@ -118,6 +118,9 @@ struct ai_node_candidate {
   float distance_squared = 0.0f;
   bool preferred = false;  // node flag bit 0
 };
+// Collects the chain from the node for the NPC (at most the human's four claimed nodes) and claims
+// it all; false when no chain completes or a node of it is taken.
+bool ai_claim_action_node_chain(npc* n, object_handle node);
 // Tries the candidates in the goal's order until `claim` accepts one: the preferred nodes nearest
 // first (a strictly nearer one first; on equal distance the earlier in the list), then the others
 // the same way, except that past 5000 ms of idling one of the others is drawn at random for a

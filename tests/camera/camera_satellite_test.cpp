@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/clock.h"
+#include "base/console.h"
 #include "camera/ai_services.h"
 #include "camera/camera_controller.h"
 #include "camera/camera_modes.h"
@@ -86,6 +87,25 @@ TEST_F(camera_satellite_test, a_range_outside_the_open_interval_gives_the_defaul
     satellite_camera_set_range(c.asked);
     EXPECT_FLOAT_EQ(satellite_camera_get().range, c.kept) << c.asked;
   }
+}
+
+TEST_F(camera_satellite_test, the_console_commands_read_the_word_after_their_name) {
+  ASSERT_TRUE(satellite_console_commands_register());
+  ASSERT_TRUE(console_execute("satellite_camera_max_range 50"));
+  EXPECT_FLOAT_EQ(satellite_camera_get().range, 50.0f);
+  ASSERT_TRUE(console_execute("satellite_camera_set_target 0x1234"));
+  EXPECT_EQ(satellite_camera_get().satellite_target, 0x1234u);
+}
+
+TEST_F(camera_satellite_test, a_temporary_message_keeps_31_characters_for_its_time) {
+  satellite_camera_set_temp_message("SAT_MESSAGE_WITH_A_VERY_LONG_STRING_ID", 2000);
+  satellite_hud_info info;
+  satellite_camera_get_hud_info(&info);
+  ASSERT_NE(info.message, nullptr);
+  EXPECT_STREQ(info.message, "SAT_MESSAGE_WITH_A_VERY_LONG_ST");
+  advance_ms(2001);
+  satellite_camera_get_hud_info(&info);
+  EXPECT_EQ(info.message, nullptr) << "gone once its time has run out";
 }
 
 TEST_F(camera_satellite_test, the_script_stop_acts_only_in_the_satellite_mode) {

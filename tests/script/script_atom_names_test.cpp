@@ -230,7 +230,7 @@ const named_action ACTIONS[] = {
     {"objective_highlight_add_func", "objectives", 0},
     {"objective_highlight_remove_func", "objectives", 0},
     {"post_event", "mission flow", 0},
-    {"mission_restore_object", "mission flow", 0},
+    {"mission_restore_object", "activities", 0},  // one implementation with activity_restore_object
     {"activity_restore_object", "activities", 0},
     {"activity_spawn", "activities", 0},
     {"activity_set_spawn", "activities", 0},
@@ -556,7 +556,7 @@ const action_signature ACTION_SIGNATURES[] = {
 // The units whose atoms are registered: each one that lands adds itself.
 bool landed(const char* unit) {
   return std::strcmp(unit, "logic functions") == 0 || std::strcmp(unit, "basic atoms") == 0 ||
-         std::strcmp(unit, "timers") == 0;
+         std::strcmp(unit, "timers") == 0 || std::strcmp(unit, "mission flow") == 0;
 }
 
 // Names registered by the cases of this binary for their own use.

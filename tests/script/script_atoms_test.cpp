@@ -41,7 +41,7 @@ const lookup_case LOOKUPS[] = {
     {list::function, "AND", "and"},
     {list::function, "Random", "random"},
     {list::event, "Mission_Success", "mission_success"},
-    {list::action, "Mission_Success", nullptr},  // the action comes with the mission flow
+    {list::action, "Mission_Success", "mission_success"},  // an event and an action of one name
     {list::event, "PLAYER_ENTERS_CRITICAL_AREA", "player_enters_critical_area"},
     {list::action, "post_message", "post_message"},
     {list::action, "OBJECT_REMOVE", "object_remove"},

@@ -1074,12 +1074,16 @@ object_handle squad_spawn_node_vehicle(const object_squad_spawn_node* node) {
   return node->last_vehicle;
 }
 
+spawn_node_common* spawn_node_common_of(object* o) {
+  if (auto* v = vehicle_spawn_node_from_object(o)) return v;
+  if (auto* n = npc_spawn_node_from_object(o)) return n;
+  if (auto* t = turret_spawn_node_from_object(o)) return t;
+  if (auto* s = squad_spawn_node_from_object(o)) return s;
+  return nullptr;
+}
+
 void spawn_node_set_disabled(object* o, bool on) {
-  spawn_node_common* common = nullptr;
-  if (auto* v = vehicle_spawn_node_from_object(o)) common = v;
-  if (auto* n = npc_spawn_node_from_object(o)) common = n;
-  if (auto* t = turret_spawn_node_from_object(o)) common = t;
-  if (auto* s = squad_spawn_node_from_object(o)) common = s;
+  spawn_node_common* common = spawn_node_common_of(o);
   if (!common) return;
   if (on)
     common->flags |= SPAWN_NODE_DISABLED;

@@ -208,6 +208,8 @@ object_squad* squad_spawn_node_assign_squad(object_handle squad, object_squad_sp
 void squad_spawn_node_release_squad(object_squad_spawn_node* node);
 int32_t squad_spawn_node_team(const object_squad_spawn_node* node);
 object_handle squad_spawn_node_vehicle(const object_squad_spawn_node* node);
+// The shared record of a node of any of the four classes; null for any other object.
+spawn_node_common* spawn_node_common_of(object* node);
 // Disable bit 0 on or off (scripts, start nodes, safehouses).
 void spawn_node_set_disabled(object* node, bool on);
 

@@ -90,6 +90,17 @@ int squads_collect(object_handle* out, int capacity) {
   return n;
 }
 
+object_squad* squad_find_by_vehicle(object_handle vehicle) {
+  if (vehicle == OBJECT_HANDLE_NONE) return nullptr;
+  const world& w = world_main();
+  const world_object_list& list = w.type_lists[SQUAD_TYPE];
+  for (int i = 0; i < list.count; ++i) {
+    object_squad* s = squad_from_object(w.objects[list.items[i]]);
+    if (s && s->vehicle == vehicle) return s;
+  }
+  return nullptr;
+}
+
 // ---- the property block ----
 
 squad_block squad_block_read(const prop_block* block) {

@@ -153,6 +153,8 @@ object* squad_get_patrol(const object_squad* s);
 object* squad_get_convoy(const object_squad* s);
 bool squad_accepts_orders(object_squad* s);
 bool squad_orders_finished(const object_squad* s);
+// The first squad of the world's squad list whose assigned vehicle is that one; null for none.
+object_squad* squad_find_by_vehicle(object_handle vehicle);
 // The npc's squad (its AI record's squad handle) is an ally squad of the local player.
 bool npc_in_player_ally_squad(object_handle character);
 // The old names of the convoys and ambushes.

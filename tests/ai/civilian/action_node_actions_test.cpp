@@ -10,6 +10,7 @@
 
 #include "ai/behaviour_rows.h"
 #include "ai/goals/duty_goals.h"
+#include "ai/goals/duty_services.h"
 #include "ai/goals/goal_rules.h"
 #include "ai/npc_ai_info.h"
 #include "ai/planner/action_registry.h"
@@ -216,6 +217,38 @@ TEST_F(action_node_use_test, a_character_attached_to_a_node_of_the_level_counts_
   user_->current_action_node = -1;
   EXPECT_FALSE(ai_npc_facts_gather(user_).in_claimed_action_node);
   user_->action_node_count = 0;
+}
+
+TEST_F(action_node_use_test, a_forced_node_is_claimed_at_once_for_a_living_npc_when_nothing_disables_it) {
+  const struct {
+    const char* what;
+    uint32_t disabled;
+    bool user_dead, forced;
+  } cases[] = {
+      {"usable", 0, false, true}, {"disabled", ACTION_NODE_BLOCKED, false, false}, {"the npc dead", 0, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    action_node* node = claimed_node({0.0f, 0.0f, 4.0f});
+    ASSERT_NE(node, nullptr);
+    human_reset_action_nodes(user_);
+    const object_handle h = node->handle;
+    node->disabled = c.disabled;
+    user_->hit_points = c.user_dead ? 0.0f : 100.0f;
+    user_->ai_info->pedestrian.destination = vector3{};
+    EXPECT_EQ(force_npc_use_action_node(user_->handle, h), c.forced);
+    EXPECT_EQ(npc_forced_action_node(user_), c.forced ? h : OBJECT_HANDLE_NONE);
+    user_->hit_points = 100.0f;
+    EXPECT_EQ(human_holds_action_node(user_, h), c.forced) << "claimed now, not at the next plan";
+    vector3 entry;
+    if (!c.forced)
+      entry = vector3{};  // the walk's target is left alone
+    else
+      ASSERT_TRUE(action_node_get_entry_point(node, human_action_node_variant(user_, h), &entry));
+    EXPECT_LT(vector3_distance_squared(user_->ai_info->pedestrian.destination, entry), 1e-6f)
+        << "the walk aims at the node's entry";
+    human_reset_action_nodes(user_);
+    if (ai_duty_state* d = ai_duty_of(user_)) d->scripted_node = OBJECT_HANDLE_NONE;
+  }
 }
 
 TEST_F(action_node_use_test, a_node_the_script_gave_keeps_its_user_there_until_the_use_ends) {

@@ -203,6 +203,20 @@ TEST_F(squad_test, members_enrol_once_up_to_ten_and_the_team_override_wins) {
   EXPECT_NE(squad_get_leader(s), 0x100u) << "a dead leader is replaced";
 }
 
+TEST_F(squad_test, a_vehicle_names_the_squad_it_is_assigned_to) {
+  object_squad* on_foot = squad({10, 0, 10});
+  object_squad* first = squad({20, 0, 10});
+  object_squad* second = squad({30, 0, 10});
+  ASSERT_TRUE(on_foot && first && second);
+  first->vehicle = 0x500;
+  second->vehicle = 0x600;
+  const struct {
+    object_handle vehicle;
+    const object_squad* squad;
+  } cases[] = {{0x600, second}, {0x500, first}, {0x700, nullptr}, {OBJECT_HANDLE_NONE, nullptr}};
+  for (const auto& c : cases) EXPECT_EQ(squad_find_by_vehicle(c.vehicle), c.squad) << std::hex << c.vehicle;
+}
+
 TEST_F(squad_test, the_last_member_lost_makes_fodder_virtual_and_destroys_other_squads) {
   object_squad* fodder = squad({10, 0, 10});
   object_squad* other = squad({20, 0, 10});

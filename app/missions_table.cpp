@@ -124,7 +124,7 @@ bool read_row(mission_record* m, row_groups* groups, const xml_node* row) {
   bool ok =
       read_text(m->name, sizeof m->name, row, "Name") &&
       read_name_index(&m->mode, row, "Mode", MODE_NAMES, 9, "a mission mode") && read_kind(&m->kind, row) &&
-      read_flag(&unlocked, row, "Unlocked") &&
+      read_number(&m->flags_word, row, "Flags_Word", xtbl_parse_int) && read_flag(&unlocked, row, "Unlocked") &&
       read_name_index(&start_mode, row, "Start_Mode", START_MODE_NAMES, 2, "\"groups\" or \"list\"") &&
       read_text(groups->start, sizeof groups->start, row, "Start_Group") &&
       read_text(groups->checkpoint, sizeof groups->checkpoint, row, "Checkpoint_Group") &&

@@ -51,6 +51,8 @@ script_listener* listener_add(const script_listener* filled) { return filled ? s
 bool mission_or_activity_running() { return mission_flow.running_mission >= 0 || activity_any_running(); }
 bool mission_running() { return mission_flow.running_mission >= 0; }
 int32_t current_mission() { return mission_flow.running_mission; }
+// The scripts may switch the damage between non-player characters off for a mission.
+bool npc_combat_damage_enabled() { return !mission_flow.npc_damage_disabled; }
 
 // Missions are blocked while the alert is orange or red, or yellow without the yellow-alert flag.
 // missing: the yellow-alert flag (no mission or tweak sets it), taken as clear.
@@ -121,6 +123,7 @@ bool script_services_wiring_install() {
   s.current_mission = current_mission;
   s.missions_blocked = missions_blocked;
   s.current_mission_flags = current_mission_flags;
+  s.npc_combat_damage_enabled = npc_combat_damage_enabled;
   s.district_mission_available = district_mission_available;
   s.mission_start = mission_briefing_open;
   s.load_file = world_load_territory_scripts;

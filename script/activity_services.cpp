@@ -10,7 +10,7 @@ int no_record(const char*) { return -1; }
 // MINIMAL: the activities subsystem: the raid tables; every raid state name is unknown (4).
 int no_raid_state(const char*) { return 4; }
 
-// MINIMAL: the activities subsystem: the critical area; no area is ever enabled.
+// Without the activities there is no critical area.
 bool no_area(uint32_t, float) { return false; }
 void nothing() {}
 

@@ -65,7 +65,7 @@ struct script_services {
   bool (*mission_or_activity_running)();
   bool (*missions_blocked)();
   int32_t (*current_mission_flags)();
-  // MINIMAL: the mission scripts subsystem: the non-player characters' combat damage stays on.
+  // The non-player characters' combat damage is on (a mission's scripts may switch it off).
   bool (*npc_combat_damage_enabled)();
   // The player starts the mission of a start node (its briefing first).
   void (*mission_start)(object* marker);

@@ -29,7 +29,8 @@ int32_t group_id(const char* name) {
 
 constexpr const char* FIXTURE =
     "<root><Table>"
-    "<Mission><Name>raid_the_fort</Name><Mode>fmc</Mode><Kind>2</Kind><Unlocked>true</Unlocked>"
+    "<Mission><Name>raid_the_fort</Name><Mode>fmc</Mode><Kind>2</Kind><Flags_Word>8</Flags_Word><Unlocked>true</"
+    "Unlocked>"
     "<Start_Mode>groups</Start_Mode><Start_Group>fort_start</Start_Group>"
     "<Checkpoint_Group>fort_checkpoint</Checkpoint_Group><Resource_Reservation>fort_troops</Resource_Reservation>"
     "<District>north</District><Reward>500</Reward><Bonus_Multiplier>1.5</Bonus_Multiplier>"
@@ -84,6 +85,7 @@ TEST_F(mission_table, a_row_keeps_every_field_and_registers_its_groups) {
   EXPECT_STREQ(fort->critical_area_message, "MISS_FORT_LEAVE");
   EXPECT_STREQ(fort->critical_area_voice_line, "fort_come_back");
   EXPECT_STREQ(fort->persona_set, "fort_voices");
+  EXPECT_EQ(fort->flags_word, 8);
   EXPECT_EQ(fort->start_node, 0xffffffffu);
 
   const mission_record* sweep = mission_at(1);

@@ -595,7 +595,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(viz_reinforcement_sources, debug_markers), IMPLEMENTATION},
     {SLOT(interface_services, viz_minimap_marker), "the map subsystem"},
     {SLOT(activity_services, nearest_bodyguard), "the activities subsystem"},
-    {SLOT(script_services, npc_combat_damage_enabled), "the mission scripts subsystem"},
     {SLOT(activity_services, character_activity_notify_damage), "the activities subsystem"},
     {SLOT(activity_services, character_activity_notify_kill), "the activities subsystem"},
     {SLOT(activity_services, activity_relevant_object), "the activities subsystem"},

@@ -518,8 +518,7 @@ level_start_result level_start_steps(world* w) {
   }
   if (!pump()) return msg_set("level start: aborted"), LEVEL_START_ABORTED;
   if (w->save_file) {
-    // MINIMAL: the mission scripts subsystem: the owner of section 19 (the mission state), read
-    // through its frame.
+    // The mission state (the running mission and its start) is known before the objects load.
     if (!saved_world_read_section(w->save_file, 19) || !saved_world_read_section(w->save_file, 20))
       return close_save(w), LEVEL_START_DATA_FAULT;
   }

@@ -1,6 +1,10 @@
 #pragma once
-// What the mission scripts ask of the activities: the names behind four enumerated argument types.
-// The game installs the activities' answers in one place; until then every name is unknown.
+// What the mission scripts ask of the activities: the names behind four enumerated argument types,
+// the mission's critical area and the activities' part of a mission's completion. The game
+// installs the activities' answers in one place; until then every name is unknown and there is no
+// critical area.
+
+#include <cstdint>
 
 struct script_activity_services {
   // The vehicle rail record of that name, -1 when none.

@@ -17,6 +17,7 @@
 #include "base/clock.h"
 #include "script/script_listeners.h"
 #include "script/script_timers.h"
+#include "tests/activities/critical_area_section.h"
 #include "tests/world/level_objects/activity_fixture.h"
 
 namespace {
@@ -247,15 +248,7 @@ std::vector<uint8_t> saved_area() {
   return bytes;
 }
 std::vector<uint8_t> section(uint32_t centre, float radius, uint32_t flags, int32_t countdown) {
-  std::vector<uint8_t> bytes(64);
-  cfile* file = cf_open_memory(bytes.data(), bytes.size(), "wb");
-  cf_write_int(static_cast<int32_t>(centre), file);
-  cf_write_float(radius, file);
-  cf_write_int(static_cast<int32_t>(flags), file);
-  cf_write_int(countdown, file);
-  bytes.resize(static_cast<size_t>(cf_tell(file)));
-  cf_close(file);
-  return bytes;
+  return critical_area_section_bytes(centre, radius, flags, countdown);
 }
 bool load_area(std::vector<uint8_t> bytes) {
   cfile* file = cf_open_memory(bytes.data(), bytes.size(), "rb");

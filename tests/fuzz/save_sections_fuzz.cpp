@@ -9,6 +9,7 @@
 #include "base/byte_stream.h"
 #include "base/cfile.h"
 #include "script/script_timers.h"
+#include "tests/activities/critical_area_section.h"
 #include "tests/fuzz/fuzz_target.h"
 
 namespace {
@@ -43,18 +44,6 @@ fuzz_input saved_area() {
   }
   return bytes;
 }
-fuzz_input area_fields(uint32_t centre, float radius, uint32_t flags, int32_t countdown) {
-  fuzz_input bytes(64);
-  if (cfile* file = cf_open_memory(bytes.data(), bytes.size(), "wb")) {
-    cf_write_int(static_cast<int32_t>(centre), file);
-    cf_write_float(radius, file);
-    cf_write_int(static_cast<int32_t>(flags), file);
-    cf_write_int(countdown, file);
-    bytes.resize(static_cast<size_t>(cf_tell(file)));
-    cf_close(file);
-  }
-  return bytes;
-}
 
 void seeds(fuzz_seed_list& out) {
   memory_sink stats;
@@ -70,8 +59,9 @@ void seeds(fuzz_seed_list& out) {
   stats_reset(true, true);
   // No area, then an armed one counting down on the timer the run makes.
   out.push_back(fuzz_join({stats.bytes(), difficulty, saved_area()}));
-  out.push_back(fuzz_join(
-      {stats.bytes(), difficulty, area_fields(0x00460001u, 10.0f, CRITICAL_AREA_ENABLED | CRITICAL_AREA_ARMED, 0)}));
+  out.push_back(
+      fuzz_join({stats.bytes(), difficulty,
+                 critical_area_section_bytes(0x00460001u, 10.0f, CRITICAL_AREA_ENABLED | CRITICAL_AREA_ARMED, 0)}));
 }
 
 }  // namespace

@@ -73,8 +73,8 @@ bool is_local_player(uint32_t word) { return word != NONE && word == local_playe
 
 bool names_building(uint32_t handle) { return handle != NONE && object_is_building_mover(object_from_handle(handle)); }
 
-// The riding-shotgun activity takes the player through scenery that is not his to destroy: while
-// it is the current modal activity the building events are not heard.
+// The building events are not heard while the riding-shotgun activity is the current modal
+// activity.
 bool building_events_heard() { return !script_activity_services_get().riding_shotgun_current(); }
 
 bool names_patrol_node(uint32_t handle) {

@@ -247,6 +247,9 @@ bool script_point_explosion_damage(object_mover* mover, const explosion_info* ex
 void script_point_start_prefix(object_mover* mover, int index);
 void script_point_end(object_mover* mover, int index);
 int script_point_by_piece(const object_mover* mover, int piece);
+// The damage script point `index` has taken: 1 minus its hit points over its definition's, 0
+// intact and 1 once none are left; -1 when the mover has no such record.
+float script_point_damage_fraction(const object_mover* mover, int index);
 // The impact effect override of a hit on the mover (the level's impact effects call it through
 // their hooks): the bullet overrides of the script point on the hit piece (the first, as the
 // damage rule finds it), else the level-object record's own; no table for an object that is not a

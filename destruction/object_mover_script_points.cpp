@@ -1,5 +1,7 @@
 // Script points of a mover's level-object state: weapon and explosion damage, the prefix phase,
 // the end (death effect and death explosion), the per-frame update and the release.
+#include <algorithm>
+
 #include "app/match_state.h"
 #include "base/message.h"
 #include "base/timestamp.h"
@@ -198,6 +200,15 @@ int script_point_by_piece(const object_mover* mover, int piece) {
     if (sp && sp->values[SP_PIECE] == piece) return i;
   }
   return -1;
+}
+
+float script_point_damage_fraction(const object_mover* mover, int index) {
+  const script_point_state* sp = mover ? record_of(mover, index) : nullptr;
+  const script_point_effect* def = mover ? definition_of(mover, index) : nullptr;
+  if (!sp || !def) return -1.0f;
+  const int32_t left = sp->values[SP_HITPOINTS];
+  if (left <= 0 || def->hitpoints <= 0) return 1.0f;
+  return std::clamp(1.0f - static_cast<float>(left) / static_cast<float>(def->hitpoints), 0.0f, 1.0f);
 }
 
 impact_override object_mover_impact_override(object* obj, int shape_key, uint8_t impact_group) {

@@ -14,6 +14,11 @@ int no_raid_state(const char*) { return 4; }
 bool no_area(uint32_t, float) { return false; }
 void nothing() {}
 
+// MINIMAL: the activities subsystem: the riding-shotgun activity; it is never the current one.
+bool not_riding_shotgun() { return false; }
+// MINIMAL: the activities subsystem: the raid and house-arrest nodes; every two are unrelated.
+bool unrelated(uint32_t, uint32_t) { return false; }
+
 constexpr script_activity_services DEFAULTS{
     .vrail_index = no_record,
     .continuous_attack_index = no_record,
@@ -23,6 +28,9 @@ constexpr script_activity_services DEFAULTS{
     .critical_area_clear = nothing,
     .critical_area_disable = nothing,
     .mission_completed = nothing,
+    .riding_shotgun_current = not_riding_shotgun,
+    .raid_event_node_matches = unrelated,
+    .house_arrest_nodes_related = unrelated,
 };
 script_activity_services g_services = DEFAULTS;
 

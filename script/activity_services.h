@@ -1,8 +1,8 @@
 #pragma once
 // What the mission scripts ask of the activities: the names behind four enumerated argument types,
-// the mission's critical area and the activities' part of a mission's completion. The game
-// installs the activities' answers in one place; until then every name is unknown and there is no
-// critical area.
+// the mission's critical area and the activities' part of a mission's completion, and what the
+// event atoms ask of the running activities. The game installs the activities' answers in one
+// place; until then every name is unknown, no activity runs and there is no critical area.
 
 #include <cstdint>
 
@@ -24,6 +24,13 @@ struct script_activity_services {
   // A mission was completed: the activities' hold bit 1 cleared (and their blocks, once every
   // district is liberated).
   void (*mission_completed)();
+  // The riding-shotgun activity is the current modal activity (the building events are not heard
+  // then).
+  bool (*riding_shotgun_current)();
+  // The raid node of a stance change (event 9's first word) is the given raid node or its parent.
+  bool (*raid_event_node_matches)(uint32_t event_node, uint32_t node);
+  // The two house-arrest nodes are the same or one is the other's parent.
+  bool (*house_arrest_nodes_related)(uint32_t a, uint32_t b);
 };
 script_activity_services& script_activity_services_get();
 void script_activity_services_reset();

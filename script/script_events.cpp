@@ -46,6 +46,17 @@ void call_listeners(const script_event_record& record) {
   g_copies_top = base;
 }
 
+void note_match(const script_event_descriptor* atom) {
+  ++g_statistics.matched;
+  for (int i = 0; i < g_statistics.matched_atom_count; ++i)
+    if (g_statistics.matched_atoms[i].atom == atom) {
+      ++g_statistics.matched_atoms[i].count;
+      return;
+    }
+  if (g_statistics.matched_atom_count < SCRIPT_MATCHED_ATOMS)
+    g_statistics.matched_atoms[g_statistics.matched_atom_count++] = {atom, 1};
+}
+
 }  // namespace
 
 void script_raise_event(const script_event_record& record) {
@@ -90,6 +101,7 @@ int script_event_on_raise(const script_event_record* record, script_listener* li
   if (script && script_table_list_of(script) == SCRIPT_LIST_INACTIVE) return 0;
   const int answer = node->descriptor->run(record, node->args);
   if (answer != 1 && answer != 2) return 0;
+  note_match(node->descriptor);
   ++node->fired;
   // The raise gives the listener back after a 1.
   if (answer == 1) node->listener = nullptr;

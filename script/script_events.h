@@ -7,6 +7,8 @@
 
 #include "services/script_services.h"
 
+struct script_event_descriptor;
+
 // Calls the listeners of the record's id; ids outside 0..61 call nothing. A raise made off the
 // main thread is queued (at most SCRIPT_EVENTS_QUEUED) and delivered at the start of the next
 // script_process, so conditions and actions only ever run on the main thread.
@@ -26,12 +28,24 @@ int script_events_deliver_queued();
 // for a repeatable script its condition at once. Gives the match test's answer (0, 1 or 2).
 int script_event_on_raise(const script_event_record* record, script_listener* listener);
 
-// Raises since the last clear: in all, of one id, and of the records queued from other threads.
+// An atom whose match test answered 1 or 2, and how often.
+struct script_matched_atom {
+  const script_event_descriptor* atom = nullptr;
+  int count = 0;
+};
+constexpr int SCRIPT_MATCHED_ATOMS = 32;
+
+// Raises since the last clear: in all, of one id, and of the records queued from other threads;
+// and the match tests that answered 1 or 2, in all and by atom (the first SCRIPT_MATCHED_ATOMS
+// atoms matched, in that order; later ones count in all only).
 struct script_event_statistics {
   int raised = 0;
   int of_id[SCRIPT_EVENT_IDS] = {};
   int queued = 0;
   int dropped = 0;  // queued raises refused because the queue was full
+  int matched = 0;
+  script_matched_atom matched_atoms[SCRIPT_MATCHED_ATOMS];
+  int matched_atom_count = 0;
 };
 const script_event_statistics& script_events_statistics();
 void script_events_statistics_clear();

@@ -5,7 +5,7 @@
 #include "app/missions.h"
 #include "base/text.h"
 #include "script/mission_flow.h"
-
+#include "script/script_atoms.h"
 #include "script/script_events.h"
 #include "script/script_listeners.h"
 #include "script/script_load.h"
@@ -17,21 +17,51 @@ namespace {
 script_state_counts g_at_level_end;
 char g_running_at_end[MISSION_NAME_SIZE] = "none";
 
-// The ids raised most, at most three, most first (the lower id first between equals).
-int most_raised(int ids[3]) {
-  const script_event_statistics& s = script_events_statistics();
+// The three largest of the counts, at most (only counts above 0), largest first (the lower index
+// first between equals): their indices into `top`, and how many.
+int top_three(const int* counts, int n, int top[3]) {
   int found = 0;
   for (int round = 0; round < 3; ++round) {
     int best = -1;
-    for (int id = 0; id < SCRIPT_EVENT_IDS; ++id) {
+    for (int i = 0; i < n; ++i) {
       bool taken = false;
-      for (int i = 0; i < found; ++i) taken = taken || ids[i] == id;
-      if (!taken && s.of_id[id] > 0 && (best < 0 || s.of_id[id] > s.of_id[best])) best = id;
+      for (int j = 0; j < found; ++j) taken = taken || top[j] == i;
+      if (!taken && counts[i] > 0 && (best < 0 || counts[i] > counts[best])) best = i;
     }
     if (best < 0) break;
-    ids[found++] = best;
+    top[found++] = best;
   }
   return found;
+}
+
+// " (most: id 27 x4, id 13 x1)" for the ids raised most.
+void most_raised(char* out, size_t size) {
+  const script_event_statistics& s = script_events_statistics();
+  int ids[3] = {};
+  const int shown = top_three(s.of_id, SCRIPT_EVENT_IDS, ids);
+  out[0] = 0;
+  int at = 0;
+  for (int i = 0; i < shown; ++i)
+    at += std::snprintf(out + at, size - static_cast<size_t>(at), "%s%d x%d", i ? ", " : " (most: id ", ids[i],
+                        s.of_id[ids[i]]);
+  if (shown > 0) std::snprintf(out + at, size - static_cast<size_t>(at), ")");
+}
+
+// " (most: timer_elapsed x4, human_dead x1)" for the atoms matched most.
+void most_matched(char* out, size_t size) {
+  const script_event_statistics& s = script_events_statistics();
+  int counts[SCRIPT_MATCHED_ATOMS] = {};
+  for (int i = 0; i < s.matched_atom_count; ++i) counts[i] = s.matched_atoms[i].count;
+  int top[3] = {};
+  const int shown = top_three(counts, s.matched_atom_count, top);
+  out[0] = 0;
+  int at = 0;
+  for (int i = 0; i < shown; ++i) {
+    const char* name = script_event_name(s.matched_atoms[top[i]].atom);
+    at += std::snprintf(out + at, size - static_cast<size_t>(at), "%s%s x%d", i ? ", " : " (most: ", name ? name : "?",
+                        counts[top[i]]);
+  }
+  if (shown > 0) std::snprintf(out + at, size - static_cast<size_t>(at), ")");
 }
 
 }  // namespace
@@ -48,26 +78,22 @@ bool script_exit_line_text(char* out, size_t size) {
   const script_state_counts& c = g_at_level_end;
   const script_runtime_statistics& run = script_runtime_totals();
   const mission_flow_figures& missions = mission_flow_figures_get();
-  int ids[3] = {};
-  const int shown = most_raised(ids);
-  char most[96] = "";
-  int at = 0;
-  for (int i = 0; i < shown; ++i)
-    at += std::snprintf(most + at, sizeof most - static_cast<size_t>(at), "%s%d x%d", i ? ", " : " (most: id ", ids[i],
-                        script_events_statistics().of_id[ids[i]]);
-  if (shown > 0) std::snprintf(most + at, sizeof most - static_cast<size_t>(at), ")");
+  char raised[96], matched[192];
+  most_raised(raised, sizeof raised);
+  most_matched(matched, sizeof matched);
   std::snprintf(
       out, size,
       "zvk: scripts: %d files read, %d built, %d dropped; at the level's end %d templates, %d waiting, %d running, "
-      "%d timers in use; %d runs started, %d actions run; %d events raised%s; listener pool peak %d of %d; "
-      "missions %d started, %d succeeded, %d failed, running at the level's end: %s",
+      "%d timers in use; %d runs started, %d actions run; %d events raised%s, %d matched%s; "
+      "listener pool peak %d of %d; missions %d started, %d succeeded, %d failed, running at the level's end: %s",
       load.files, load.built, load.dropped, c.templates, c.waiting, c.running, c.timers[0] + c.timers[1] + c.timers[2],
-      run.scripts_started, run.actions_run, script_events_statistics().raised, most, script_listeners_peak(),
-      SCRIPT_LISTENER_POOL_SIZE, missions.started, missions.succeeded, missions.failed, g_running_at_end);
+      run.scripts_started, run.actions_run, script_events_statistics().raised, raised,
+      script_events_statistics().matched, matched, script_listeners_peak(), SCRIPT_LISTENER_POOL_SIZE, missions.started,
+      missions.succeeded, missions.failed, g_running_at_end);
   return true;
 }
 
 void script_exit_line() {
-  char line[640];
+  char line[832];
   if (script_exit_line_text(line, sizeof line)) std::printf("%s\n", line);
 }

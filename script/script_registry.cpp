@@ -8,6 +8,7 @@
 #include "script/activity_services.h"
 #include "script/audio_services.h"
 #include "script/script_basic_atoms.h"
+#include "script/script_event_atoms.h"
 #include "script/script_groups.h"
 #include "script/script_logic_functions.h"
 #include "script/ui_services.h"
@@ -28,5 +29,6 @@ bool script_register() {
   // one unit a call, before any script file is read.
   script_group_registry_init();
   return hook_tables_register(tables, static_cast<int>(std::size(tables))) && script_register_logic_functions() &&
-         script_register_basic_atoms() && script_register_timer_actions() && script_register_mission_actions();
+         script_register_basic_atoms() && script_register_event_atoms() && script_register_timer_actions() &&
+         script_register_mission_actions();
 }

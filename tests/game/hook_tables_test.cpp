@@ -989,6 +989,10 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(script_activity_services, continuous_attack_index), "the activities subsystem"},
     {SLOT(script_activity_services, air_bomb_index), "the activities subsystem"},
     {SLOT(script_activity_services, raid_state_from_name), "the activities subsystem"},
+    // What the event atoms ask of the running activities.
+    {SLOT(script_activity_services, riding_shotgun_current), "the activities subsystem"},
+    {SLOT(script_activity_services, raid_event_node_matches), "the activities subsystem"},
+    {SLOT(script_activity_services, house_arrest_nodes_related), "the activities subsystem"},
     {SLOT(script_audio_services, voice_line_find), "the audio subsystem"},
     {SLOT(script_audio_services, voice_persona_index), "the audio subsystem"},
     {SLOT(script_audio_services, unlocking_group_index), "the audio subsystem"},

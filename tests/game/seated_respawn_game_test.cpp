@@ -64,9 +64,6 @@ void watch(float) {
       player_respawn_reset(p, RESPAWN_POINT, matrix33{});
     }
   }
-  if (f % 10 == 0)
-    fprintf(stderr, "DBG f %d hp %g veh %x seat %d role %d pos %g %g %g\n", f, p->hit_points, p->vehicle_handle, seat,
-            seat >= 0 ? car->interaction.occupants[seat].role : -9, p->position.x, p->position.y, p->position.z);
   if (f >= KILL_FRAME && p->is_dead() && !n[DIED]) n[DIED] = f;
   if (n[DIED] && f > n[DIED] && !p->is_dead() && !n[RESPAWNED]) n[RESPAWNED] = f;
   if (n[RESPAWNED]) {  // every frame after the respawn: the last one is kept

@@ -78,11 +78,18 @@ TEST(zvktool_script_atoms, lists_every_atom_and_one_atoms_help) {
   EXPECT_EQ(r.code, 0);
   for (const char* line :
        {"function and(flag, flag, ...) -> flag [Logic]\n", "function random(number, number) -> number [Math]\n",
-        "event mission_success() id 25\n", "action post_message(string) -> none [(deprecated)]\n"})
+        "event mission_success() id 25\n", "event num_buildings_destroyed(object_list) id 2\n",
+        "event vehicle_damage_threshold(object, number) id 40\n",
+        "action post_message(string) -> none [(deprecated)]\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line;
   r = run_tool({"script", "atoms", "THEN"});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("[ then ]\n"), std::string::npos) << r.out;
+  // An event's help gives a line for each argument.
+  r = run_tool({"script", "atoms", "vehicle_damage_threshold"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("[ vehicle_damage_threshold ]\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nOBJECT:\tthe vehicle\nNUMBER:\tthe health fraction\n"), std::string::npos) << r.out;
   EXPECT_EQ(run_tool({"script", "atoms", "no_such_atom"}).code, 1);
 }
 

@@ -14,6 +14,11 @@ int no_raid_state(const char*) { return 4; }
 bool no_area(uint32_t, float) { return false; }
 void nothing() {}
 
+// MINIMAL: the activities subsystem: the air bombs; none runs.
+bool no_air_bomb(int) { return false; }
+// MINIMAL: the activities subsystem: the courier activity; none runs.
+uint32_t no_courier_squad() { return 0xffffffffu; }
+
 constexpr script_activity_services DEFAULTS{
     .vrail_index = no_record,
     .continuous_attack_index = no_record,
@@ -23,6 +28,8 @@ constexpr script_activity_services DEFAULTS{
     .critical_area_clear = nothing,
     .critical_area_disable = nothing,
     .mission_completed = nothing,
+    .air_bomb_running = no_air_bomb,
+    .courier_squad_handle = no_courier_squad,
 };
 script_activity_services g_services = DEFAULTS;
 

@@ -1,6 +1,9 @@
 #pragma once
 // What the mission scripts ask of the activities: the names behind four enumerated argument types.
-// The game installs the activities' answers in one place; until then every name is unknown.
+// The game installs the activities' answers in one place; until then every name is unknown, and
+// no air bomb or courier runs.
+
+#include <cstdint>
 
 struct script_activity_services {
   // The vehicle rail record of that name, -1 when none.
@@ -20,6 +23,10 @@ struct script_activity_services {
   // A mission was completed: the activities' hold bit 1 cleared (and their blocks, once every
   // district is liberated).
   void (*mission_completed)();
+  // Whether one of the running air-bomb slots uses the air-bomb table row.
+  bool (*air_bomb_running)(int row);
+  // The squad of the running courier activity, -1 when none runs.
+  uint32_t (*courier_squad_handle)();
 };
 script_activity_services& script_activity_services_get();
 void script_activity_services_reset();

@@ -104,8 +104,9 @@ void fn_player_in_any_turret(result_t result, result_t, args_t) {
   script_result_flag(result, player_turret(local()) != nullptr);
 }
 
-// The first thing the ray straight down onto the player meets, from SCRIPT_BUILDING_RAY_LENGTH above
-// (the player's own body passed), is the building.
+// The first thing a ray straight down onto the player meets, from SCRIPT_BUILDING_RAY_LENGTH above
+// (the player's own body passed), is the building: its roof or an upper floor over him, so that a
+// building without a floor of its own (the ground inside its walls) holds him too.
 void fn_player_in_building(result_t result, result_t, args_t args) {
   script_result_flag(result, false);
   player* p = local();

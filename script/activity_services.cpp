@@ -18,6 +18,10 @@ void nothing() {}
 bool not_riding_shotgun() { return false; }
 // MINIMAL: the activities subsystem: the raid and house-arrest nodes; every two are unrelated.
 bool unrelated(uint32_t, uint32_t) { return false; }
+// MINIMAL: the activities subsystem: the air bombs; none runs.
+bool no_air_bomb(int) { return false; }
+// MINIMAL: the activities subsystem: the courier activity; none runs.
+uint32_t no_courier_squad() { return 0xffffffffu; }
 
 constexpr script_activity_services DEFAULTS{
     .vrail_index = no_record,
@@ -31,6 +35,8 @@ constexpr script_activity_services DEFAULTS{
     .riding_shotgun_current = not_riding_shotgun,
     .raid_event_node_matches = unrelated,
     .house_arrest_nodes_related = unrelated,
+    .air_bomb_running = no_air_bomb,
+    .courier_squad_handle = no_courier_squad,
 };
 script_activity_services g_services = DEFAULTS;
 

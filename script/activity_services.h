@@ -1,8 +1,9 @@
 #pragma once
 // What the mission scripts ask of the activities: the names behind four enumerated argument types,
 // the mission's critical area and the activities' part of a mission's completion, and what the
-// event atoms ask of the running activities. The game installs the activities' answers in one
-// place; until then every name is unknown, no activity runs and there is no critical area.
+// event atoms and the world queries ask of the running activities. The game installs the
+// activities' answers in one place; until then every name is unknown, no activity runs and there is
+// no critical area.
 
 #include <cstdint>
 
@@ -31,6 +32,10 @@ struct script_activity_services {
   bool (*raid_event_node_matches)(uint32_t event_node, uint32_t node);
   // The two house-arrest nodes are the same or one is the other's parent.
   bool (*house_arrest_nodes_related)(uint32_t a, uint32_t b);
+  // Whether one of the running air-bomb slots uses the air-bomb table row.
+  bool (*air_bomb_running)(int row);
+  // The squad of the running courier activity, -1 when none runs.
+  uint32_t (*courier_squad_handle)();
 };
 script_activity_services& script_activity_services_get();
 void script_activity_services_reset();

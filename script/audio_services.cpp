@@ -12,6 +12,8 @@ int no_row(const char*) { return -1; }
 int no_threshold(const char*) { return 0; }
 void no_restart() {}
 void no_completion(const char*) {}
+// MINIMAL: the audio subsystem: the dialogue system; it holds no line.
+bool no_dialogue_line(uint32_t) { return false; }
 
 constexpr int SOUNDS_KEPT = 16;
 int g_sounds_played = 0;
@@ -30,6 +32,7 @@ constexpr script_audio_services DEFAULTS{
     .interface_sound_play = record_interface_sound,
     .music_progression_restart = no_restart,
     .music_mission_complete = no_completion,
+    .dialogue_holds_line = no_dialogue_line,
 };
 script_audio_services g_services = DEFAULTS;
 

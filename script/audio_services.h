@@ -3,6 +3,8 @@
 // music argument types, the interface sounds, and the music at a mission's restart and completion. The game installs
 // the audio's answers in one place; until then every name is unknown and the interface sounds are only recorded.
 
+#include <cstdint>
+
 struct script_audio_services {
   // The voice line id of that name, -1 when none.
   int (*voice_line_find)(const char* name);
@@ -22,6 +24,8 @@ struct script_audio_services {
   // hold), and a mission is completed (the story's progression may move on).
   void (*music_progression_restart)();
   void (*music_mission_complete)(const char* mission);
+  // Whether the dialogue system holds a line for the human (queued or being said).
+  bool (*dialogue_holds_line)(uint32_t human);
 };
 script_audio_services& script_audio_services_get();
 void script_audio_services_reset();

@@ -1,42 +1,40 @@
 #include "script/script_logic_functions.h"
 
 #include "base/random.h"
-#include "script/script_nodes.h"
+#include "script/script_function_rows.h"
 
 namespace {
 
 using args_t = script_node* const*;
 
-void set_flag(script_value_word* result, bool on) { result->number = on ? 1.0f : 0.0f; }
-
 // Every argument true; stops asking at the first false one.
 void fn_and(script_value_word* result, script_value_word*, args_t args) {
-  set_flag(result, false);
+  script_result_flag(result, false);
   for (args_t a = args; a && *a; ++a)
     if (!(*a)->value_as_flag()) return;
-  set_flag(result, true);
+  script_result_flag(result, true);
 }
 
 // True at the first true argument; the ones after it are not asked.
 void fn_or(script_value_word* result, script_value_word*, args_t args) {
-  set_flag(result, false);
+  script_result_flag(result, false);
   for (args_t a = args; a && *a; ++a)
-    if ((*a)->value_as_flag()) return set_flag(result, true);
+    if ((*a)->value_as_flag()) return script_result_flag(result, true);
 }
 
 void fn_not(script_value_word* result, script_value_word*, args_t args) {
-  set_flag(result, false);
-  if (args && args[0]) set_flag(result, !args[0]->value_as_flag());
+  script_result_flag(result, false);
+  if (args && args[0]) script_result_flag(result, !args[0]->value_as_flag());
 }
 
 // Every further argument equals the first; stops at the first difference.
 void fn_equal(script_value_word* result, script_value_word*, args_t args) {
-  set_flag(result, false);
+  script_result_flag(result, false);
   if (!args || !args[0]) return;
   const float first = args[0]->value_as_number();
   for (args_t a = args + 1; *a; ++a)
     if ((*a)->value_as_number() != first) return;
-  set_flag(result, true);
+  script_result_flag(result, true);
 }
 
 // The two numbers X and Y, 0.0 for a missing one.
@@ -57,20 +55,20 @@ template <bool (*TEST)(float, float)>
 void fn_compare(script_value_word* result, script_value_word*, args_t args) {
   float x, y;
   two_numbers(args, &x, &y);
-  set_flag(result, TEST(x, y));
+  script_result_flag(result, TEST(x, y));
 }
 
 // Asks the first argument until it holds once, then (resetting the second so that it counts only
 // what follows) gives the second's value; the state keeps which phase it is in.
 void fn_then(script_value_word* result, script_value_word* state, args_t args) {
-  set_flag(result, false);
+  script_result_flag(result, false);
   if (!args || !args[0] || !args[1]) return;
   if (state->number == 0.0f) {
     if (!args[0]->value_as_flag()) return;
     state->number = 1.0f;
     args[1]->reset();
   }
-  set_flag(result, args[1]->value_as_flag());
+  script_result_flag(result, args[1]->value_as_flag());
 }
 
 void fn_add(script_value_word* result, script_value_word*, args_t args) {
@@ -101,17 +99,7 @@ void fn_random(script_value_word* result, script_value_word*, args_t args) {
 constexpr int32_t N = SCRIPT_VALUE_NUMBER;
 constexpr int32_t F = SCRIPT_VALUE_FLAG;
 
-struct function_row {
-  const char* name;
-  script_function_impl run;
-  int32_t return_kind;
-  int count;
-  int32_t types[2];
-  const char* category;
-  const char* help;
-};
-
-const function_row ROWS[] = {
+const script_function_row ROWS[] = {
     {"and",
      fn_and,
      F,
@@ -189,13 +177,4 @@ script_function_descriptor g_descriptors[ROW_COUNT];
 
 }  // namespace
 
-bool script_register_logic_functions() {
-  for (int i = 0; i < ROW_COUNT; ++i) {
-    const function_row& row = ROWS[i];
-    script_function_descriptor& d = g_descriptors[i];
-    d = {row.run, row.return_kind, {}, row.help, row.category};
-    if (!script_atom_signature_set(&d.signature, row.count, row.types) || !script_register_function(row.name, &d))
-      return false;
-  }
-  return true;
-}
+bool script_register_logic_functions() { return script_function_rows_register(ROWS, ROW_COUNT, g_descriptors); }

@@ -11,6 +11,8 @@
 #include "script/script_event_atoms.h"
 #include "script/script_groups.h"
 #include "script/script_logic_functions.h"
+#include "script/script_object_functions.h"
+#include "script/script_player_functions.h"
 #include "script/ui_services.h"
 
 bool script_register() {
@@ -29,6 +31,6 @@ bool script_register() {
   // one unit a call, before any script file is read.
   script_group_registry_init();
   return hook_tables_register(tables, static_cast<int>(std::size(tables))) && script_register_logic_functions() &&
-         script_register_basic_atoms() && script_register_event_atoms() && script_register_timer_actions() &&
-         script_register_mission_actions();
+         script_register_player_functions() && script_register_object_functions() && script_register_basic_atoms() &&
+         script_register_event_atoms() && script_register_timer_actions() && script_register_mission_actions();
 }

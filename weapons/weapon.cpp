@@ -593,14 +593,18 @@ void weapon_fill_rounds(weapon* w) {
   weapon_set_reserve_ammo(w, weapon_get_max_rounds(w) - w->magazine_rounds);
 }
 
+int32_t weapon_reserve_room(const weapon* w) {
+  return std::max(0, weapon_get_max_rounds(w) - weapon_get_magazine_size(w) - w->reserve_rounds);
+}
+
+int32_t weapon_magazine_room(const weapon* w) { return std::max(0, weapon_get_magazine_size(w) - w->magazine_rounds); }
+
 int32_t weapon_add_rounds(weapon* w, int32_t rounds) {
   if (rounds <= 0) return 0;
   if (w->magazine_rounds == 0) weapon_show_loaded_rockets(w);
-  const int32_t magazine = weapon_get_magazine_size(w);
-  const int32_t reserve_room = std::max(0, weapon_get_max_rounds(w) - magazine - w->reserve_rounds);
-  const int32_t to_reserve = std::min(rounds, reserve_room);
+  const int32_t to_reserve = std::min(rounds, weapon_reserve_room(w));
   w->reserve_rounds += to_reserve;
-  const int32_t to_magazine = std::min(rounds - to_reserve, std::max(0, magazine - w->magazine_rounds));
+  const int32_t to_magazine = std::min(rounds - to_reserve, weapon_magazine_room(w));
   w->magazine_rounds += to_magazine;
   return to_reserve + to_magazine;
 }

@@ -190,6 +190,9 @@ void weapon_set_clip_ammo(weapon* w, int32_t rounds);
 void weapon_set_reserve_ammo(weapon* w, int32_t rounds);
 // Loads the weapon's maximum rounds: a full magazine and the reserve up to the maximum rounds.
 void weapon_fill_rounds(weapon* w);
+// The rounds the reserve and the magazine can still take (0 when full).
+int32_t weapon_reserve_room(const weapon* w);
+int32_t weapon_magazine_room(const weapon* w);
 // Adds rounds to the reserve up to its room, the rest to the magazine; an empty magazine of the
 // "thermobaric_rockets" launcher first shows its loaded rockets. The rounds taken.
 int32_t weapon_add_rounds(weapon* w, int32_t rounds);

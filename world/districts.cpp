@@ -1,5 +1,7 @@
 #include "world/districts.h"
 
+#include <strings.h>
+
 #include "base/message.h"
 #include "base/text.h"
 #include "world/territories.h"
@@ -120,6 +122,12 @@ bool district_is_district(uint32_t handle) { return find(handle) != nullptr; }
 const char* district_name(uint32_t handle) {
   const district_stand_in* r = find(handle);
   return r ? r->name : nullptr;
+}
+
+uint32_t district_from_name(const char* name) {
+  for (int i = 0; name && name[0] && i < g_count; ++i)
+    if (strcasecmp(g_districts[i].name, name) == 0) return g_districts[i].handle;
+  return DISTRICT_NONE;
 }
 
 uint32_t district_default_handle() { return g_default; }

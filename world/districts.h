@@ -41,6 +41,8 @@ district_info* district_record(uint32_t handle);
 bool district_is_district(uint32_t handle);
 // The district's name ("" when it has none); null for a handle that names no district.
 const char* district_name(uint32_t handle);
+// The district of that name (any case), DISTRICT_NONE for a null, empty or unknown name.
+uint32_t district_from_name(const char* name);
 uint32_t district_default_handle();
 // The district's "allow_ambient_cough" property (set on the stand-in's records; off
 // until set, and for a handle that names no district).

@@ -997,6 +997,11 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(script_audio_services, voice_persona_index), "the audio subsystem"},
     {SLOT(script_audio_services, unlocking_group_index), "the audio subsystem"},
     {SLOT(script_audio_services, pa_group_index), "the audio subsystem"},
+    // What the scripts' queries ask of the activities (the air bombs, the courier) and of the
+    // audio's dialogue.
+    {SLOT(script_activity_services, air_bomb_running), "the activities subsystem"},
+    {SLOT(script_activity_services, courier_squad_handle), "the activities subsystem"},
+    {SLOT(script_audio_services, dialogue_holds_line), "the audio subsystem"},
     {SLOT(script_ui_services, objective_index), "the user-interface subsystem"},
     // What the activities ask of the audio and the interface.
     {SLOT(activities_audio_services, persona_bind), "the audio subsystem"},

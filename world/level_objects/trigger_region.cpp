@@ -97,12 +97,6 @@ bool contains_at(const trigger_region* r, const vector3& at, const vector3& poin
   return false;
 }
 
-bool takes_part(const trigger_region* r) {
-  if (!r->enabled) return false;
-  if ((r->trigger_flags & TRIGGER_NOT_IN_MISSION) && script_services_get().mission_running()) return false;
-  return !(r->trigger_flags & TRIGGER_NOT_IN_ACTIVITY) || activity_services_get().none_active();
-}
-
 const explosion_info* mine_explosion() {
   if (!g_mine_explosion) g_mine_explosion = world_effect_hooks_get().explosion_from_name("mine_killzone");
   return g_mine_explosion;
@@ -193,6 +187,12 @@ void trigger_region::get_local_bbox(vector3* min, vector3* max) {
   *max = local_box.max;
 }
 
+bool trigger_region_is_on(const trigger_region* region) {
+  if (!region || !region->enabled) return false;
+  if ((region->trigger_flags & TRIGGER_NOT_IN_MISSION) && script_services_get().mission_running()) return false;
+  return !(region->trigger_flags & TRIGGER_NOT_IN_ACTIVITY) || activity_services_get().none_active();
+}
+
 bool trigger_region_contains_point(const trigger_region* region, const vector3& point) {
   return region && contains_at(region, region->position, point);
 }
@@ -203,7 +203,7 @@ void trigger_regions_update_pass() {
   for (int i = 0; i < list.count; ++i) {
     trigger_region* r = trigger_region_from_object(w.objects[list.items[i]]);
     if (!r || r->is_being_destroyed()) continue;
-    if (takes_part(r))
+    if (trigger_region_is_on(r))
       for (int h = 0; h < human_count(); ++h)
         if (const human_actor* human = human_at(h)) test_human(r, human->handle);
     r->previous_position = r->position;

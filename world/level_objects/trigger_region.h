@@ -55,6 +55,9 @@ class trigger_region : public object {
 trigger_region* trigger_region_from_object(object* o);
 trigger_region* trigger_region_from_handle(object_handle handle);
 
+// Whether the region takes part: it is enabled, and not switched off by its flags (off during
+// missions while a mission runs, off during activities while a modal activity is active).
+bool trigger_region_is_on(const trigger_region* region);
 // Whether the point lies in the region at its position: within the radius of a sphere, in the box
 // placed by the position and orientation; false for any other shape.
 bool trigger_region_contains_point(const trigger_region* region, const vector3& point);

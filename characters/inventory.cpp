@@ -20,6 +20,7 @@
 #include "services/script_services.h"
 #include "world/inventory_items.h"
 #include "world/object_attach.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -129,7 +130,7 @@ void add_to_held(human* h, inventory_entry* held, int32_t count, int32_t ammo) {
     ammo = count * (rounds.loaded + rounds.reserve);
   }
   float factor = ammo_factor(h);
-  raise_weapon_event(SCRIPT_EVENT_AMMO_ADDED, view);
+  raise_weapon_event(SCRIPT_EVENT_AMMO_ACQUIRED, view);
   if (!weapon) return;
   svc().weapon_add_ammo(weapon, static_cast<int32_t>(static_cast<float>(ammo) * factor));
   keep_out_of_zone_state(h, weapon);
@@ -144,7 +145,7 @@ bool slot_used(const human* h, int32_t slot) {
 // and the quick-switch target of a second entry.
 void tell_local_player(human* h, inventory_entry* e, const weapon_row_view& view, bool raise_event, bool open_overlay) {
   if (!h->is_local_player) return;
-  if (raise_event) raise_weapon_event(SCRIPT_EVENT_WEAPON_ADDED, view);
+  if (raise_event) raise_weapon_event(SCRIPT_EVENT_WEAPON_ACQUIRED, view);
   repair_stale_equipped(h);
   if (open_overlay) interface_services_get().ovl_inventory_open(OVERLAY_AUTOMATIC, 1.0f);
   if (human_get_weapon(h) && inventory_count(h) == 2) h->previous_inventory_entry = e;
@@ -258,7 +259,7 @@ inventory_entry* inventory_pickup_item(object* item, human* h) {
     object* weapon = weapon_of(held);
     if (weapon == item || !weapon) return held;
     float factor = ammo_factor(h);
-    if (is_player(h)) raise_weapon_event(SCRIPT_EVENT_AMMO_ADDED, view);
+    if (is_player(h)) raise_weapon_event(SCRIPT_EVENT_AMMO_ACQUIRED, view);
     weapon_rounds offered = svc().weapon_get_rounds(item);
     int32_t taken = static_cast<int32_t>(static_cast<float>(offered.loaded + offered.reserve) * factor);
     svc().weapon_add_ammo(weapon, taken);

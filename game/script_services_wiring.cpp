@@ -23,6 +23,7 @@
 #include "services/script_services.h"
 #include "ui/mission_screens.h"
 #include "world/inventory_items.h"
+#include "world/script_event_ids.h"
 
 namespace {
 
@@ -38,12 +39,14 @@ void values_event(int event, float a, float b) {
 }
 // Event 5 carries the restocked entry's table row.
 void restock_event(const inventory_entry* e) {
-  script_event_record record = script_event_of(5);
+  script_event_record record = script_event_of(SCRIPT_EVENT_AMMO_ACQUIRED);
   record.pointer = e ? e->info : nullptr;
   script_raise_event(record);
 }
 // Event 31: a character joined the player's squad.
-void joined_event(object_handle member) { script_raise_event(31, member, OBJECT_HANDLE_NONE); }
+void joined_event(object_handle member) {
+  script_raise_event(SCRIPT_EVENT_JOINED_PLAYER_SQUAD, member, OBJECT_HANDLE_NONE);
+}
 
 script_listener* listener_add(const script_listener* filled) { return filled ? script_add_listener(*filled) : nullptr; }
 

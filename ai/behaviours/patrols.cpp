@@ -37,6 +37,7 @@
 #include "world/level_objects/navpoint.h"
 #include "world/level_objects/orders.h"
 #include "world/level_objects/squad.h"
+#include "world/script_event_ids.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ int default_patrol_action::update(npc* n) {
   if (!on_patrol_orders(info)) return AI_STATUS_FAILED;
   if (!writes_cursor(n, s)) return AI_STATUS_RUNNING;
   const patrol_target current = patrol_cursor_of(s);
-  script_services_get().raise_event(PATROL_NODE_EVENT, s->handle, current.to);
+  script_services_get().raise_event(SCRIPT_EVENT_PATROL_NODE_REACHED, s->handle, current.to);
   patrol_target next;
   patrol_advance(patrol, &next, current, n->position);
   patrol_cursor_store(s, next);
@@ -407,7 +408,7 @@ int patrol_in_vehicle_action::update(npc* n) {
   if (result != AI_STATUS_DONE) return result;
   if (!on_patrol_orders(info)) return AI_STATUS_FAILED;
   const patrol_target current = patrol_cursor_of(s);
-  script_services_get().raise_event(PATROL_NODE_EVENT, s->handle, current.to);
+  script_services_get().raise_event(SCRIPT_EVENT_PATROL_NODE_REACHED, s->handle, current.to);
   patrol_target next;
   patrol_advance(patrol, &next, current, v->position);
   patrol_cursor_store(s, next);

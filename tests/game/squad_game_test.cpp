@@ -19,6 +19,7 @@
 #include "world/level_objects/squad.h"
 #include "world/level_objects/squad_hooks.h"
 #include "world/object_classes.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -90,10 +91,13 @@ void observe(float) {
   }
   int32_t alive = 0, on_team = 0;
   count_members(s, &alive, &on_team);
-  if (script_last_event() == SQUAD_EVENT_SPAWNED && script_last_event_handle(0) == NODE) n[NOTE_SPAWN_EVENT] = 1;
-  if (script_last_event() == SQUAD_EVENT_DESPAWNED && script_last_event_handle(0) == g_squad) n[NOTE_DESPAWN_EVENT] = 1;
+  if (script_last_event() == SCRIPT_EVENT_SQUAD_MEMBERS_SPAWNED && script_last_event_handle(0) == NODE)
+    n[NOTE_SPAWN_EVENT] = 1;
+  if (script_last_event() == SCRIPT_EVENT_SQUAD_MEMBERS_DESPAWNED && script_last_event_handle(0) == g_squad)
+    n[NOTE_DESPAWN_EVENT] = 1;
   // The squad is the demo's only one; a patrol point reached in the despawn's frame is raised after it.
-  if (n[NOTE_BACK_FRAME] > 0 && script_event_count_of(SQUAD_EVENT_DESPAWNED) > 0) n[NOTE_DESPAWN_EVENT] = 1;
+  if (n[NOTE_BACK_FRAME] > 0 && script_event_count_of(SCRIPT_EVENT_SQUAD_MEMBERS_DESPAWNED) > 0)
+    n[NOTE_DESPAWN_EVENT] = 1;
   if (n[NOTE_SPAWN_FRAME] == 0 && alive > 0 && !(s->squad_flags & SQUAD_VIRTUAL)) {
     n[NOTE_SPAWN_FRAME] = frame;
     n[NOTE_NEAR_AT_SPAWN] = (s->squad_flags & (SQUAD_IN_RANGE | SQUAD_OUT_OF_RANGE)) == SQUAD_IN_RANGE;

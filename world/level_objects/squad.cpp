@@ -13,6 +13,7 @@
 #include "world/object_attach.h"
 #include "world/player_services.h"
 #include "world/prop_keys.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -395,7 +396,7 @@ void squad_member_lost(object_squad* s, object_handle character) {
   if (s->leader == character) s->squad_flags |= SQUAD_ALLY_LEADER_LOST;
   unenrol(s, character);
   timestamp_set(s->retry_time, 0);
-  script_services_get().raise_event(SQUAD_EVENT_MEMBER_LEFT, s->handle, OBJECT_HANDLE_NONE);
+  script_services_get().raise_event(SCRIPT_EVENT_SQUAD_MEMBER_KILLED, s->handle, OBJECT_HANDLE_NONE);
   if (!s->definition || s->definition->member_count <= 0) {
     // A player's ally squad: the player's own bookkeeping takes the member over.
     if (s->member_count == 0 && (s->squad_flags & SQUAD_PLAYER_ALLY)) s->squad_flags |= SQUAD_VIRTUAL;
@@ -411,7 +412,7 @@ void squad_member_lost(object_squad* s, object_handle character) {
     s->vehicle = OBJECT_HANDLE_NONE;
     return;
   }
-  script_services_get().raise_event(SQUAD_EVENT_DESTROYED, s->handle, OBJECT_HANDLE_NONE);
+  script_services_get().raise_event(SCRIPT_EVENT_SQUAD_KILLED, s->handle, OBJECT_HANDLE_NONE);
   squad_destroy(s);
 }
 

@@ -51,13 +51,6 @@ constexpr uint32_t SQUAD_CONVOY = 0x1;
 constexpr uint32_t SQUAD_DESTROY_CONVOY = 0x2;
 constexpr uint32_t SQUAD_CONVOY_MEMBER = 0x4;
 
-// Script events the squads raise.
-constexpr int SQUAD_EVENT_DESTROYED = 33;
-constexpr int SQUAD_EVENT_MEMBER_LEFT = 34;
-constexpr int SQUAD_EVENT_PATROL_POINT = 49;
-constexpr int SQUAD_EVENT_SPAWNED = 52;
-constexpr int SQUAD_EVENT_DESPAWNED = 57;
-
 // Squad kinds of squad_get_or_spawn.
 constexpr int SQUAD_KIND_CONVOY = 5;
 

@@ -20,6 +20,7 @@
 #include "world/level_objects/navpoint.h"
 #include "world/level_objects/orders.h"
 #include "world/object_names.h"
+#include "world/script_event_ids.h"
 
 namespace patrol_cases {
 namespace {
@@ -67,7 +68,7 @@ class patrol_scene : public behaviour_bed::soldier_test {
     for (npc* n : {soldier_, member_}) n->ai_info->duty.patrol = patrol_->handle;
     events().clear();
     script_services_get().raise_event = [](int event, uint32_t a, uint32_t b) {
-      if (event == PATROL_NODE_EVENT) events().push_back({a, b});
+      if (event == SCRIPT_EVENT_PATROL_NODE_REACHED) events().push_back({a, b});
     };
     g_control = 1.0f;
     character_world_state_services_get().district_control_ratio = [](const human*) { return g_control; };

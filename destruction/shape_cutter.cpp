@@ -104,7 +104,8 @@ void shatter_building(shape_cutter* c, zvk_mover* mover, const explosion_info* i
     }
   }
   if (!(mover->mover_flags & MOVER_DEBRIS))
-    script_services_get().raise_event(SCRIPT_EVENT_BUILDING_DAMAGED_BY_EXPLOSION, c->owner, mover->handle);
+    script_services_get().raise_event(SCRIPT_EVENT_BUILDING_DAMAGED_BY_EXPLOSION, mover->handle,
+                                      static_cast<uint32_t>(explosion_script_index(info)));
 }
 
 // The explosion on one object: a mover takes the mover base's explosion rules (a building an

@@ -366,7 +366,7 @@ void round_events(weapon* w, object* player) {
   // throw.
   if (services.is_multiplayer() && player->handle == local_player())
     multiplayer_services_get().stats_weapon_fired(player);
-  script_services_get().raise_object_event(SCRIPT_EVENT_PLAYER_FIRES_OR_DETONATES, player->handle);
+  script_services_get().raise_event(SCRIPT_EVENT_PLAYER_FIRES_OR_DETONATES, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE);
 }
 
 }  // namespace

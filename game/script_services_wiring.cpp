@@ -22,6 +22,7 @@
 #include "script/ui_services.h"
 #include "services/script_services.h"
 #include "ui/mission_screens.h"
+#include "weapons/weapon_table.h"
 #include "world/inventory_items.h"
 #include "world/script_event_ids.h"
 
@@ -37,10 +38,10 @@ void values_event(int event, float a, float b) {
   campaign_notice_event(event, a, b);
   script_raise_event_values(event, a, b);
 }
-// Event 5 carries the restocked entry's table row.
+// Event 5 carries the restocked entry's weapon row.
 void restock_event(const inventory_entry* e) {
   script_event_record record = script_event_of(SCRIPT_EVENT_AMMO_ACQUIRED);
-  record.pointer = e ? e->info : nullptr;
+  record.pointer = e && e->info ? weapon_info_find_by_inventory_item(e->info) : nullptr;
   script_raise_event(record);
 }
 // Event 31: a character joined the player's squad.

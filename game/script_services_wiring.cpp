@@ -33,7 +33,6 @@ void raise_record(const script_event_record* record) {
   if (record) script_raise_event(*record);
 }
 void object_event(int event, object_handle object) { script_raise_event(event, object, OBJECT_HANDLE_NONE); }
-void vehicle_event(int event, object_handle a, object_handle b, float) { script_raise_event(event, a, b); }
 void values_event(int event, float a, float b) {
   campaign_notice_event(event, a, b);
   script_raise_event_values(event, a, b);
@@ -115,7 +114,7 @@ bool script_services_wiring_install() {
   s.listener_remove = script_remove_listener_locked;
   s.raise_event = script_raise_event;
   s.raise_object_event = object_event;
-  s.vehicle_script_event = vehicle_event;
+  s.vehicle_script_event = raise_record;
   s.script_event_values = values_event;
   s.raise_event_value = script_raise_event_value;
   s.script_event_5 = restock_event;

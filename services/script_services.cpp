@@ -60,7 +60,7 @@ void no_listener_remove(script_listener*) {}
 void no_event_value(int, uint32_t, float) {}
 bool no_scripts(const char*) { return true; }
 bool empty_state(cfile*) { return true; }
-void waiting_vehicle_script_event(int, object_handle, object_handle, float) {}
+void waiting_vehicle_script_event(const script_event_record*) {}
 void waiting_script_event_values(int, float, float) {}
 constexpr script_services WAITING{.mission_character = no_mission_character,
                                   .current_mission = no_mission,

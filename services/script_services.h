@@ -83,7 +83,8 @@ struct script_services {
   // A mission-script event with two values (the levels, or the old and new fractions).
   void (*script_event_values)(int event, float a, float b);
   // ---- asked by the vehicles, answered today by a stand-in ----
-  void (*vehicle_script_event)(int event, object_handle a, object_handle b, float value);
+  // A vehicle's event record (its destruction, damage and kills by the player).
+  void (*vehicle_script_event)(const script_event_record* record);
   // An event about one object with a value (a mover's damage fraction).
   void (*raise_event_value)(int event, uint32_t handle, float value);
   // Loads every script of the territory; false with a reason when it cannot.

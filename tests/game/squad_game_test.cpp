@@ -27,7 +27,6 @@ namespace {
 constexpr uint32_t FRAMES = 520;
 constexpr uint32_t NEAR_FRAME = 120;  // the player walks up to the patrol
 constexpr uint32_t STAY_FRAMES = 60;  // and stays 2 s after the squad spawned
-constexpr object_handle NODE = DEMO_PATROL_NODE;
 constexpr char NEAR[] = "teleport_player -140 13 -75 270";
 // Farther than 300 m from the patrol: the squad upkeep flags it far there. The player goes there
 // at the first frame and again after the squad spawned.
@@ -91,7 +90,7 @@ void observe(float) {
   }
   int32_t alive = 0, on_team = 0;
   count_members(s, &alive, &on_team);
-  if (script_last_event() == SCRIPT_EVENT_SQUAD_MEMBERS_SPAWNED && script_last_event_handle(0) == NODE)
+  if (script_last_event() == SCRIPT_EVENT_SQUAD_MEMBERS_SPAWNED && script_last_event_handle(0) == g_squad)
     n[NOTE_SPAWN_EVENT] = 1;
   if (script_last_event() == SCRIPT_EVENT_SQUAD_MEMBERS_DESPAWNED && script_last_event_handle(0) == g_squad)
     n[NOTE_DESPAWN_EVENT] = 1;

@@ -177,7 +177,7 @@ void update_for_player(object_restricted_area* a, const object* player) {
                inside ? "enters" : "leaves", g_player_count);
   script_services_get().raise_event(
       inside ? SCRIPT_EVENT_PLAYER_ENTER_RESTRICTED_AREA : SCRIPT_EVENT_PLAYER_EXIT_RESTRICTED_AREA, a->handle,
-      player->handle);
+      OBJECT_HANDLE_NONE);
 }
 
 template <typename F>

@@ -391,6 +391,13 @@ void squad_remove_member(object_squad* s, object_handle character) {
   squad_destroy(s);
 }
 
+void squad_raise_patrol_node_reached(const object_squad* s, object_handle node) {
+  if (!s) return;
+  script_event_record record = script_event_of(SCRIPT_EVENT_PATROL_NODE_REACHED, s->handle, node);
+  record.pointer = object_from_handle(node);
+  script_services_get().raise_record(&record);
+}
+
 void squad_member_lost(object_squad* s, object_handle character) {
   if (!s || !squad_has_member(s, character)) return;
   if (s->leader == character) s->squad_flags |= SQUAD_ALLY_LEADER_LOST;

@@ -158,6 +158,9 @@ inline int32_t squad_orders_id(const object_squad* s) { return squad_get_orders_
 bool squad_add_member(object_squad* s, object_handle character);
 void squad_remove_member(object_squad* s, object_handle character);
 void squad_member_lost(object_squad* s, object_handle character);
+// Tells the scripts the squad reached a patrol node: the squad, the node, and the node's object as
+// the record's pointer.
+void squad_raise_patrol_node_reached(const object_squad* s, object_handle node);
 void squad_set_default_orders(object_squad* s, int32_t id);
 bool squad_set_override_orders(object_squad* s, int32_t* old_id, int32_t id, bool replace);
 bool squad_clear_override_orders(object_squad* s, int32_t* old_id);

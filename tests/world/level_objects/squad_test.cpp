@@ -44,6 +44,7 @@ class squad_test : public road_world {
     g_vehicle = squad_vehicle_view{};
     g_vehicle_seen = false;
     script_services_get().raise_event = [](int event, uint32_t, uint32_t) { g_events.push_back(event); };
+    script_services_get().raise_record = [](const script_event_record* r) { g_events.push_back(r->id); };
     script_services_get().mission_running = [] { return g_mission; };
     squad_object_hooks& h = squad_object_hooks_get();
     h.member = [](object_handle m, squad_member_view* out) {

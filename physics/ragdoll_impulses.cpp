@@ -363,6 +363,6 @@ void ragdoll_contact_after_step(const ragdoll_contact& c) {
   } else if ((c.other->type == 2 || c.other->type == 5) && c.other_raises_event) {
     // missing: the human's own handling of a ragdoll hit by a moving object (only the script hears
     // of it).
-    script_services_get().raise_event(SCRIPT_EVENT_MOVER_TOUCHES_HUMAN, slot->owner, c.other->handle);
+    script_services_get().raise_event(SCRIPT_EVENT_MOVER_TOUCHES_HUMAN, c.other->handle, slot->owner);
   }
 }

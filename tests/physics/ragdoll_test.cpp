@@ -499,7 +499,8 @@ TEST_F(ragdoll_test, a_vehicle_resting_on_the_ragdoll_is_ignored_for_two_seconds
   mover.subtype = 1;
   ragdoll_contact_after_step(c);
   EXPECT_EQ(script_last_event(), SCRIPT_EVENT_MOVER_TOUCHES_HUMAN);
-  EXPECT_EQ(script_last_event_handle(1), mover.handle);
+  EXPECT_EQ(script_last_event_handle(0), mover.handle) << "the mover first, as the machine movers hear it";
+  EXPECT_EQ(script_last_event_handle(1), slot->owner);
 }
 
 // ---- the drop ----

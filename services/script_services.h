@@ -80,7 +80,7 @@ struct script_services {
   // Whether "vehicle_avoid_despawning_player_vehicles" asked to keep the player's vehicles.
   bool (*avoid_despawning_requested)();
   // ---- asked by the AI, answered today by a stand-in ----
-  // A mission-script event with two values (the levels, or the old and new fractions).
+  // A mission-script event with two values (the old and new fractions).
   void (*script_event_values)(int event, float a, float b);
   // ---- asked by the vehicles, answered today by a stand-in ----
   // A vehicle's event record (its destruction, damage and kills by the player).

@@ -71,7 +71,8 @@ void combat_raise_target_event(object* target, human* viewer) {
   void (*raise)(int, uint32_t, uint32_t) = script_services_get().raise_event;
   if (!raise) return;
   const player* local = local_player_get();
-  if (local && target == static_cast<const object*>(local)) raise(SCRIPT_EVENT_PLAYER_UNDER_ATTACK, viewer->handle, 0);
+  if (local && target == static_cast<const object*>(local))
+    raise(SCRIPT_EVENT_PLAYER_UNDER_ATTACK, viewer->handle, OBJECT_HANDLE_NONE);
   if (object* vehicle = vehicle_of(human_of(target)))
     raise(SCRIPT_EVENT_VEHICLE_UNDER_ATTACK, viewer->handle, vehicle->handle);
 }

@@ -42,7 +42,7 @@ void entered() {
 void failed() {
   g_area.flags |= CRITICAL_AREA_FAILED;
   ++activity_totals_get().critical_area_failures;
-  script_event_record record = script_event_of(SCRIPT_EVENT_MISSION_FAILURE);
+  script_event_record record = script_event_of(SCRIPT_EVENT_MISSION_FAILURE, 0);
   record.pointer = CRITICAL_AREA_FAIL_REASON;
   script_raise_event(record);
 }

@@ -10,6 +10,7 @@
 #include "app/mission_flow.h"
 #include "app/missions.h"
 #include "app/startup.h"
+#include "destruction/general_mover.h"
 #include "script/activity_services.h"
 #include "script/mission_flow.h"
 #include "script/script_events.h"
@@ -146,5 +147,16 @@ bool script_activity_services_wiring_install() {
   s.critical_area_clear = critical_area_clear;
   s.critical_area_disable = critical_area_disable;
   s.mission_completed = activity_mission_completed;
+  return true;
+}
+
+// A general mover's script points are destruction's records on its level-object state, as a
+// building's are, so destruction's own rule answers: a debris piece's first record takes the hit
+// while it has hit points left; without one the mover's own state takes it.
+bool script_point_damage_wiring_install() {
+  script_services_get().script_point_damage = [](general_mover* mover, object_handle attacker, float damage, int kind,
+                                                 int piece) {
+    return script_point_damage(mover, damage, kind, piece, attacker, false);
+  };
   return true;
 }

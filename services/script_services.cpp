@@ -47,7 +47,7 @@ bool no_district_mission(const char*) { return false; }
 
 bool no_member(zvk_mover*) { return false; }
 
-bool script_points_none(general_mover*, float, int, int) { return false; }
+bool script_points_none(general_mover*, object_handle, float, int, int) { return false; }
 
 // MINIMAL: the mission scripts subsystem: a script's request to keep the player's vehicles; none
 // asks.

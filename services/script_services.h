@@ -74,8 +74,9 @@ struct script_services {
   // ---- asked by destruction ----
   // Shown objectives name the building.
   bool (*objective_member)(zvk_mover* mover);
-  // The mover's script points take the hit (true: they did, the mover's own state keeps its points).
-  bool (*script_point_damage)(general_mover* mover, float damage, int kind, int piece);
+  // The mover's script points take the hit of the attacker (true: they did, the mover's own state
+  // keeps its points).
+  bool (*script_point_damage)(general_mover* mover, object_handle attacker, float damage, int kind, int piece);
   // ---- asked by the vehicles ----
   // Whether "vehicle_avoid_despawning_player_vehicles" asked to keep the player's vehicles.
   bool (*avoid_despawning_requested)();

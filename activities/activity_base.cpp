@@ -15,11 +15,9 @@
 #include "world/district_control.h"
 #include "world/districts.h"
 #include "world/object.h"
+#include "world/script_event_ids.h"
 
 namespace {
-
-// The script event of an activity's state change: type, node, new state.
-constexpr int EVENT_ACTIVITY_STATUS_CHANGE = 8;
 
 // Types that may not load in a liberated district until every district is liberated.
 bool held_in_liberated_districts(int32_t type) {
@@ -66,7 +64,7 @@ void activity_base::set_state(int32_t state) {
   s.state = state;
   timestamp_set(s.state_time, 0);
   if (s.node != OBJECT_HANDLE_NONE)
-    script_raise_event(script_event_of(EVENT_ACTIVITY_STATUS_CHANGE, static_cast<uint32_t>(s.type), s.node,
+    script_raise_event(script_event_of(SCRIPT_EVENT_ACTIVITY_STATUS_CHANGE, static_cast<uint32_t>(s.type), s.node,
                                        static_cast<uint32_t>(state)));
 }
 

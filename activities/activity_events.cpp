@@ -5,6 +5,7 @@
 #include "app/match_state.h"
 #include "base/sync.h"
 #include "script/script_listeners.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -53,8 +54,8 @@ script_listener* keep(script_listener* listener, int event_id, script_listener_c
 
 void activity_listeners_register() {
   critical_section_guard guard(script_listener_lock());
-  g_human = keep(g_human, ACTIVITY_EVENT_HUMAN, on_human);
-  g_action_node = keep(g_action_node, ACTIVITY_EVENT_ACTION_NODE, on_action_node);
+  g_human = keep(g_human, SCRIPT_EVENT_JOINED_PLAYER_SQUAD, on_human);
+  g_action_node = keep(g_action_node, SCRIPT_EVENT_ACTION_NODE, on_action_node);
 }
 
 int activity_listeners_on(int event_id) {

@@ -11,6 +11,7 @@
 #include "script/script_events.h"
 #include "script/script_timers.h"
 #include "world/object.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -34,14 +35,14 @@ bool player_inside(const object& player, const object& centre) {
 
 void entered() {
   g_area.flags |= CRITICAL_AREA_ARMED;
-  script_raise_event(script_event_of(CRITICAL_AREA_EVENT_ENTERED));
+  script_raise_event(script_event_of(SCRIPT_EVENT_PLAYER_ENTERS_CRITICAL_AREA));
   critical_area_disable();
 }
 
 void failed() {
   g_area.flags |= CRITICAL_AREA_FAILED;
   ++activity_totals_get().critical_area_failures;
-  script_event_record record = script_event_of(CRITICAL_AREA_EVENT_MISSION_FAILED);
+  script_event_record record = script_event_of(SCRIPT_EVENT_MISSION_FAILURE, 0);
   record.pointer = CRITICAL_AREA_FAIL_REASON;
   script_raise_event(record);
 }

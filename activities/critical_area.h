@@ -25,10 +25,7 @@ constexpr int32_t CRITICAL_AREA_COUNTDOWN_MS = 8000;
 constexpr int32_t CRITICAL_AREA_WARNING_MS = 4000;
 constexpr float CRITICAL_AREA_MESSAGE_SECONDS = 4.0f;
 constexpr int32_t CRITICAL_AREA_COUNTDOWN_PRIORITY = 1;
-// The scripts' events: "player_enters_critical_area", and the mission's failure with its reason in
-// the record's pointer.
-constexpr int CRITICAL_AREA_EVENT_ENTERED = 56;
-constexpr int CRITICAL_AREA_EVENT_MISSION_FAILED = 26;
+// The reason the mission's failure (script event 26) carries in the record's pointer.
 constexpr const char* CRITICAL_AREA_FAIL_REASON = "MISS_CRIT_AREA_FAIL";
 
 struct critical_area_state {

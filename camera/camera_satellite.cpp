@@ -39,6 +39,7 @@
 #include "services/interface_services.h"
 #include "services/multiplayer_services.h"
 #include "services/script_services.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 #include "world/world_zone.h"
 
@@ -254,7 +255,8 @@ vector3 update_motion(const object* target, const vector3& offset0, float dt, bo
       const bool scripted = !g_state.seek_by_player;
       g_state.seeking = false;
       *direct = true;
-      if (scripted) script_services_get().raise_object_event(SATELLITE_SEEK_ARRIVED_EVENT, g_state.satellite_target);
+      if (scripted)
+        script_services_get().raise_object_event(SCRIPT_EVENT_SATELLITE_REACHES_TARGET, g_state.satellite_target);
     }
     return {a.x + d.x, d.y, a.z + d.z};
   }

@@ -17,8 +17,6 @@ constexpr float SATELLITE_MAX_HEADING_RATE = 0.7853982f;
 constexpr float SATELLITE_HEIGHT_RATE = 75.0f;
 constexpr float SATELLITE_TERRAIN_CLEARANCE = 10.0f;
 constexpr int SATELLITE_FIRST_SHOT_DELAY_MS = 10000;
-// The script event raised when a scripted seek arrives.
-constexpr int SATELLITE_SEEK_ARRIVED_EVENT = 54;
 // The temporary HUD message keeps 31 characters.
 constexpr int SATELLITE_TEMP_MESSAGE_SIZE = 32;
 

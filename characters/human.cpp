@@ -13,6 +13,7 @@
 #include "services/audio_services.h"
 #include "services/script_services.h"
 #include "world/object_pool.h"
+#include "world/script_event_ids.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ void human_on_destroy(human* h) {
   if (!h) return;
   h->object::on_destroy();
   character_vehicle_services& vehicles = character_vehicle_services_get();
-  script_services_get().raise_event(SCRIPT_EVENT_HUMAN_DESTROYED, h->handle, OBJECT_HANDLE_NONE);
+  script_services_get().raise_event(SCRIPT_EVENT_NPC_DESPAWNED, h->handle, OBJECT_HANDLE_NONE);
   if (h->vehicle_handle != OBJECT_HANDLE_NONE) vehicles.human_release_vehicle_seat(h);
   if (h->voice_sound != -1) {
     audio_services_get().sound_stop(h->voice_sound);

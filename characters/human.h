@@ -34,7 +34,6 @@ struct inventory_entry;
 constexpr int HUMAN_NPC_POOL = 100;
 constexpr int HUMAN_PLAYER_POOL = 16;
 constexpr float HUMAN_MASS = 90.0f;
-constexpr int SCRIPT_EVENT_HUMAN_DESTROYED = 58;
 constexpr int HUMAN_STATUS_TIMESTAMPS = 17;
 constexpr int HUMAN_ACTION_NODES_MAX = 4;
 

@@ -39,6 +39,7 @@
 #include "services/script_services.h"
 #include "world/ladder.h"
 #include "world/object.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 #include "world/world_state_events.h"
 
@@ -399,7 +400,7 @@ void human_on_killed(human* victim, object* attacker, int kind, const weapon_inf
   kill_statistics(victim, attacker, weapon);
   // 13.
   if (attacker_player)
-    script_services_get().raise_event(SCRIPT_EVENT_KILLED_BY_PLAYER, victim->handle, OBJECT_HANDLE_NONE);
+    script_services_get().raise_event(SCRIPT_EVENT_PLAYER_KILLS_NPC, victim->handle, OBJECT_HANDLE_NONE);
   // 14.
   if (victim->ladder.foley != -1) {
     audio_services_get().sound_stop(victim->ladder.foley);

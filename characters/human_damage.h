@@ -31,7 +31,6 @@ constexpr uint8_t CHARACTER2_STORY_CHARACTERS = 0xe0;
 constexpr int HUMAN_GET_UP_ACTION = 1023;
 constexpr float HUMAN_DEATH_BUFFER_SCALE = -600.0f;
 constexpr float HUMAN_DEATH_BUFFER_RAGDOLL = -150.0f;
-constexpr int SCRIPT_EVENT_KILLED_BY_PLAYER = 36;
 constexpr int32_t WALKER_PILOT_KILL_AMOUNT = 2147483647;
 
 // `human_apply_damage` (victim, attacker, amount, kind, weapon, source, react, silent): the damage

@@ -21,6 +21,7 @@
 #include "services/script_services.h"
 #include "world/object_hierarchy.h"
 #include "world/object_moved.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -64,7 +65,7 @@ void death_tell_others(human* h) {
     }
   }
   if (is_player(h)) return;
-  script_services_get().raise_event(HUMAN_SCRIPT_EVENT_DEATH, h->handle, OBJECT_HANDLE_NONE);
+  script_services_get().raise_event(SCRIPT_EVENT_HUMAN_DEAD, h->handle, OBJECT_HANDLE_NONE);
   character_ai_services_get().nav_obstacle_unregister(h);
 }
 

@@ -31,6 +31,7 @@
 #include "world/explosion_info.h"
 #include "world/object_hierarchy.h"
 #include "world/player_services.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -321,6 +322,9 @@ bool never_pushed(const human* h) {
 void human_take_explosion_hit(human* h, object* attacker, const vector3& centre, const vector3& position,
                               const explosion_info* info, object* source) {
   if (!h || !info) return;
+  if (h->is_local_player)
+    script_services_get().raise_event(SCRIPT_EVENT_PLAYER_HIT_BY_EXPLOSION,
+                                      static_cast<uint32_t>(explosion_script_index(info)), OBJECT_HANDLE_NONE);
   const human_hit_hooks& k = human_hit_hooks_get();
   const character_ai_services& ai = character_ai_services_get();
   const character_tweak_values& t = g_character_tweaks;

@@ -28,7 +28,6 @@ constexpr uint32_t HUMAN_DEATH_PLAY_FLAGS = 0x4024;
 constexpr int32_t HUMAN_BODY_TIMER_MIN_MS = 210000;
 constexpr int32_t HUMAN_BODY_TIMER_MAX_MS = 240000;
 constexpr int32_t HUMAN_MOVE_REQUEST_MS = 2000;
-constexpr int HUMAN_SCRIPT_EVENT_DEATH = 13;
 
 constexpr int HUMAN_WALKER_VEHICLE_SUBTYPE = 5;
 constexpr int VEHICLE_SEAT_TYPE_INSIDE = 4;

@@ -28,6 +28,7 @@
 #include "world/object_attach.h"
 #include "world/object_hierarchy.h"
 #include "world/object_moved.h"
+#include "world/script_event_ids.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ void human_update_render(human* h) {
   instance_values(h, s);
   ri.mesh_lod = drawn ? skin_lod_for_distance(distance) : 0;
   if (!drawn && (h->human_flags[0] & HUMAN_F0_DRAWN))
-    script_services_get().raise_event(SCRIPT_EVENT_HUMAN_NOT_DRAWN, h->handle, OBJECT_HANDLE_NONE);
+    script_services_get().raise_event(SCRIPT_EVENT_HUMAN_STOPPED_BEING_RENDERED, h->handle, OBJECT_HANDLE_NONE);
   h->human_flags[0] = drawn ? h->human_flags[0] | HUMAN_F0_DRAWN : h->human_flags[0] & ~HUMAN_F0_DRAWN;
   if (!r->rig || !r->anim || !r->anim->has_skin || !drawn) {
     human_set_weapon_alpha(h, s.alpha);

@@ -32,7 +32,6 @@ constexpr float HUMAN_FULL_SKIN_DISTANCE = 20.0f;
 constexpr float HUMAN_CUT_MIN_FRACTION = 0.0001f;
 constexpr float HUMAN_CUT_MARGIN = 0.3f;
 constexpr float HUMAN_CUT_IN_USE_FRACTION = 0.01f;
-constexpr int SCRIPT_EVENT_HUMAN_NOT_DRAWN = 60;
 constexpr int HUMAN_HIT_REACTION_GROUP = 996;
 
 // The skin's level of detail at a camera distance (characters' and items' skins): 0 to 10 m, 1 to

@@ -20,6 +20,7 @@
 #include "services/script_services.h"
 #include "world/inventory_items.h"
 #include "world/object_attach.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -93,8 +94,15 @@ void keep_out_of_zone_state(const human* h, object* weapon) {
   if (weapon && is_player(h)) weapon->flags_a |= OBJECT_A_NOT_IN_ZONE_STATE;
 }
 
-void raise_weapon_event(int event, const weapon_row_view& view) {
-  script_services_get().raise_event(event, static_cast<uint32_t>(view.index), OBJECT_HANDLE_NONE);
+// The scripts hear of a new weapon by its row's index, of ammunition by a pointer to the row.
+void raise_weapon_acquired(const weapon_row_view& view) {
+  script_services_get().raise_event(SCRIPT_EVENT_WEAPON_ACQUIRED, static_cast<uint32_t>(view.index),
+                                    OBJECT_HANDLE_NONE);
+}
+void raise_ammo_acquired(const weapon_info* row) {
+  script_event_record record = script_event_of(SCRIPT_EVENT_AMMO_ACQUIRED);
+  record.pointer = row;
+  script_services_get().raise_record(&record);
 }
 
 // Hangs the weapon on the human's rig point named by the row's Attachment_prop.
@@ -122,14 +130,15 @@ void load_rounds(object* weapon, int32_t ammo) {
 // Adds ammunition to the entry the human holds already (a melee weapon takes none).
 void add_to_held(human* h, inventory_entry* held, int32_t count, int32_t ammo) {
   object* weapon = weapon_of(held);
-  weapon_row_view view = weapon ? weapon_row_view_get(svc().weapon_row_of(weapon)) : view_of(held);
+  const weapon_info* row = weapon ? svc().weapon_row_of(weapon) : row_of(held);
+  weapon_row_view view = weapon_row_view_get(row);
   if (view.ammo_type == WEAPON_ROW_AMMO_MELEE) return;
   if (ammo <= 0) {
     weapon_rounds rounds = weapon ? svc().weapon_get_rounds(weapon) : weapon_rounds{};
     ammo = count * (rounds.loaded + rounds.reserve);
   }
   float factor = ammo_factor(h);
-  raise_weapon_event(SCRIPT_EVENT_AMMO_ADDED, view);
+  raise_ammo_acquired(row);
   if (!weapon) return;
   svc().weapon_add_ammo(weapon, static_cast<int32_t>(static_cast<float>(ammo) * factor));
   keep_out_of_zone_state(h, weapon);
@@ -144,7 +153,7 @@ bool slot_used(const human* h, int32_t slot) {
 // and the quick-switch target of a second entry.
 void tell_local_player(human* h, inventory_entry* e, const weapon_row_view& view, bool raise_event, bool open_overlay) {
   if (!h->is_local_player) return;
-  if (raise_event) raise_weapon_event(SCRIPT_EVENT_WEAPON_ADDED, view);
+  if (raise_event) raise_weapon_acquired(view);
   repair_stale_equipped(h);
   if (open_overlay) interface_services_get().ovl_inventory_open(OVERLAY_AUTOMATIC, 1.0f);
   if (human_get_weapon(h) && inventory_count(h) == 2) h->previous_inventory_entry = e;
@@ -258,7 +267,7 @@ inventory_entry* inventory_pickup_item(object* item, human* h) {
     object* weapon = weapon_of(held);
     if (weapon == item || !weapon) return held;
     float factor = ammo_factor(h);
-    if (is_player(h)) raise_weapon_event(SCRIPT_EVENT_AMMO_ADDED, view);
+    if (is_player(h)) raise_ammo_acquired(picked_row);
     weapon_rounds offered = svc().weapon_get_rounds(item);
     int32_t taken = static_cast<int32_t>(static_cast<float>(offered.loaded + offered.reserve) * factor);
     svc().weapon_add_ammo(weapon, taken);

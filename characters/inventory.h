@@ -16,8 +16,6 @@ struct inventory_entry;
 struct inventory_item_info;
 
 constexpr int INVENTORY_PLAYER_SLOTS = 4;
-constexpr int SCRIPT_EVENT_WEAPON_ADDED = 4;
-constexpr int SCRIPT_EVENT_AMMO_ADDED = 5;
 
 // Adds the row (Algorithm of adding): the held entry takes ammunition instead; null when the row
 // has no weapon, the pool is empty, a player has no free or a taken slot, or the weapon cannot be

@@ -19,7 +19,6 @@ constexpr float SQUAD_CAUGHT_UP_SQ = 5625.0f;      // 75 m
 constexpr float SQUAD_WARN_SQ = 10000.0f;          // 100 m
 constexpr float SQUAD_WARN_STANDING_SQ = 8100.0f;  // 90 m while a warning stands
 constexpr float SQUAD_LEFT_BEHIND_SQ = 15625.0f;   // 125 m
-constexpr int SQUAD_SCRIPT_EVENT_JOINED = 31;
 constexpr const char* PLAYER_ALLY_SQUAD_DEFINITION = "player_ally_squad";
 
 // Member bits: npc_flags word 0 on joining, word 1 for the distance check.

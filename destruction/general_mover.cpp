@@ -531,7 +531,7 @@ uint8_t general_mover::get_hit_material(uint32_t shape_key_hit, int hint, body_h
 }
 
 bool general_mover::take_hit_debris(object_handle attacker, float damage, int kind, int piece_hit) {
-  if (script_services_get().script_point_damage(this, damage, kind, piece_hit)) return true;
+  if (script_services_get().script_point_damage(this, attacker, damage, kind, piece_hit)) return true;
   const float mass = get_mass();
   if (mass > 0.0f) level_object_state_damage(state, float_to_int_saturated(damage * 200.0f / mass), kind, false);
   bool breaks = false;

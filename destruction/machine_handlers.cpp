@@ -17,6 +17,7 @@
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
 #include "world/object_attach.h"
+#include "world/script_event_ids.h"
 #include "world/script_listeners.h"
 #include "world/world.h"
 
@@ -351,7 +352,7 @@ int machine_core_damage(object_mover* m, int, float value) {
 }
 
 int machine_grinder(object_mover* m, int, float) {
-  int listener = script_listener_add(MACHINE_EVENT_TOUCH, m->handle, grinder_touch, 0);
+  int listener = script_listener_add(SCRIPT_EVENT_MOVER_TOUCHES_HUMAN, m->handle, grinder_touch, 0);
   object* parent = object_from_handle(m->parent_handle);
   if (!parent || !hooks().attached_by_constraint(m) || !blade_level(m)) return 0;
   if (!add_entry(m, grinder_frame, listener)) {

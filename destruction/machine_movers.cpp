@@ -17,13 +17,14 @@
 #include "world/ladder.h"
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
+#include "world/script_event_ids.h"
 #include "world/script_listeners.h"
 #include "world/world.h"
 
 namespace {
 
-constexpr int HANDLER_EVENTS[MACHINE_HANDLERS] = {MACHINE_EVENT_STREAMED_IN, MACHINE_EVENT_DAMAGED,
-                                                  MACHINE_EVENT_DESTROYED, MACHINE_EVENT_ACTION_NODE};
+constexpr int HANDLER_EVENTS[MACHINE_HANDLERS] = {SCRIPT_EVENT_MOVER_STREAMED_IN, SCRIPT_EVENT_BUILDING_DAMAGED,
+                                                  SCRIPT_EVENT_BUILDING_DESTROYED, SCRIPT_EVENT_ACTION_NODE};
 // One row for every slot of the two mover pools (4,000 buildings and 3,072 general movers).
 constexpr int HANDLER_TABLE_SIZE = 7072;
 
@@ -166,7 +167,7 @@ const handler_set& choose_set(object_mover* mover) {
 // The mover an event names: the object itself, or for event 51 the parent of the action node.
 object_mover* event_mover(int event, uint32_t handle) {
   object* obj = object_from_handle(handle);
-  if (obj && event == MACHINE_EVENT_ACTION_NODE)
+  if (obj && event == SCRIPT_EVENT_ACTION_NODE)
     obj = obj->type == OBJECT_TYPE_ACTION_NODE ? object_from_handle(obj->parent_handle) : nullptr;
   return obj && obj->type == OBJECT_TYPE_MOVER ? static_cast<object_mover*>(obj) : nullptr;
 }

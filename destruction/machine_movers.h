@@ -20,12 +20,7 @@ struct chunk_tag;
 class human_actor;
 struct level_object_state;
 
-// The script events that reach the handlers.
-constexpr int MACHINE_EVENT_STREAMED_IN = 30;
-constexpr int MACHINE_EVENT_DAMAGED = 0;
-constexpr int MACHINE_EVENT_DESTROYED = 2;
-constexpr int MACHINE_EVENT_ACTION_NODE = 51;
-constexpr int MACHINE_EVENT_TOUCH = 55;
+// The handlers hear script events 30, 0, 2 and 51.
 constexpr int MACHINE_HANDLERS = 4;  // slots: 30, 0, 2, 51 in this order
 constexpr int MACHINE_ENTRIES_MAX = 64;
 constexpr int MACHINE_HANDLER_REMOVE = 1;

@@ -61,11 +61,6 @@ constexpr float MOVER_EXPLOSION_STRENGTH = 0.3f;
 constexpr float MOVER_EXPLOSION_RANGE = 15.0f;
 constexpr float MOVER_FAST_FACTOR = 10.0f;
 
-// Script events the movers raise.
-constexpr int SCRIPT_EVENT_MOVER_DAMAGED = 0;
-constexpr int SCRIPT_EVENT_MOVER_EXPLOSION = 1;
-constexpr int SCRIPT_EVENT_MOVER_DESTROYED = 2;
-constexpr int SCRIPT_EVENT_MOVER_STREAMED_IN = 30;
 constexpr int32_t MOVER_DAMAGE_DELAY_MS = 500;
 constexpr int32_t MOVER_FADE_MS = 350;
 constexpr int32_t MOVER_REMOVAL_FADE_MS = 250;

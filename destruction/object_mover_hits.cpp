@@ -20,6 +20,7 @@
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
 #include "world/object_stream.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -108,7 +109,8 @@ void object_mover_apply_explosion(object_mover* mover, object_handle attacker, c
     object_mover_detonate(mover);
   activity_services_get().activity_hit(mover, attacker, HIT_KIND_EXPLOSION);
   if (!(mover->mover_flags & MOVER_DEBRIS))
-    script_services_get().raise_event(SCRIPT_EVENT_MOVER_EXPLOSION, attacker, mover->handle);
+    script_services_get().raise_event(SCRIPT_EVENT_BUILDING_DAMAGED_BY_EXPLOSION, mover->handle,
+                                      static_cast<uint32_t>(explosion_script_index(explosion)));
   const bool reached = script_point_explosion_damage(mover, explosion, position, attacker);
   if (is_building(mover) && !(explosion->flags & EXPLOSION_NO_DESTRUCTION)) {
     if (copy_not_host() || mover->is_being_destroyed()) return;

@@ -8,6 +8,7 @@
 #include "services/multiplayer_services.h"
 #include "services/script_services.h"
 #include "world/level_object_state.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -48,7 +49,7 @@ void raise_events(locked_pool_of<event_node, 128>& pool, int event, uint32_t fla
       continue;
     }
     if (mover) {
-      if (event == SCRIPT_EVENT_MOVER_DAMAGED)
+      if (event == SCRIPT_EVENT_BUILDING_DAMAGED)
         script_services_get().raise_event_value(event, mover->handle, mover->get_damage_percent());
       else
         script_services_get().raise_event(event, mover->handle, OBJECT_HANDLE_NONE);
@@ -170,8 +171,8 @@ bool object_mover_queue_destruction_event(object_mover* mover) {
 }
 
 void object_mover_events_pass() {
-  raise_events(damage_events(), SCRIPT_EVENT_MOVER_DAMAGED, MOVER_DAMAGE_EVENT_QUEUED, nullptr);
-  raise_events(destruction_events(), SCRIPT_EVENT_MOVER_DESTROYED, MOVER_DESTRUCTION_EVENT_QUEUED, nullptr);
+  raise_events(damage_events(), SCRIPT_EVENT_BUILDING_DAMAGED, MOVER_DAMAGE_EVENT_QUEUED, nullptr);
+  raise_events(destruction_events(), SCRIPT_EVENT_BUILDING_DESTROYED, MOVER_DESTRUCTION_EVENT_QUEUED, nullptr);
 }
 
 int object_mover_events_pending() { return damage_events().used_count() + destruction_events().used_count(); }
@@ -263,6 +264,6 @@ void object_mover_remove(object_mover* mover) {
   mover->level_state = nullptr;
   for (int bit = 0; bit < BUILDING_TYPE_BITS; ++bit)
     if (mover->building_type & (1u << bit)) building_type_list_remove(bit, mover->handle);
-  raise_events(damage_events(), SCRIPT_EVENT_MOVER_DAMAGED, MOVER_DAMAGE_EVENT_QUEUED, mover);
-  raise_events(destruction_events(), SCRIPT_EVENT_MOVER_DESTROYED, MOVER_DESTRUCTION_EVENT_QUEUED, mover);
+  raise_events(damage_events(), SCRIPT_EVENT_BUILDING_DAMAGED, MOVER_DAMAGE_EVENT_QUEUED, mover);
+  raise_events(destruction_events(), SCRIPT_EVENT_BUILDING_DESTROYED, MOVER_DESTRUCTION_EVENT_QUEUED, mover);
 }

@@ -14,6 +14,7 @@
 #include "world/explosion_info.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
+#include "world/script_event_ids.h"
 #include "world/spatial_index.h"
 #include "world/world.h"
 
@@ -22,7 +23,6 @@ namespace {
 constexpr uint8_t OBJECT_SUBTYPE_GENERAL_MOVER = 0;
 constexpr uint8_t OBJECT_SUBTYPE_ZVK_MOVER = 1;
 constexpr uint32_t DEFINITION_NONE_VALUE = CUTTER_NO_DEFINITION;
-constexpr int SCRIPT_EVENT_BUILDING_EXPLODED = 1;
 
 int spatial_objects_in_sphere(const vector3& centre, float radius, int type, object** out, int capacity) {
   object_handle handles[SHAPE_CUTTER_QUERY_MAX];
@@ -104,7 +104,8 @@ void shatter_building(shape_cutter* c, zvk_mover* mover, const explosion_info* i
     }
   }
   if (!(mover->mover_flags & MOVER_DEBRIS))
-    script_services_get().raise_event(SCRIPT_EVENT_BUILDING_EXPLODED, c->owner, mover->handle);
+    script_services_get().raise_event(SCRIPT_EVENT_BUILDING_DAMAGED_BY_EXPLOSION, mover->handle,
+                                      static_cast<uint32_t>(explosion_script_index(info)));
 }
 
 // The explosion on one object: a mover takes the mover base's explosion rules (a building an

@@ -28,6 +28,7 @@
 #include "world/object_stream.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {

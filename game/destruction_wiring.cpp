@@ -61,6 +61,7 @@
 #include "world/level_objects.h"
 #include "world/materials.h"
 #include "world/object_hierarchy.h"
+#include "world/script_event_ids.h"
 #include "world/spatial_index.h"
 #include "world/world.h"
 

@@ -37,6 +37,7 @@
 #include "world/level/level_start.h"
 #include "world/level_objects/debris.h"
 #include "world/level_objects/restricted_area.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -63,15 +64,15 @@ vehicles_at_exit g_vehicles;
 int g_restricted_entered = 0;
 int g_restricted_left = 0;
 int count_restricted(const script_event_record* record, script_listener*) {
-  ++(record->id == EVENT_PLAYER_ENTER_RESTRICTED_AREA ? g_restricted_entered : g_restricted_left);
+  ++(record->id == SCRIPT_EVENT_PLAYER_ENTER_RESTRICTED_AREA ? g_restricted_entered : g_restricted_left);
   return 0;
 }
 bool listen_to_restricted_areas() {
   script_listener filled;
   filled.callback = count_restricted;
-  filled.event_id = EVENT_PLAYER_ENTER_RESTRICTED_AREA;
+  filled.event_id = SCRIPT_EVENT_PLAYER_ENTER_RESTRICTED_AREA;
   const bool entered = script_add_listener(filled) != nullptr;
-  filled.event_id = EVENT_PLAYER_EXIT_RESTRICTED_AREA;
+  filled.event_id = SCRIPT_EVENT_PLAYER_EXIT_RESTRICTED_AREA;
   return entered && script_add_listener(filled) != nullptr;
 }
 

@@ -106,6 +106,7 @@ bool game_wiring_install() {
       activity_services_wiring_install,
       activity_manager_wiring_install,
       script_activity_services_wiring_install,
+      script_point_damage_wiring_install,
       level_object_services_wiring_install,
       road_network_wiring_install,
       level_nodes_wiring_install,

@@ -93,9 +93,10 @@ bool other_npc_near(object_handle npc, const vector3& point, float limit_squared
          }) != nullptr;
 }
 
+// The node's record: the node, its user and the byte after them (0 used, 1 started).
 void node_event(int event, object_handle node, object_handle human_handle, int value) {
-  script_services_get().raise_event_value(event, node, static_cast<float>(value));
-  (void)human_handle;
+  script_event_record record = script_event_of(event, node, human_handle, static_cast<uint32_t>(value));
+  script_services_get().raise_record(&record);
 }
 
 // A node's hotspot effect runs looping at its transform until the node takes it away.

@@ -10,6 +10,7 @@
 #include "app/mission_flow.h"
 #include "app/missions.h"
 #include "app/startup.h"
+#include "destruction/general_mover.h"
 #include "script/activity_services.h"
 #include "script/mission_flow.h"
 #include "script/script_events.h"
@@ -22,7 +23,9 @@
 #include "script/ui_services.h"
 #include "services/script_services.h"
 #include "ui/mission_screens.h"
+#include "weapons/weapon_table.h"
 #include "world/inventory_items.h"
+#include "world/script_event_ids.h"
 
 namespace {
 
@@ -31,19 +34,20 @@ void raise_record(const script_event_record* record) {
   if (record) script_raise_event(*record);
 }
 void object_event(int event, object_handle object) { script_raise_event(event, object, OBJECT_HANDLE_NONE); }
-void vehicle_event(int event, object_handle a, object_handle b, float) { script_raise_event(event, a, b); }
 void values_event(int event, float a, float b) {
   campaign_notice_event(event, a, b);
   script_raise_event_values(event, a, b);
 }
-// Event 5 carries the restocked entry's table row.
+// Event 5 carries the restocked entry's weapon row.
 void restock_event(const inventory_entry* e) {
-  script_event_record record = script_event_of(5);
-  record.pointer = e ? e->info : nullptr;
+  script_event_record record = script_event_of(SCRIPT_EVENT_AMMO_ACQUIRED);
+  record.pointer = e && e->info ? weapon_info_find_by_inventory_item(e->info) : nullptr;
   script_raise_event(record);
 }
 // Event 31: a character joined the player's squad.
-void joined_event(object_handle member) { script_raise_event(31, member, OBJECT_HANDLE_NONE); }
+void joined_event(object_handle member) {
+  script_raise_event(SCRIPT_EVENT_JOINED_PLAYER_SQUAD, member, OBJECT_HANDLE_NONE);
+}
 
 script_listener* listener_add(const script_listener* filled) { return filled ? script_add_listener(*filled) : nullptr; }
 
@@ -113,7 +117,7 @@ bool script_services_wiring_install() {
   s.listener_remove = script_remove_listener_locked;
   s.raise_event = script_raise_event;
   s.raise_object_event = object_event;
-  s.vehicle_script_event = vehicle_event;
+  s.vehicle_script_event = raise_record;
   s.script_event_values = values_event;
   s.raise_event_value = script_raise_event_value;
   s.script_event_5 = restock_event;
@@ -146,5 +150,16 @@ bool script_activity_services_wiring_install() {
   s.critical_area_clear = critical_area_clear;
   s.critical_area_disable = critical_area_disable;
   s.mission_completed = activity_mission_completed;
+  return true;
+}
+
+// A general mover's script points are destruction's records on its level-object state, as a
+// building's are, so destruction's own rule answers: a debris piece's first record takes the hit
+// while it has hit points left; without one the mover's own state takes it.
+bool script_point_damage_wiring_install() {
+  script_services_get().script_point_damage = [](general_mover* mover, object_handle attacker, float damage, int kind,
+                                                 int piece) {
+    return script_point_damage(mover, damage, kind, piece, attacker, false);
+  };
   return true;
 }

@@ -38,6 +38,7 @@
 #include "world/level_objects/restricted_area.h"
 #include "world/level_objects/safehouse.h"
 #include "world/object.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 #include "world/world_state_events.h"
 
@@ -185,8 +186,8 @@ void world_state_exit_line() {
       "%d building damage, %d buildings destroyed, %d vehicle damage, %d vehicles destroyed, %d absorbed; district "
       "morale %.1f, control %.1f; orders %d in use at exit (at most %d); squads %d near, %d far; trackers %d in use "
       "at exit (at most %d); %s; %s; %s; %s\n",
-      alert_level_get(), s.value, s.highest_level, n.events_by_id[ALERT_SCRIPT_EVENT], c.kills, c.structure_damage,
-      c.structure_destroyed, c.vehicle_damage, c.vehicle_destroyed, c.absorbed, district_morale(here),
-      district_control(here), orders_used(), orders_most_used(), near_count, far_count, squad_trackers_in_use(),
-      squad_trackers_most_in_use(), progression, reinforcements, support_tanks, civilians);
+      alert_level_get(), s.value, s.highest_level, n.events_by_id[SCRIPT_EVENT_ALERT_LEVEL_CHANGED], c.kills,
+      c.structure_damage, c.structure_destroyed, c.vehicle_damage, c.vehicle_destroyed, c.absorbed,
+      district_morale(here), district_control(here), orders_used(), orders_most_used(), near_count, far_count,
+      squad_trackers_in_use(), squad_trackers_most_in_use(), progression, reinforcements, support_tanks, civilians);
 }

@@ -18,6 +18,7 @@
 #include "world/camera_hooks.h"
 #include "world/mover_rules.h"
 #include "world/object.h"
+#include "world/script_event_ids.h"
 
 namespace {
 
@@ -25,7 +26,6 @@ constexpr uint8_t OBJECT_TYPE_ITEM = 1;
 constexpr uint8_t OBJECT_TYPE_VEHICLE = 3;
 constexpr uint8_t OBJECT_TYPE_DEBRIS = 5;
 constexpr uint8_t OBJECT_TYPE_TURRET = 6;
-constexpr int SCRIPT_EVENT_MOVER_HITS_HUMAN = 55;
 constexpr int VOICE_LINE_CHARGED = 123;
 
 bool is_entity(kit_object_id id) { return kit_object_broad_phase_type(id) == KIT_BROAD_PHASE_ENTITY; }
@@ -253,7 +253,7 @@ void character_listener::object_interaction(kit_character_proxy*, const kit_obje
     float strength = character_hooks_get().object_impact_strength(h, obj, point, n, w);
     if (controller) upper_touch = upper_body_touch(controller, h, me, obj, point, &strength);
     if (rules && rules->contact_event)
-      script_services_get().raise_event(SCRIPT_EVENT_MOVER_HITS_HUMAN, obj->handle, me->handle);
+      script_services_get().raise_event(SCRIPT_EVENT_MOVER_TOUCHES_HUMAN, obj->handle, me->handle);
     // 4. The human's reaction.
     bool counts = !multi_match_active() || object_is_local_player(me);
     bool protected_npc = me->subtype == OBJECT_SUBTYPE_NPC && h->protected_npc;

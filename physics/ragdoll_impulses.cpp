@@ -12,6 +12,7 @@
 #include "platform/physics/kit_system.h"
 #include "services/script_services.h"
 #include "world/object.h"
+#include "world/script_event_ids.h"
 
 const float RAGDOLL_SHOT_FACTOR[12] = {0.5f, 2.0f, 5.0f, 5.0f, 2.0f, 2.0f, 0.8f, 0.8f, 0.01f, 0.01f, 0.125f, 0.125f};
 
@@ -362,6 +363,6 @@ void ragdoll_contact_after_step(const ragdoll_contact& c) {
   } else if ((c.other->type == 2 || c.other->type == 5) && c.other_raises_event) {
     // missing: the human's own handling of a ragdoll hit by a moving object (only the script hears
     // of it).
-    script_services_get().raise_event(RAGDOLL_SCRIPT_EVENT_HIT_BY_MOVER, slot->owner, c.other->handle);
+    script_services_get().raise_event(SCRIPT_EVENT_MOVER_TOUCHES_HUMAN, c.other->handle, slot->owner);
   }
 }

@@ -14,7 +14,6 @@
 class object;
 
 constexpr float RAGDOLL_MAX_VELOCITY_CHANGE = 8.0f;
-constexpr int RAGDOLL_SCRIPT_EVENT_HIT_BY_MOVER = 55;
 
 // The shot factor of each receiving body.
 extern const float RAGDOLL_SHOT_FACTOR[12];

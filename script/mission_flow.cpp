@@ -26,12 +26,11 @@
 #include "world/level/saved_world.h"
 #include "world/level_objects/spawn_nodes.h"
 #include "world/object.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
 
-constexpr int EVENT_MISSION_SUCCESS = 25;
-constexpr int EVENT_MISSION_FAILED = 26;
 constexpr float WARP_RADIUS = 2.0f;
 
 struct flow_state {
@@ -53,7 +52,7 @@ flow_state g_flow;
 // its next frame.
 int outcome_heard(const script_event_record* record, script_listener*) {
   if (!record || mission_flow.running_mission == -1 || g_flow.outcome != MISSION_OUTCOME_NONE) return 0;
-  if (record->id == EVENT_MISSION_SUCCESS) {
+  if (record->id == SCRIPT_EVENT_MISSION_SUCCESS) {
     g_flow.outcome = MISSION_OUTCOME_SUCCESS;
   } else {
     g_flow.outcome = MISSION_OUTCOME_FAILURE;
@@ -64,7 +63,7 @@ int outcome_heard(const script_event_record* record, script_listener*) {
 }
 
 void listeners_add() {
-  const int ids[2] = {EVENT_MISSION_SUCCESS, EVENT_MISSION_FAILED};
+  const int ids[2] = {SCRIPT_EVENT_MISSION_SUCCESS, SCRIPT_EVENT_MISSION_FAILURE};
   for (int i = 0; i < 2; ++i) {
     if (g_flow.listeners[i]) continue;
     script_listener filled;

@@ -5,10 +5,9 @@
 #include "base/console.h"
 #include "base/message.h"
 #include "script/script_events.h"
+#include "world/script_event_ids.h"
 
 namespace {
-
-constexpr int USER_EVENT = 61;
 
 void user_event_command() {
   const char* name = console_arg(0);
@@ -17,7 +16,7 @@ void user_event_command() {
     return;
   }
   // The name lives in the console's arguments until the raise returns.
-  script_event_record record = script_event_of(USER_EVENT);
+  script_event_record record = script_event_of(SCRIPT_EVENT_USER);
   record.pointer = name;
   script_raise_event(record);
   msg_set("script_user_event: %s\n", name);

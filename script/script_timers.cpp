@@ -8,6 +8,7 @@
 #include "script/audio_services.h"
 #include "script/script_events.h"
 #include "script/ui_services.h"
+#include "world/script_event_ids.h"
 
 namespace {
 

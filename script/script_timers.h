@@ -19,8 +19,6 @@ constexpr int SCRIPT_TIMER_SOUND_SHOWN = 8;
 constexpr int SCRIPT_TIMER_SOUND_ONE_MINUTE = 9;
 constexpr int SCRIPT_TIMER_SOUND_TEN_SECONDS = 10;
 constexpr int SCRIPT_TIMER_SOUND_LAST_SECONDS = 11;
-// The event a timer raises when it runs out, with its handle.
-constexpr int SCRIPT_EVENT_TIMER_ELAPSED = 27;
 
 enum script_timer_list : int {
   SCRIPT_TIMERS_RUNNING = 0,

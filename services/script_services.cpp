@@ -47,7 +47,7 @@ bool no_district_mission(const char*) { return false; }
 
 bool no_member(zvk_mover*) { return false; }
 
-bool script_points_none(general_mover*, float, int, int) { return false; }
+bool script_points_none(general_mover*, object_handle, float, int, int) { return false; }
 
 // MINIMAL: the mission scripts subsystem: a script's request to keep the player's vehicles; none
 // asks.
@@ -60,7 +60,7 @@ void no_listener_remove(script_listener*) {}
 void no_event_value(int, uint32_t, float) {}
 bool no_scripts(const char*) { return true; }
 bool empty_state(cfile*) { return true; }
-void waiting_vehicle_script_event(int, object_handle, object_handle, float) {}
+void waiting_vehicle_script_event(const script_event_record*) {}
 void waiting_script_event_values(int, float, float) {}
 constexpr script_services WAITING{.mission_character = no_mission_character,
                                   .current_mission = no_mission,

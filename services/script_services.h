@@ -74,16 +74,18 @@ struct script_services {
   // ---- asked by destruction ----
   // Shown objectives name the building.
   bool (*objective_member)(zvk_mover* mover);
-  // The mover's script points take the hit (true: they did, the mover's own state keeps its points).
-  bool (*script_point_damage)(general_mover* mover, float damage, int kind, int piece);
+  // The mover's script points take the hit of the attacker (true: they did, the mover's own state
+  // keeps its points).
+  bool (*script_point_damage)(general_mover* mover, object_handle attacker, float damage, int kind, int piece);
   // ---- asked by the vehicles ----
   // Whether "vehicle_avoid_despawning_player_vehicles" asked to keep the player's vehicles.
   bool (*avoid_despawning_requested)();
   // ---- asked by the AI, answered today by a stand-in ----
-  // A mission-script event with two values (the levels, or the old and new fractions).
+  // A mission-script event with two values (the old and new fractions).
   void (*script_event_values)(int event, float a, float b);
   // ---- asked by the vehicles, answered today by a stand-in ----
-  void (*vehicle_script_event)(int event, object_handle a, object_handle b, float value);
+  // A vehicle's event record (its destruction, damage and kills by the player).
+  void (*vehicle_script_event)(const script_event_record* record);
   // An event about one object with a value (a mover's damage fraction).
   void (*raise_event_value)(int event, uint32_t handle, float value);
   // Loads every script of the territory; false with a reason when it cannot.

@@ -44,6 +44,7 @@
 #include "world/explosion_info.h"
 #include "world/level_objects/debris.h"
 #include "world/object_attach.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 #include "world/world_state_events.h"
 
@@ -70,6 +71,8 @@ constexpr int DIFFICULTY_PLAYER_VEHICLE_DAMAGE = 12;
 constexpr int DIFFICULTY_ENEMY_VEHICLE_DAMAGE = 1;
 // The weapon flag that credits a remote vehicle's damage to the player.
 constexpr uint32_t WEAPON_CREDITS_PLAYER = 0x2000;
+
+void raise_vehicle_event(const script_event_record& record) { script_services_get().vehicle_script_event(&record); }
 
 vehicle_damage_counts g_counts;
 
@@ -327,8 +330,8 @@ bool vehicle_reduce_hit_points(vehicle* v, object* killer, bool collision, const
       v->max_hit_points > 0
           ? std::clamp(static_cast<float>(v->hit_points) / static_cast<float>(v->max_hit_points), 0.0f, 1.0f)
           : 0.0f;
-  script_services_get().vehicle_script_event(VEHICLE_EVENT_DAMAGED, v->handle,
-                                             culprit ? culprit->handle : OBJECT_HANDLE_NONE, ratio);
+  raise_vehicle_event(script_event_of(SCRIPT_EVENT_VEHICLE_DAMAGED, v->handle,
+                                      culprit ? culprit->handle : OBJECT_HANDLE_NONE, script_event_word_of(ratio)));
   // 16.6 Thresholds.
   if (v->hit_points > vehicle_smoke_threshold(v)) return true;
   const bool special = nano_weapon(weapon);
@@ -684,13 +687,12 @@ void vehicle_explode(vehicle* v, object* killer, bool collision, const weapon_in
   // 15. Script events.
   human* player = damage_local_player();
   if (player && culprit == player) {
-    script_services_get().vehicle_script_event(VEHICLE_EVENT_KILLED_BY_PLAYER, v->handle, OBJECT_HANDLE_NONE,
-                                               static_cast<float>(vehicle_get_team(v)));
+    const uint32_t team = static_cast<uint32_t>(vehicle_get_team(v));
+    raise_vehicle_event(script_event_of(SCRIPT_EVENT_PLAYER_KILLS_VEHICLE, v->handle, team));
     if (object* ride = human_get_vehicle(player))
-      script_services_get().vehicle_script_event(VEHICLE_EVENT_PLAYER_VEHICLE_KILL, ride->handle, OBJECT_HANDLE_NONE,
-                                                 0.0f);
+      raise_vehicle_event(script_event_of(SCRIPT_EVENT_PLAYER_KILLS_FROM_VEHICLE, ride->handle, team));
   }
-  script_services_get().vehicle_script_event(VEHICLE_EVENT_DESTROYED, v->handle, OBJECT_HANDLE_NONE, 0.0f);
+  raise_vehicle_event(script_event_of(SCRIPT_EVENT_VEHICLE_DESTROYED, v->handle));
   if (nano_weapon(weapon)) vehicle_nano_hit(v, true, killer, vector3{});
 }
 

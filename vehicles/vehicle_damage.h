@@ -50,12 +50,6 @@ constexpr int VEHICLE_WRECKS_KEPT_PLAYER = 12;
 constexpr int32_t VEHICLE_REMOVAL_MS = 2000;
 constexpr int32_t VEHICLE_WRECK_REMOVAL_MS = 1000;
 constexpr int32_t VEHICLE_KILL_REGION_DAMAGE = 100000;
-// Script events.
-constexpr int VEHICLE_EVENT_DESTROYED = 12;
-constexpr int VEHICLE_EVENT_KILLED_BY_PLAYER = 35;
-constexpr int VEHICLE_EVENT_PLAYER_VEHICLE_KILL = 39;
-constexpr int VEHICLE_EVENT_DAMAGED = 40;
-
 // The central operation; false when the vehicle is missing or not streamed in, or a walker takes
 // kind 1, 4 or 6; true otherwise (also when the damage was ignored). `position`, `normal` and
 // `impulse` may be null.

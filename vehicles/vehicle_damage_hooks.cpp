@@ -62,9 +62,9 @@ void activity_notify_damage(vehicle*, int32_t, int32_t) { ++g_notes.activity_dam
 void activity_notify_kill(vehicle*) { ++g_notes.activity_kills; }
 
 // The default until the game installs the script events: counted (the last kept).
-void script_event(int event, object_handle, object_handle, float) {
+void script_event(const script_event_record* record) {
   ++g_notes.script_events;
-  g_notes.last_script_event = event;
+  g_notes.last_script_event = record ? record->id : -1;
 }
 
 }  // namespace

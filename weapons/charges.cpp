@@ -33,6 +33,7 @@
 #include "weapons/weapon_table.h"
 #include "weapons/weapon_tweaks.h"
 #include "world/human_actor.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -259,7 +260,7 @@ bool player_detonate_remote_charges(object_handle owner) {
   human* h = is_human(o) && o->subtype == OBJECT_SUBTYPE_PLAYER ? human_of(o) : nullptr;
   if (h) after_detonation_command(h, scheduled);
   if (scheduled) {
-    script_services_get().raise_event(SCRIPT_EVENT_CHARGES_DETONATED, owner, OBJECT_HANDLE_NONE);
+    script_services_get().raise_event(SCRIPT_EVENT_PLAYER_FIRES_OR_DETONATES, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE);
     if (is_local_player(o)) timestamp_set(g_grace, CHARGE_GRACE_MS);
   }
   return result;

@@ -21,7 +21,6 @@ constexpr int32_t CHARGE_PENDING_MS = 500;
 constexpr float SINGULARITY_RADIUS = 8.0f;
 constexpr float SINGULARITY_REACH = 8.5f;
 constexpr float SINGULARITY_KNOCK_DOWN_RANGE = 5.0f;
-constexpr int SCRIPT_EVENT_CHARGES_DETONATED = 59;
 
 // The owner's listed charges; `stuck` (may be null) takes how many of them are stuck.
 int remote_charges_count_owned(object_handle owner, int* stuck);

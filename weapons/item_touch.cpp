@@ -29,12 +29,12 @@
 #include "world/inventory_items.h"
 #include "world/object_attach.h"
 #include "world/object_moved.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
 
 constexpr collision_filter_info TOUCH_PROBE_INFO = 2;  // the plain probe layer, as the spin probe
-constexpr int SCRIPT_EVENT_SALVAGE = 3;
 constexpr int SALVAGE_ORE = 1;
 
 float g_cash = 0.0f;
@@ -160,9 +160,9 @@ bool give_salvage(object* c, item* it, touch_out*) {
   interface_services_get().tool_tip("Salvage");
   meta->salvage = std::min(SALVAGE_CAP, meta->salvage + amount);
   interface_services_get().pickup_icon("ui_hud_icon_salvage", amount, meta->salvage, false);
-  const uint32_t handle = it->handle;
   destroy_item(it);
-  script_services_get().raise_object_event(SCRIPT_EVENT_SALVAGE, handle);
+  script_services_get().raise_event(SCRIPT_EVENT_PLAYER_GETS_SALVAGE, static_cast<uint32_t>(amount),
+                                    OBJECT_HANDLE_NONE);
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "weapons/item_table.h"
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -158,7 +159,7 @@ item* salvage_spawn_piece(int material, const vector3& position, const matrix33&
   timestamp_set(piece->deletion_timer, SALVAGE_LIFETIME_MS);
   piece_list& list = pieces();
   if (list.count < ITEM_POOL_SIZE) list.handles[list.count++] = piece->handle;
-  script_services_get().raise_event(SALVAGE_SPAWN_EVENT, piece->handle, OBJECT_HANDLE_NONE);
+  script_services_get().raise_event(SCRIPT_EVENT_SALVAGE_CREATED, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE);
   return piece;
 }
 

@@ -17,7 +17,6 @@ constexpr int SALVAGE_ENTRIES_MAX = 32;
 constexpr uint32_t SALVAGE_ITEM_FLAGS = 0x6004;
 constexpr uint32_t SALVAGE_COLLISION_FILTER = 0x90004;
 constexpr int32_t SALVAGE_LIFETIME_MS = 180000;
-constexpr int SALVAGE_SPAWN_EVENT = 3;  // the script event a spawned piece raises
 
 struct salvage_material_record {
   int32_t first = -1;  // the material's first entry, -1 while it has none

@@ -17,6 +17,7 @@
 #include "world/object_hierarchy.h"
 #include "world/object_type_registry.h"
 #include "world/prop_keys.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 // The turret's object operations, which reach its rig and its weapons: the creation block read
@@ -245,7 +246,7 @@ void turret_kill(turret* t, const vector3* push, const vector3*) {
   destroy_weapon(t, t->primary_weapon);
   destroy_weapon(t, t->secondary_weapon);
   object_destroy(t, &world_main(), false);
-  script_services_get().raise_event(TURRET_DEATH_EVENT, handle, OBJECT_HANDLE_NONE);
+  script_services_get().raise_event(SCRIPT_EVENT_TURRET_DESTROYED, handle, OBJECT_HANDLE_NONE);
 }
 
 void turret_apply_damage(turret* t, uint32_t amount, const vector3* push, const vector3* second) {

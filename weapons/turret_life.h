@@ -13,8 +13,6 @@ class object;
 class turret;
 struct shot_record;
 
-constexpr int TURRET_DEATH_EVENT = 11;  // the script event a turret's death raises
-
 // Death: the operator leaves, both weapons and the turret are destroyed and the script event 11
 // is raised (nothing for an invulnerable row).
 void turret_kill(turret* t, const vector3* push, const vector3* second);

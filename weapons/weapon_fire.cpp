@@ -26,6 +26,7 @@
 #include "weapons/weapon_table.h"
 #include "weapons/weapon_tweaks.h"
 #include "world/object_hierarchy.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -42,7 +43,6 @@ constexpr uint8_t BUILDING_SUBTYPE = 1;
 // Hits of a traced shot whose objects are looked up once up front (more are looked up as needed).
 constexpr int TRACE_LOOKED_UP = 64;
 constexpr int SHOOT_THROUGH_PASSES = 8;
-constexpr int SCRIPT_EVENT_WEAPON_FIRED = 59;
 constexpr int WEAPON_EVENT_FIRED = 3;
 
 // The entry and exit fractions of the segment through an axis-aligned box, with the axis of entry;
@@ -366,7 +366,7 @@ void round_events(weapon* w, object* player) {
   // throw.
   if (services.is_multiplayer() && player->handle == local_player())
     multiplayer_services_get().stats_weapon_fired(player);
-  script_services_get().raise_object_event(SCRIPT_EVENT_WEAPON_FIRED, player->handle);
+  script_services_get().raise_event(SCRIPT_EVENT_PLAYER_FIRES_OR_DETONATES, OBJECT_HANDLE_NONE, OBJECT_HANDLE_NONE);
 }
 
 }  // namespace

@@ -69,3 +69,9 @@ struct explosion_info {
   float camera_shake_falloff = 40.0f;
   bool always_ragdoll = false;
 };
+
+// The row's index in the explosion table as the mission scripts' events carry it: -1 for no row or
+// a row the table did not place.
+inline int32_t explosion_script_index(const explosion_info* info) {
+  return info && info->index_byte != 255 ? info->index_byte : -1;
+}

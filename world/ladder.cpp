@@ -7,12 +7,12 @@
 #include "world/nav_hooks.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
+#include "world/script_event_ids.h"
 #include "world/script_listeners.h"
 #include "world/world.h"
 
 namespace {
 
-constexpr int EVENT_BUILDING_DAMAGED = 0;
 constexpr uint8_t SUBTYPE_BUILDING = 1;
 const vector3 HANG_OFFSET{0.0f, -0.125f, -0.555f};
 const vector3 SLIDE_OFFSET{0.005f, -0.037f, -0.35f};
@@ -147,6 +147,7 @@ void ladder_hooks_reset() { hooks() = g_installed; }
 bool ladder_install() {
   static int listener = -1;
   if (!script_listener_valid(listener))
-    listener = script_listener_add(EVENT_BUILDING_DAMAGED, SCRIPT_LISTENER_ANY_OBJECT, ladder_on_building_event, 0);
+    listener =
+        script_listener_add(SCRIPT_EVENT_BUILDING_DAMAGED, SCRIPT_LISTENER_ANY_OBJECT, ladder_on_building_event, 0);
   return listener >= 0;
 }

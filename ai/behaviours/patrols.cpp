@@ -29,7 +29,6 @@
 #include "characters/world_state_services.h"
 #include "services/activity_services.h"
 #include "services/audio_services.h"
-#include "services/script_services.h"
 #include "vehicles/vehicle.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon_table.h"
@@ -184,7 +183,7 @@ int default_patrol_action::update(npc* n) {
   if (!on_patrol_orders(info)) return AI_STATUS_FAILED;
   if (!writes_cursor(n, s)) return AI_STATUS_RUNNING;
   const patrol_target current = patrol_cursor_of(s);
-  script_services_get().raise_event(PATROL_NODE_EVENT, s->handle, current.to);
+  squad_raise_patrol_node_reached(s, current.to);
   patrol_target next;
   patrol_advance(patrol, &next, current, n->position);
   patrol_cursor_store(s, next);
@@ -407,7 +406,7 @@ int patrol_in_vehicle_action::update(npc* n) {
   if (result != AI_STATUS_DONE) return result;
   if (!on_patrol_orders(info)) return AI_STATUS_FAILED;
   const patrol_target current = patrol_cursor_of(s);
-  script_services_get().raise_event(PATROL_NODE_EVENT, s->handle, current.to);
+  squad_raise_patrol_node_reached(s, current.to);
   patrol_target next;
   patrol_advance(patrol, &next, current, v->position);
   patrol_cursor_store(s, next);

@@ -36,7 +36,6 @@ constexpr int32_t PATROL_BOMB_INTERVAL_MS = 500;
 constexpr float CONVOY_STOP_GAP_SQUARED = 2500.0f;  // 50 m
 constexpr float CONVOY_SLOW_GAP_SQUARED = 900.0f;   // 30 m
 constexpr int CONVOY_MEMBER_SQUADS = 12;
-constexpr int PATROL_NODE_EVENT = 49;  // a squad reached a patrol node
 
 // ---- the squad's cursor ----
 // The squad's cursor as a patrol target (from = the patrol it runs on, none without one).

@@ -31,6 +31,7 @@
 #include "vehicles/vehicle.h"
 #include "weapons/projectile.h"
 #include "world/level_objects/orders.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -303,7 +304,11 @@ void alert_level_set(int level) {
   if (game_is_plain_single_player() && script_services_get().current_mission_flags() != MISSION_FLAGS_QUIET &&
       !services.player_in_safehouse() && level != 0)
     interface_services_get().tool_tip_request("Yellow_Alert", 0);
-  script_services_get().script_event_values(ALERT_SCRIPT_EVENT, static_cast<float>(level), static_cast<float>(old));
+  // The scripts hear the two levels as integers; the notices keep them as the morale's values.
+  campaign_notice_event(SCRIPT_EVENT_ALERT_LEVEL_CHANGED, static_cast<float>(level), static_cast<float>(old));
+  const script_event_record record =
+      script_event_of(SCRIPT_EVENT_ALERT_LEVEL_CHANGED, static_cast<uint32_t>(level), static_cast<uint32_t>(old));
+  script_services_get().raise_record(&record);
   if (level == 0) green_reset();
   if (level > old) {
     g_state.decay_restart = true;

@@ -21,7 +21,6 @@ constexpr int32_t ALERT_GRACE_MS = 500;
 constexpr int32_t ALERT_WITNESS_DELAY_MS = 1000;
 // The level walk settles within this many steps; a damaged table can never hang the tick.
 constexpr int ALERT_WALK_STEPS_MAX = 4;
-constexpr int ALERT_SCRIPT_EVENT = 32;
 constexpr const char* ALERT_LEVEL_TABLE = "alert_level.xtbl";
 
 struct alert_level_info {

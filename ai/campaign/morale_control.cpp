@@ -24,6 +24,7 @@
 #include "world/district_control.h"
 #include "world/districts.h"
 #include "world/object.h"
+#include "world/script_event_ids.h"
 #include "world/territories.h"
 
 namespace {
@@ -202,8 +203,9 @@ void morale_change(float amount, uint32_t district, const char* message, const c
   district_set_morale(d, base + delta);
   const float new_fraction = district_morale_fraction(d);
   log_change(METRICS_EVENT_MORALE, static_cast<int32_t>(std::lround(record->morale)));
-  script_services_get().script_event_values(delta > 0.0f ? MORALE_EVENT_RAISED : MORALE_EVENT_LOWERED, old_fraction,
-                                            new_fraction);
+  script_services_get().script_event_values(
+      delta > 0.0f ? SCRIPT_EVENT_CIVILIAN_MORALE_RAISED : SCRIPT_EVENT_CIVILIAN_MORALE_LOWERED, old_fraction,
+      new_fraction);
   if (delta > 0.0f && !interface_services_get().tool_tip_is_active("Korrid_Action_Complete") && !game_is_party_mode())
     interface_services_get().tool_tip_request("Morale", TIP_MORALE_DELAY_MS);
   meter_show(d, new_fraction, old_fraction, s);
@@ -269,7 +271,7 @@ void viz_control_change(float amount, uint32_t district, const char* message, co
   district_set_viz_control(d, control + delta);
   const float new_ratio = district_viz_control_ratio(d);
   log_change(METRICS_EVENT_CONTROL, static_cast<int32_t>(std::lround(new_ratio * 100.0f)));
-  script_services_get().script_event_values(MORALE_EVENT_CONTROL, old_ratio, new_ratio);
+  script_services_get().script_event_values(SCRIPT_EVENT_VIZ_CONTROL_CHANGED, old_ratio, new_ratio);
   if (!meter_allows(d)) return;
   if (record->control < CONTROL_TIP_BELOW && !interface_services_get().tool_tip_is_active("Korrid_Action_Complete"))
     interface_services_get().tool_tip_request("VIZ_Control", TIP_CONTROL_DELAY_MS);

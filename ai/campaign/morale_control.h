@@ -13,9 +13,6 @@ class human;
 
 constexpr float TEMPORARY_MORALE_MAX = 1000.0f;
 constexpr int32_t MORALE_METER_MS = 5000;
-constexpr int MORALE_EVENT_CONTROL = 15;
-constexpr int MORALE_EVENT_LOWERED = 16;
-constexpr int MORALE_EVENT_RAISED = 17;
 constexpr int METRICS_EVENT_MORALE = 19;
 constexpr int METRICS_EVENT_CONTROL = 6;
 constexpr int MORALE_METRICS_VALUES = 11;

@@ -35,6 +35,7 @@
 #include "weapons/weapon.h"
 #include "world/level_objects/action_node.h"
 #include "world/level_objects/level_node_hooks.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -130,7 +131,7 @@ bool begin_use(action_node* node, npc* n) {
   const int32_t lo = s ? s->min_time : 0;
   const int32_t hi = s ? std::max(s->max_time, lo) : 0;
   if (!human_begin_action_node_use(n, node->handle, random_int_range(lo, hi))) return false;
-  level_node_hooks_get().script_event(ACTION_NODE_SCRIPT_EVENT, node->handle, n->handle, 1);
+  level_node_hooks_get().script_event(SCRIPT_EVENT_ACTION_NODE, node->handle, n->handle, 1);
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "weapons/weapon_table.h"
 #include "world/inventory_items.h"
 #include "world/object.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -70,9 +71,10 @@ void combat_raise_target_event(object* target, human* viewer) {
   void (*raise)(int, uint32_t, uint32_t) = script_services_get().raise_event;
   if (!raise) return;
   const player* local = local_player_get();
-  if (local && target == static_cast<const object*>(local)) raise(COMBAT_EVENT_TARGETS_PLAYER, viewer->handle, 0);
+  if (local && target == static_cast<const object*>(local))
+    raise(SCRIPT_EVENT_PLAYER_UNDER_ATTACK, viewer->handle, OBJECT_HANDLE_NONE);
   if (object* vehicle = vehicle_of(human_of(target)))
-    raise(COMBAT_EVENT_TARGET_VEHICLE, viewer->handle, vehicle->handle);
+    raise(SCRIPT_EVENT_VEHICLE_UNDER_ATTACK, viewer->handle, vehicle->handle);
 }
 
 namespace {

@@ -15,11 +15,6 @@ class npc;
 class object;
 struct ai_awareness;
 
-// Mission-script events raised for a new target: the NPC targets the local player; a target rides
-// a vehicle.
-constexpr int COMBAT_EVENT_TARGETS_PLAYER = 45;
-constexpr int COMBAT_EVENT_TARGET_VEHICLE = 46;
-
 // Event 45 with the viewer's handle when the object is the local player; event 46 with the
 // viewer's and the vehicle's handles when the object is a human riding a vehicle.
 void combat_raise_target_event(object* target, human* viewer);

@@ -19,6 +19,7 @@
 #include "world/level_objects/node_geometry.h"
 #include "world/level_objects/path_road.h"
 #include "world/object_attach.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -120,7 +121,7 @@ void road_closed(const vector3& point) {
       }
     }
   }
-  script_services_get().raise_event(SCRIPT_EVENT_NEAREST_ROAD_BECOMES_BLOCKED, handle, OBJECT_HANDLE_NONE);
+  script_services_get().raise_event(SCRIPT_EVENT_BRIDGE_UNUSABLE, handle, OBJECT_HANDLE_NONE);
 }
 
 // One road against the volume: the segment nearest the volume's centre; true when it changed.

@@ -26,8 +26,6 @@ constexpr int32_t NAV_REPAIR_THIRD_MS = 27000;
 // No breach is opened while this many navpoints made during play exist.
 constexpr int NAV_PLAY_NAVPOINTS_MAX = 150;
 constexpr int NAV_REPAIR_ROADS_MAX = 322;
-// Script event raised when debris closes a road segment.
-constexpr int SCRIPT_EVENT_NEAREST_ROAD_BECOMES_BLOCKED = 38;
 // Navpoint link flag: blocked by destruction.
 constexpr uint8_t NAVPOINT_LINK_DESTROYED = 0x1;
 

@@ -31,13 +31,11 @@
 #include "world/level_objects/squad.h"
 #include "world/materials.h"
 #include "world/object_hierarchy.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
 
-constexpr int EVENT_MISSION_SUCCESS = 25;
-constexpr int EVENT_MISSION_FAILED = 26;
-constexpr int EVENT_USER = 61;
 constexpr int DENSITY_LEVEL_MAX = 3;
 constexpr uint32_t EXIT_FORCE_TELEPORT = 0x1;
 // The phantom bullet: the weapon whose effects it borrows, the death it plays, and the ragdoll it
@@ -83,8 +81,9 @@ uint16_t mission_kind() {
   const mission_record* row = mission_current();
   return row ? row->kind : static_cast<uint16_t>(MISSION_KIND_PLAIN);
 }
-void raise_with_text(int event, const char* text) {
-  script_event_record record = script_event_of(event);
+// The record's pointer carries the text: the failure's reason (its first word is 0), or the user
+// event's name.
+void raise_with_text(script_event_record record, const char* text) {
   record.pointer = text;
   script_raise_event(record);
 }
@@ -99,15 +98,15 @@ void mission_terminate(script_node* const*) {
 
 void mission_success(script_node* const*) {
   player* p = local_player_get();
-  if (in_mission() && p && !p->is_dead()) script_raise_event(script_event_of(EVENT_MISSION_SUCCESS));
+  if (in_mission() && p && !p->is_dead()) script_raise_event(script_event_of(SCRIPT_EVENT_MISSION_SUCCESS));
 }
 
 void mission_failure(script_node* const*) {
-  if (in_mission()) raise_with_text(EVENT_MISSION_FAILED, nullptr);
+  if (in_mission()) raise_with_text(script_event_of(SCRIPT_EVENT_MISSION_FAILURE, 0), nullptr);
 }
 
 void mission_set_failed(script_node* const* args) {
-  if (in_mission()) raise_with_text(EVENT_MISSION_FAILED, string_at(args, 0));
+  if (in_mission()) raise_with_text(script_event_of(SCRIPT_EVENT_MISSION_FAILURE, 0), string_at(args, 0));
 }
 
 void mission_save_checkpoint(script_node* const*) {
@@ -148,7 +147,7 @@ void mission_clear_unique_data(script_node* const*) {
   if (mission_kind() == MISSION_KIND_SATELLITE) satellite_camera_stop();
 }
 
-void post_event(script_node* const* args) { raise_with_text(EVENT_USER, string_at(args, 0)); }
+void post_event(script_node* const* args) { raise_with_text(script_event_of(SCRIPT_EVENT_USER), string_at(args, 0)); }
 
 // ---- mission rules ----
 

@@ -21,6 +21,7 @@
 #include "world/level_objects/spawn_nodes.h"
 #include "world/level_objects/squad.h"
 #include "world/level_objects/squad_definitions.h"
+#include "world/script_event_ids.h"
 
 namespace activity_testing {
 namespace {
@@ -49,18 +50,18 @@ TEST_F(activity_state, five_world_loads_leave_one_listener_for_each_event_and_on
   test_modal* a = modal(ACTIVITY_DELIVERY);
   test_free* b = free_activity(ACTIVITY_MAYHEM);
   for (int load = 0; load < 5; ++load) activity_world_init();
-  EXPECT_EQ(activity_listeners_on(ACTIVITY_EVENT_HUMAN), 1);
-  EXPECT_EQ(activity_listeners_on(ACTIVITY_EVENT_ACTION_NODE), 1);
+  EXPECT_EQ(activity_listeners_on(SCRIPT_EVENT_JOINED_PLAYER_SQUAD), 1);
+  EXPECT_EQ(activity_listeners_on(SCRIPT_EVENT_ACTION_NODE), 1);
   ASSERT_TRUE(a->load(node(), ACTIVITY_DISTRICT_NONE));
   frames(1);
   ASSERT_TRUE(b->run());
-  script_raise_event(script_event_of(ACTIVITY_EVENT_HUMAN, 0xffffffffu));
+  script_raise_event(script_event_of(SCRIPT_EVENT_JOINED_PLAYER_SQUAD, 0xffffffffu));
   EXPECT_EQ(a->calls[OP_HUMAN_EVENT], 1);
   EXPECT_EQ(b->calls[OP_HUMAN_EVENT], 1);
   // The action node's flag (word 3) tells a start from a use; a blocked activity hears neither.
-  script_raise_event(script_event_of(ACTIVITY_EVENT_ACTION_NODE, 7, 1, 1));
+  script_raise_event(script_event_of(SCRIPT_EVENT_ACTION_NODE, 7, 1, 1));
   mayhem_hold(ACTIVITY_HOLD_MISSION);
-  script_raise_event(script_event_of(ACTIVITY_EVENT_ACTION_NODE, 7, 1, 0));
+  script_raise_event(script_event_of(SCRIPT_EVENT_ACTION_NODE, 7, 1, 0));
   EXPECT_EQ(a->calls[OP_ACTION_NODE_STARTED], 1);
   EXPECT_EQ(a->calls[OP_ACTION_NODE_USED], 1);
   EXPECT_EQ(b->calls[OP_ACTION_NODE_STARTED], 1);

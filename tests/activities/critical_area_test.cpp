@@ -19,6 +19,7 @@
 #include "script/script_timers.h"
 #include "tests/activities/critical_area_section.h"
 #include "tests/world/level_objects/activity_fixture.h"
+#include "world/script_event_ids.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ class critical_area_test : public activity_world {
     critical_area_reset();
     activity_totals_clear();
     g_heard = &heard_;
-    for (int id : {CRITICAL_AREA_EVENT_ENTERED, CRITICAL_AREA_EVENT_MISSION_FAILED}) {
+    for (int id : {SCRIPT_EVENT_PLAYER_ENTERS_CRITICAL_AREA, SCRIPT_EVENT_MISSION_FAILURE}) {
       script_listener filled;
       filled.event_id = id;
       filled.callback = heard_event;

@@ -25,6 +25,7 @@
 #include "services/multiplayer_services.h"
 #include "services/script_services.h"
 #include "tests/characters/human_instance_fixture.h"
+#include "world/script_event_ids.h"
 
 namespace {
 
@@ -128,7 +129,8 @@ TEST_F(human_render, a_far_rider_on_a_seat_is_hidden_and_a_far_turret_gunner_is_
   EXPECT_FALSE(s->instance.on);
   EXPECT_TRUE(human_instance_of(&npc_)->anim->skin->flags & RL_ENTITY_NOT_DRAWN);
   EXPECT_TRUE(npc_.human_flags[3] & HUMAN_F3_DISTANT_RIDER);
-  EXPECT_EQ(g_events, std::vector<int>{SCRIPT_EVENT_HUMAN_NOT_DRAWN}) << "raised once, when it stops being drawn";
+  EXPECT_EQ(g_events, std::vector<int>{SCRIPT_EVENT_HUMAN_STOPPED_BEING_RENDERED})
+      << "raised once, when it stops being drawn";
   update(&npc_);
   EXPECT_EQ(g_events.size(), 1u);
   npc_.status.turret = 0x3002u;

@@ -510,7 +510,7 @@ TEST_F(general_mover_test, script_points_that_take_a_debris_hit_spare_its_own_po
   zvk_mover* b = building();
   general_mover* m = debris(b, 1, 0x7701);
   ASSERT_TRUE(m->stream_in_out(true)) << thread_scratch_text();
-  script_services_get().script_point_damage = [](general_mover*, float, int, int) { return true; };
+  script_services_get().script_point_damage = [](general_mover*, object_handle, float, int, int) { return true; };
   m->take_hit(OBJECT_HANDLE_NONE, 100.0f, nullptr, nullptr, OBJECT_HANDLE_NONE, HIT_KIND_BULLET, -1);
   EXPECT_EQ(m->state->hitpoints, GENERAL_MOVER_DEBRIS_HITPOINTS);
   ASSERT_TRUE(m->stream_in_out(false));

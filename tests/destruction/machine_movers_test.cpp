@@ -20,6 +20,7 @@
 #include "world/level_object_state.h"
 #include "world/level_objects.h"
 #include "world/property_helpers.h"
+#include "world/script_event_ids.h"
 #include "world/script_listeners.h"
 
 namespace {
@@ -422,7 +423,7 @@ TEST_F(machine_movers_test, the_grinding_blade_throws_whoever_touches_it_until_i
   worker.hit_points = 60.0f;
   worker.position = blade->position + vector3{1.0f, -0.9f, 0.0f};
   human_register(&worker);
-  script_listeners_dispatch(MACHINE_EVENT_TOUCH, blade->handle, worker.handle, 0.0f);
+  script_listeners_dispatch(SCRIPT_EVENT_MOVER_TOUCHES_HUMAN, blade->handle, worker.handle, 0.0f);
   EXPECT_FLOAT_EQ(g_grinder.damage, 60.0f);
   ASSERT_EQ(g_grinder.impulses.size(), 1u);
   const destruction_tweak_values& t = g_destruction_tweaks;
@@ -432,13 +433,13 @@ TEST_F(machine_movers_test, the_grinding_blade_throws_whoever_touches_it_until_i
   // The player takes the tweak's damage; nothing left after the window: only the radial push.
   worker.is_player = true;
   g_grinder.window = 0.0f;
-  script_listeners_dispatch(MACHINE_EVENT_TOUCH, blade->handle, worker.handle, 0.0f);
+  script_listeners_dispatch(SCRIPT_EVENT_MOVER_TOUCHES_HUMAN, blade->handle, worker.handle, 0.0f);
   ASSERT_EQ(g_grinder.impulses.size(), 2u);
   EXPECT_NEAR(g_grinder.impulses[1].y, 0.0f, 1e-4f);
   EXPECT_EQ(g_grinder.point_impulses, 1);
   EXPECT_EQ(g_grinder.impacts, 2);
   g_grinder.window = -1.0f;
-  script_listeners_dispatch(MACHINE_EVENT_TOUCH, blade->handle, worker.handle, 0.0f);
+  script_listeners_dispatch(SCRIPT_EVENT_MOVER_TOUCHES_HUMAN, blade->handle, worker.handle, 0.0f);
   EXPECT_FLOAT_EQ(g_grinder.damage, t.excavator_player_damage);
   human_unregister(&worker);
 

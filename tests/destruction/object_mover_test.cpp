@@ -40,6 +40,7 @@
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -316,7 +317,7 @@ TEST_F(object_mover_test, detonation_schedules_removal_and_queues_both_events_on
   object_mover_remove(&m);
   EXPECT_EQ(object_mover_events_pending(), 0);
   EXPECT_EQ(script_event_count(), 2);
-  EXPECT_EQ(script_last_event(), SCRIPT_EVENT_MOVER_DESTROYED);
+  EXPECT_EQ(script_last_event(), SCRIPT_EVENT_BUILDING_DESTROYED);
   EXPECT_FALSE(m.mover_flags & (MOVER_DAMAGE_EVENT_QUEUED | MOVER_DESTRUCTION_EVENT_QUEUED));
 
   // A debris piece raises no events; a live mover with a death explosion of its own is left alone.
@@ -354,7 +355,7 @@ TEST_F(object_mover_test, removal_raises_pending_events_and_leaves_the_building_
   near->stream_in_out(false);
   near->detach_all();
   EXPECT_EQ(script_event_count(), 1) << "only the removed mover's event is raised";
-  EXPECT_EQ(script_last_event(), SCRIPT_EVENT_MOVER_DAMAGED);
+  EXPECT_EQ(script_last_event(), SCRIPT_EVENT_BUILDING_DAMAGED);
   EXPECT_FLOAT_EQ(script_last_event_value(), 0.5f);
   EXPECT_EQ(object_mover_events_pending(), 1);
   EXPECT_EQ(building_type_list_count(1), 1);
@@ -383,7 +384,7 @@ TEST_F(object_mover_test, hits_and_explosions_reach_take_hit_and_detonate_genera
   object_mover_apply_explosion(&n, OBJECT_HANDLE_NONE, &plain, n.position, {0, 1, 0});
   EXPECT_EQ(n.hits[HIT_KIND_EXPLOSION], 1);
   EXPECT_FALSE(n.mover_flags & MOVER_REMOVAL_PENDING);
-  EXPECT_EQ(script_last_event(), SCRIPT_EVENT_MOVER_EXPLOSION);
+  EXPECT_EQ(script_last_event(), SCRIPT_EVENT_BUILDING_DAMAGED_BY_EXPLOSION);
   object_mover_apply_explosion(&n, OBJECT_HANDLE_NONE, &detonating, n.position, {0, 1, 0});
   EXPECT_TRUE(n.mover_flags & MOVER_REMOVAL_PENDING);
   object_mover_remove(&m);

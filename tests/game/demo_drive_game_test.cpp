@@ -32,6 +32,7 @@
 #include "world/level_objects/path_road.h"
 #include "world/level_objects/restricted_area.h"
 #include "world/player_services.h"
+#include "world/script_event_ids.h"
 
 namespace {
 
@@ -192,11 +193,11 @@ void note_events() {
   int32_t* n = g_demo.notes;
   if (script_event_count() == g_run.events_seen) return;
   g_run.events_seen = script_event_count();
-  if (script_last_event() == EVENT_PLAYER_ENTER_RESTRICTED_AREA) {
+  if (script_last_event() == SCRIPT_EVENT_PLAYER_ENTER_RESTRICTED_AREA) {
     ++n[NOTE_ENTERED_AREA];
     n[NOTE_COUNT_ENTERED] = restricted_area_player_count();
   }
-  if (script_last_event() == EVENT_PLAYER_EXIT_RESTRICTED_AREA) {
+  if (script_last_event() == SCRIPT_EVENT_PLAYER_EXIT_RESTRICTED_AREA) {
     ++n[NOTE_LEFT_AREA];
     n[NOTE_COUNT_LEFT] = restricted_area_player_count();
   }

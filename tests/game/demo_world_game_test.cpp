@@ -45,6 +45,7 @@
 #include "world/level_objects/path_road.h"
 #include "world/level_objects/squad.h"
 #include "world/object.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace demo_world_game {
@@ -375,7 +376,7 @@ void watch_alert(const player* p) {
   mark(CP_TOWER_COUNTED, tower && tower->counted_fraction > 0.0f);
   mark(CP_ALERT_RAISED, r.frames[CP_TOWER_COUNTED] && alert_level_get() >= 1);
   mark(CP_ORANGE, r.frames[CP_TOWER_COUNTED] && alert_level_get() >= 2);
-  r.events_32 = campaign_notices_get().events_by_id[ALERT_SCRIPT_EVENT];
+  r.events_32 = campaign_notices_get().events_by_id[SCRIPT_EVENT_ALERT_LEVEL_CHANGED];
   const int32_t hunt = reinforcement_hunt_orders(1);
   if (hunt != -1 && !r.frames[CP_HUNT_ORDERS]) {
     mark(CP_HUNT_ORDERS, true);

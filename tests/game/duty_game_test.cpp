@@ -25,6 +25,7 @@
 #include "world/level_objects/patrol.h"
 #include "world/level_objects/squad.h"
 #include "world/object.h"
+#include "world/script_event_ids.h"
 #include "world/script_listeners.h"
 #include "world/world.h"
 
@@ -218,7 +219,7 @@ void observe(float) {
   // the seed is fixed just before he gets there, so that the draws the rest of the game made up to
   // then (the army's drive-by squad from 20 s on) do not decide his way round.
   demo_fix_random_at(static_cast<uint32_t>(r.frame), BRANCH_SEED_FRAME, BRANCH_SEED);
-  if (r.frame == 1) script_listener_add(PATROL_NODE_EVENT, SCRIPT_LISTENER_ANY_OBJECT, on_node_event, 0);
+  if (r.frame == 1) script_listener_add(SCRIPT_EVENT_PATROL_NODE_REACHED, SCRIPT_LISTENER_ANY_OBJECT, on_node_event, 0);
   find_squads();
   watch_patrol();
   watch_guard(0);

@@ -712,7 +712,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(frame_hooks, system_requests), IMPLEMENTATION},
     {SLOT(interface_services, videos_update), "the front end and menus subsystem"},
     {SLOT(frame_hooks, render_handoff), IMPLEMENTATION},
-    {SLOT(script_services, script_point_damage), "the mission scripts subsystem"},
     {SLOT(activity_services, general_mover_destroyed), "the activities subsystem"},
     {SLOT(general_mover_hooks, destroy_object), IMPLEMENTATION},
     // No Part says which target a weapon of set 3 has or how its sight is tested: the pose is never taken.

@@ -14,6 +14,7 @@
 #include "world/object_type_registry.h"
 #include "world/prop_block.h"
 #include "world/prop_keys.h"
+#include "world/script_event_ids.h"
 
 namespace {
 
@@ -72,8 +73,8 @@ void grind(float) {
     object_mover* blade = dynamic_cast<object_mover*>(object_from_handle(g_blade));
     g_demo.notes[NOTE_MADE] = blade != nullptr;
     g_demo.notes[NOTE_GRINDER_CHOSEN] = blade &&
-                                        machine_mover_handler_of(blade, MACHINE_EVENT_STREAMED_IN) != nullptr &&
-                                        machine_mover_handler_of(blade, MACHINE_EVENT_DAMAGED) == nullptr;
+                                        machine_mover_handler_of(blade, SCRIPT_EVENT_MOVER_STREAMED_IN) != nullptr &&
+                                        machine_mover_handler_of(blade, SCRIPT_EVENT_BUILDING_DAMAGED) == nullptr;
   }
   for (int which = 0; which < TOUCHES; ++which) {
     if (frame == TOUCH_FRAME[which]) {
@@ -83,7 +84,7 @@ void grind(float) {
       g_touched[which] = h->handle;
       g_demo.notes[NOTE_HEALTH_BEFORE + which] = static_cast<int32_t>(h->hit_points);
       // The touch as the physics layer's contact raises it: the blade, then the human.
-      script_services_get().raise_event(MACHINE_EVENT_TOUCH, g_blade, h->handle);
+      script_services_get().raise_event(SCRIPT_EVENT_MOVER_TOUCHES_HUMAN, g_blade, h->handle);
     }
     if (frame > TOUCH_FRAME[which]) note_human(which);
   }

@@ -19,6 +19,7 @@
 #include "world/level_objects/squad.h"
 #include "world/level_objects/squad_hooks.h"
 #include "world/object_classes.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -26,7 +27,6 @@ namespace {
 constexpr uint32_t FRAMES = 520;
 constexpr uint32_t NEAR_FRAME = 120;  // the player walks up to the patrol
 constexpr uint32_t STAY_FRAMES = 60;  // and stays 2 s after the squad spawned
-constexpr object_handle NODE = DEMO_PATROL_NODE;
 constexpr char NEAR[] = "teleport_player -140 13 -75 270";
 // Farther than 300 m from the patrol: the squad upkeep flags it far there. The player goes there
 // at the first frame and again after the squad spawned.
@@ -90,10 +90,13 @@ void observe(float) {
   }
   int32_t alive = 0, on_team = 0;
   count_members(s, &alive, &on_team);
-  if (script_last_event() == SQUAD_EVENT_SPAWNED && script_last_event_handle(0) == NODE) n[NOTE_SPAWN_EVENT] = 1;
-  if (script_last_event() == SQUAD_EVENT_DESPAWNED && script_last_event_handle(0) == g_squad) n[NOTE_DESPAWN_EVENT] = 1;
+  if (script_last_event() == SCRIPT_EVENT_SQUAD_MEMBERS_SPAWNED && script_last_event_handle(0) == g_squad)
+    n[NOTE_SPAWN_EVENT] = 1;
+  if (script_last_event() == SCRIPT_EVENT_SQUAD_MEMBERS_DESPAWNED && script_last_event_handle(0) == g_squad)
+    n[NOTE_DESPAWN_EVENT] = 1;
   // The squad is the demo's only one; a patrol point reached in the despawn's frame is raised after it.
-  if (n[NOTE_BACK_FRAME] > 0 && script_event_count_of(SQUAD_EVENT_DESPAWNED) > 0) n[NOTE_DESPAWN_EVENT] = 1;
+  if (n[NOTE_BACK_FRAME] > 0 && script_event_count_of(SCRIPT_EVENT_SQUAD_MEMBERS_DESPAWNED) > 0)
+    n[NOTE_DESPAWN_EVENT] = 1;
   if (n[NOTE_SPAWN_FRAME] == 0 && alive > 0 && !(s->squad_flags & SQUAD_VIRTUAL)) {
     n[NOTE_SPAWN_FRAME] = frame;
     n[NOTE_NEAR_AT_SPAWN] = (s->squad_flags & (SQUAD_IN_RANGE | SQUAD_OUT_OF_RANGE)) == SQUAD_IN_RANGE;

@@ -4,6 +4,7 @@
 #include "tests/game/demo_game.h"
 #include "tests/script_event_watch.h"
 #include "world/level_objects/trigger_region.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -21,14 +22,14 @@ void watch(float) {
   int32_t* n = g_demo.notes;
   const trigger_region* r = trigger_region_from_handle(REGION);
   if (r) n[NOTE_FOUND] = 1;
-  const int entered = script_event_count_of(EVENT_TRIGGER_REGION_ENTER);
+  const int entered = script_event_count_of(SCRIPT_EVENT_ENTER_TRIGGER_REGION);
   if (entered > n[NOTE_ENTERED] && !n[NOTE_ENTER_FRAME]) {
     n[NOTE_ENTER_FRAME] = static_cast<int32_t>(g_frame);
     const object* p = object_from_handle(local_player_handle());
     n[NOTE_INSIDE_AT_ENTER] = p && r && trigger_region_contains_point(r, p->position);
   }
   n[NOTE_ENTERED] = entered;
-  n[NOTE_LEFT] = script_event_count_of(EVENT_TRIGGER_REGION_LEAVE);
+  n[NOTE_LEFT] = script_event_count_of(SCRIPT_EVENT_EXIT_TRIGGER_REGION);
 }
 
 class trigger_region_game : public demo_game {};

@@ -7,6 +7,7 @@
 #include "ai/campaign/alert_level.h"
 #include "ai/campaign/campaign_services.h"
 #include "tests/game/demo_game.h"
+#include "world/script_event_ids.h"
 
 namespace world_state_game_cases {
 namespace {
@@ -40,7 +41,7 @@ void watch_alert(float) {
   first_frame(NOTE_YELLOW, frame, alert_level_get() >= 1);
   if (alert_level_get() != last_level) ++g_demo.notes[NOTE_CHANGES];
   last_level = alert_level_get();
-  g_demo.notes[NOTE_EVENTS] = campaign_notices_get().events_by_id[ALERT_SCRIPT_EVENT];
+  g_demo.notes[NOTE_EVENTS] = campaign_notices_get().events_by_id[SCRIPT_EVENT_ALERT_LEVEL_CHANGED];
   g_demo.notes[NOTE_LEVEL] = alert_level_get();
 }
 

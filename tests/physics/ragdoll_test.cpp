@@ -29,6 +29,7 @@
 #include "tests/characters/anim_test_pose.h"
 #include "tests/physics/physics_fixture.h"
 #include "tests/script_event_watch.h"
+#include "world/script_event_ids.h"
 
 namespace {
 
@@ -497,8 +498,9 @@ TEST_F(ragdoll_test, a_vehicle_resting_on_the_ragdoll_is_ignored_for_two_seconds
   EXPECT_FLOAT_EQ(h->record->last_impact_strength, 4.0f);
   mover.subtype = 1;
   ragdoll_contact_after_step(c);
-  EXPECT_EQ(script_last_event(), RAGDOLL_SCRIPT_EVENT_HIT_BY_MOVER);
-  EXPECT_EQ(script_last_event_handle(1), mover.handle);
+  EXPECT_EQ(script_last_event(), SCRIPT_EVENT_MOVER_TOUCHES_HUMAN);
+  EXPECT_EQ(script_last_event_handle(0), mover.handle) << "the mover first, as the machine movers hear it";
+  EXPECT_EQ(script_last_event_handle(1), slot->owner);
 }
 
 // ---- the drop ----

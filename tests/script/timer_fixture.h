@@ -14,6 +14,7 @@
 #include "script/ui_services.h"
 #include "tests/script/script_fixture.h"
 #include "tests/script_event_watch.h"
+#include "world/script_event_ids.h"
 
 class timer_fixture : public script_fixture {
  protected:

@@ -21,6 +21,7 @@
 #include "tests/world/world_fixture.h"
 #include "weapons/item.h"
 #include "weapons/item_table.h"
+#include "world/script_event_ids.h"
 
 namespace {
 
@@ -170,17 +171,29 @@ TEST_F(salvage_test, spawning_is_refused_in_a_match_the_party_mode_the_satellite
 
 // A breaking building throws out a piece of metal (material 0) from the piece object, pushed by
 // the impulse; a missing piece object throws nothing.
-uint32_t g_spawned = 0;
+int g_spawned = 0;
+// The world's item other than `source` (the last one listed).
+item* other_item(const item* source) {
+  const world& w = world_main();
+  const world_object_list& list = w.type_lists[OBJECT_TYPE_ITEM];
+  item* found = nullptr;
+  for (int i = 0; i < list.count; ++i)
+    if (item* it = item_from_object(w.objects[list.items[i]]); it && it != source) found = it;
+  return found;
+}
 TEST_F(salvage_test, a_building_throws_out_metal_from_the_piece_object) {
   ASSERT_TRUE(salvage_read(material("metal", "10", "scrap_a") + material("Ore", "12", "rock")));
-  script_services_get().raise_event = [](int, uint32_t piece, uint32_t) { g_spawned = piece; };
+  script_services_get().raise_event = [](int event, uint32_t, uint32_t) {
+    if (event == SCRIPT_EVENT_SALVAGE_CREATED) ++g_spawned;
+  };
   item* source = salvage_spawn_piece(1, {-10.0f, 2.0f, 10.0f}, matrix33());
   ASSERT_NE(source, nullptr) << message();
   EXPECT_EQ(source->salvage_material, 1);
   g_spawned = 0;
   const vector3 push{0.0f, 0.0f, 40.0f};
   salvage_throw_building_piece(source, push);
-  item* piece = item_from_object(object_from_handle(g_spawned));
+  EXPECT_EQ(g_spawned, 1) << "the scripts hear of the piece";
+  item* piece = other_item(source);
   ASSERT_NE(piece, nullptr) << "a piece was thrown out";
   EXPECT_NE(piece, source);
   EXPECT_EQ(piece->salvage_material, SALVAGE_BUILDING_MATERIAL);
@@ -191,7 +204,7 @@ TEST_F(salvage_test, a_building_throws_out_metal_from_the_piece_object) {
   }
   g_spawned = 0;
   salvage_throw_building_piece(nullptr, push);
-  EXPECT_EQ(g_spawned, 0u);
+  EXPECT_EQ(g_spawned, 0);
   script_services_reset();
 }
 

@@ -20,6 +20,7 @@
 #include "weapons/turret_table.h"
 #include "weapons/weapon.h"
 #include "world/prop_keys.h"
+#include "world/script_event_ids.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ const char* const TURRET_ROWS =
 
 std::vector<uint32_t> g_events;
 void record_event(int event, uint32_t handle, uint32_t) {
-  if (event == TURRET_DEATH_EVENT) g_events.push_back(handle);
+  if (event == SCRIPT_EVENT_TURRET_DESTROYED) g_events.push_back(handle);
 }
 
 class turret_test : public world_test {

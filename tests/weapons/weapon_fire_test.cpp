@@ -147,7 +147,7 @@ bool test_scoped(object*) { return g_scoped; }
 std::vector<int> g_round_calls;  // weapon uses (-1), weapon events (their kind) and script events (100 + event)
 void record_use(object*, weapon*) { g_round_calls.push_back(-1); }
 void record_event(const weapon_info*, int kind, object*) { g_round_calls.push_back(kind); }
-void record_script(int event, object_handle) { g_round_calls.push_back(100 + event); }
+void record_script(int event, uint32_t, uint32_t) { g_round_calls.push_back(100 + event); }
 
 // The game's test of a piece that lets bullets through, over the scene's targets.
 bool window_piece(object* mover, int32_t, const vector3& from, const vector3& to, vector3* exit_point) {
@@ -636,7 +636,7 @@ TEST_F(weapon_fire_test, a_players_round_restarts_its_weapon_use_and_tells_the_g
   services.is_player = is_test_player;
   services.player_weapon_used = record_use;
   multiplayer_services_get().weapon_event = record_event;
-  script_services_get().raise_object_event = record_script;
+  script_services_get().raise_event = record_script;
   shot_target* shooter = target(HUMAN, {-20.0f, 1.0f, 0.0f});
   ASSERT_NE(shooter, nullptr);
   const struct {

@@ -12,6 +12,7 @@
 #include "tests/script_event_watch.h"
 #include "tests/world/building_zone_fixture.h"
 #include "world/explosion_info.h"
+#include "world/script_event_ids.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_F(building_zone_test, events_explosions_type_lists_and_reference_points_of_
   EXPECT_EQ(script_event_count(), 2);
   EXPECT_EQ(object_mover_events_pending(), 0);
   EXPECT_FALSE(b[1]->mover_flags & MOVER_DAMAGE_EVENT_QUEUED);
-  EXPECT_EQ(script_last_event(), SCRIPT_EVENT_MOVER_DESTROYED);
+  EXPECT_EQ(script_last_event(), SCRIPT_EVENT_BUILDING_DESTROYED);
   EXPECT_EQ(script_last_event_handle(0), b[2]->handle);
   script_services_reset();
 

@@ -41,10 +41,6 @@ constexpr int HUMAN_ACTION_STATE_LEAVING = 10;
 constexpr float BOARDING_FRAME_SECONDS = 1.0f / 30.0f;
 // Voice line of a rider jolted or thrown off.
 constexpr int BOARDING_VOICE_JOLT = 123;
-// Script events: the local player starts boarding, a non-player character gets in.
-constexpr int BOARDING_EVENT_PLAYER_ENTERS = 41;
-constexpr int BOARDING_EVENT_NPC_SEATED = 43;
-
 inline bool boarding_is_local_player(const human* h) { return h && object_is_local_player(h); }
 
 inline bool occupant_valid(int index) { return index >= 0 && index < VEHICLE_OCCUPANTS_MAX; }

@@ -23,6 +23,7 @@
 #include "vehicles/interaction/riding.h"
 #include "vehicles/tables/vehicle_tables.h"
 #include "world/object_moved.h"
+#include "world/script_event_ids.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ void turn_away_hostiles(vehicle_interaction_state* state, int index, human* h) {
 
 // Step 11: the local player's camera and cover as he starts boarding.
 void player_starts_boarding(vehicle* v, human* h) {
-  vehicle_interaction_hooks_get().script_event(BOARDING_EVENT_PLAYER_ENTERS, v->handle);
+  vehicle_interaction_hooks_get().script_event(SCRIPT_EVENT_PLAYER_ENTERS_VEHICLE, v->handle);
   h->move_input = vector2{};
   if (h->movement_state == HUMAN_ACTION_STATE_COVER) human_leave_cover(h);
   // The zoom of the player (scope and fine aim) is the player controls' and ends there when the

@@ -21,6 +21,7 @@
 #include "vehicles/vehicle_part_bodies.h"
 #include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_tweaks.h"
+#include "world/script_event_ids.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ uint8_t ride_end_kind(const human* h, vehicle* v) {
 
 void report_player_left(vehicle_interaction_state* state, human* h, int seat) {
   vehicle* v = state->owner;
-  vehicle_interaction_hooks_get().script_event(VEHICLE_SCRIPT_EVENT_PLAYER_LEFT, v->handle);
+  vehicle_interaction_hooks_get().script_event(SCRIPT_EVENT_PLAYER_EXITS_VEHICLE, v->handle);
   if (game_is_multiplayer()) return;
   const float position[3] = {h->position.x, h->position.y, h->position.z};
   const uint32_t name = v->info && v->info->display_name ? checksum_stri(v->info->display_name).value : 0;

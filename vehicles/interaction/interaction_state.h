@@ -16,8 +16,7 @@ class vehicle;
 static_assert(VEHICLE_WAYPOINT_USES_MAX == VEHICLE_INTERACTION_WAYPOINT_MAX,
               "a vehicle keeps one use byte for each waypoint its interaction record may have");
 
-// Script event raised when the local player leaves a vehicle, and the metrics event it records.
-constexpr int VEHICLE_SCRIPT_EVENT_PLAYER_LEFT = 42;
+// The metrics event the local player's leaving a vehicle records.
 constexpr int VEHICLE_METRICS_EVENT_LEFT = 14;
 
 // A waypoint use byte's owner and state, read and set.

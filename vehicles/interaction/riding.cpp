@@ -38,6 +38,7 @@
 #include "weapons/turret.h"
 #include "world/object_moved.h"
 #include "world/player_services.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -189,7 +190,8 @@ void seat_start(vehicle_interaction_state* state, int index) {
     object_mark_moved_recursive(h, false);
   }
   seat_character_state(state, index, h, seat);
-  if (!object_is_player(h)) vehicle_boarding_hooks_get().script_event(BOARDING_EVENT_NPC_SEATED, h->handle, v->handle);
+  if (!object_is_player(h))
+    vehicle_boarding_hooks_get().script_event(SCRIPT_EVENT_CHARACTER_ENTERS_VEHICLE, h->handle, v->handle);
   o.role = OCCUPANT_SEATED;
   o.action = OCCUPANT_ACTION_NONE;
   vehicle_occupant_set_state(state, index, OCCUPANT_STATE_RIDE);

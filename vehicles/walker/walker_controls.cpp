@@ -29,6 +29,7 @@
 #include "vehicles/walker/walker.h"
 #include "vehicles/walker/walker_console.h"
 #include "world/object_attach.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -57,7 +58,6 @@ constexpr int FADE_FRAMES = 3;
 constexpr int ATTACK_STOP_FRAMES = 5;
 constexpr uint32_t PROPERTY_IGNORE_OBJECT = 2;
 constexpr collision_filter_info MOUNT_FOOT_FILTER = 0x60016;
-constexpr int SCRIPT_EVENT_WALKER_MOUNT = 50;
 constexpr vector3 MOUNT_OFFSET{0.002f, 2.37585f, 10.1582f};
 constexpr float QUARTER = 0.78539816f;        // 45 degrees
 constexpr float THREE_QUARTERS = 2.3561945f;  // 135 degrees
@@ -470,7 +470,7 @@ bool walker_mount(walker* w, vehicle* v) {
   if (human* h = human_from_handle(first_occupant(w))) h->vehicle_held = 1;
   // 8.
   object_attach_child(w, v);
-  vehicle_boarding_hooks_get().script_event(SCRIPT_EVENT_WALKER_MOUNT, w->handle, OBJECT_HANDLE_NONE);
+  vehicle_boarding_hooks_get().script_event(SCRIPT_EVENT_WALKER_MOUNTED, w->handle, OBJECT_HANDLE_NONE);
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "world/level_objects/squad.h"
 #include "world/object_attach.h"
 #include "world/prop_keys.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -166,7 +167,7 @@ void leave_common(action_node* n, object_handle human) {
     level_node_hooks_get().human_release_action_node(human, n->handle);
     add_reasons(n, ACTION_NODE_USED_UP);
   }
-  level_node_hooks_get().script_event(ACTION_NODE_SCRIPT_EVENT, n->handle, human, 0);
+  level_node_hooks_get().script_event(SCRIPT_EVENT_ACTION_NODE, n->handle, human, 0);
 }
 
 }  // namespace

@@ -34,8 +34,6 @@ constexpr float ACTION_NODE_NPC_REACH = 1.0f;
 constexpr float ACTION_NODE_PLAYER_REACH = 1.5f;
 constexpr float ACTION_NODE_PROP_REACH = 4.0f;
 constexpr float ACTION_NODE_PROP_PLAYER_RANGE = 150.0f;
-// Script event raised when a character enters (1) or leaves (0) a node.
-constexpr int ACTION_NODE_SCRIPT_EVENT = 51;
 
 class action_node : public object {
  public:

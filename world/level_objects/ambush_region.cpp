@@ -16,6 +16,7 @@
 #include "world/level_objects/squad.h"
 #include "world/object_attach.h"
 #include "world/prop_keys.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -147,11 +148,11 @@ void update_region(vururedo_ambush_region* r, const object* player, bool blocked
       timestamp_set_random(r->update_timer, TIMER_MIN_MS, TIMER_MAX_MS);
     }
   } else if (inside_now && !inside_before) {
-    raise(EVENT_PLAYER_ENTER_AMBUSH_REGION, player, r);
+    raise(SCRIPT_EVENT_ENTER_TRIGGER_REGION, player, r);
     const float p = ambush_is_night(clock_hour) ? r->night_trigger_prob : r->day_trigger_prob;
     if (random_chance(p)) ambush_region_trigger(r);
   }
-  if (inside_before && !inside_now) raise(EVENT_PLAYER_EXIT_AMBUSH_REGION, player, r);
+  if (inside_before && !inside_now) raise(SCRIPT_EVENT_EXIT_TRIGGER_REGION, player, r);
   r->last_position = r->position;
   r->last_player_position = player->position;
   r->player_seen = true;

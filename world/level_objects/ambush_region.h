@@ -24,9 +24,6 @@ constexpr float AMBUSH_VOICE_DISTANCE = 75.0f;
 constexpr int AMBUSH_VOICE_KIND = 128;
 constexpr int AMBUSH_RESERVATION_GROUP = 16;
 
-constexpr int EVENT_PLAYER_ENTER_AMBUSH_REGION = 20;
-constexpr int EVENT_PLAYER_EXIT_AMBUSH_REGION = 21;
-
 // ambush_flags.
 constexpr uint32_t AMBUSH_ENABLED = 0x01;
 constexpr uint32_t AMBUSH_RUNNING = 0x02;

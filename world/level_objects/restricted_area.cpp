@@ -12,6 +12,7 @@
 #include "world/level_objects/level_object_frame.h"
 #include "world/object_names.h"
 #include "world/prop_keys.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -174,8 +175,9 @@ void update_for_player(object_restricted_area* a, const object* player) {
   const char* name = object_get_name(a);
   debug_printf("restricted area %s: the player %s (%d areas hold him)\n", name ? name : "",
                inside ? "enters" : "leaves", g_player_count);
-  script_services_get().raise_event(inside ? EVENT_PLAYER_ENTER_RESTRICTED_AREA : EVENT_PLAYER_EXIT_RESTRICTED_AREA,
-                                    a->handle, player->handle);
+  script_services_get().raise_event(
+      inside ? SCRIPT_EVENT_PLAYER_ENTER_RESTRICTED_AREA : SCRIPT_EVENT_PLAYER_EXIT_RESTRICTED_AREA, a->handle,
+      OBJECT_HANDLE_NONE);
 }
 
 template <typename F>

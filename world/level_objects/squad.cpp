@@ -13,6 +13,7 @@
 #include "world/object_attach.h"
 #include "world/player_services.h"
 #include "world/prop_keys.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -390,12 +391,19 @@ void squad_remove_member(object_squad* s, object_handle character) {
   squad_destroy(s);
 }
 
+void squad_raise_patrol_node_reached(const object_squad* s, object_handle node) {
+  if (!s) return;
+  script_event_record record = script_event_of(SCRIPT_EVENT_PATROL_NODE_REACHED, s->handle, node);
+  record.pointer = object_from_handle(node);
+  script_services_get().raise_record(&record);
+}
+
 void squad_member_lost(object_squad* s, object_handle character) {
   if (!s || !squad_has_member(s, character)) return;
   if (s->leader == character) s->squad_flags |= SQUAD_ALLY_LEADER_LOST;
   unenrol(s, character);
   timestamp_set(s->retry_time, 0);
-  script_services_get().raise_event(SQUAD_EVENT_MEMBER_LEFT, s->handle, OBJECT_HANDLE_NONE);
+  script_services_get().raise_event(SCRIPT_EVENT_SQUAD_MEMBER_KILLED, s->handle, OBJECT_HANDLE_NONE);
   if (!s->definition || s->definition->member_count <= 0) {
     // A player's ally squad: the player's own bookkeeping takes the member over.
     if (s->member_count == 0 && (s->squad_flags & SQUAD_PLAYER_ALLY)) s->squad_flags |= SQUAD_VIRTUAL;
@@ -411,7 +419,7 @@ void squad_member_lost(object_squad* s, object_handle character) {
     s->vehicle = OBJECT_HANDLE_NONE;
     return;
   }
-  script_services_get().raise_event(SQUAD_EVENT_DESTROYED, s->handle, OBJECT_HANDLE_NONE);
+  script_services_get().raise_event(SCRIPT_EVENT_SQUAD_KILLED, s->handle, OBJECT_HANDLE_NONE);
   squad_destroy(s);
 }
 

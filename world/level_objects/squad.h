@@ -51,13 +51,6 @@ constexpr uint32_t SQUAD_CONVOY = 0x1;
 constexpr uint32_t SQUAD_DESTROY_CONVOY = 0x2;
 constexpr uint32_t SQUAD_CONVOY_MEMBER = 0x4;
 
-// Script events the squads raise.
-constexpr int SQUAD_EVENT_DESTROYED = 33;
-constexpr int SQUAD_EVENT_MEMBER_LEFT = 34;
-constexpr int SQUAD_EVENT_PATROL_POINT = 49;
-constexpr int SQUAD_EVENT_SPAWNED = 52;
-constexpr int SQUAD_EVENT_DESPAWNED = 57;
-
 // Squad kinds of squad_get_or_spawn.
 constexpr int SQUAD_KIND_CONVOY = 5;
 
@@ -165,6 +158,9 @@ inline int32_t squad_orders_id(const object_squad* s) { return squad_get_orders_
 bool squad_add_member(object_squad* s, object_handle character);
 void squad_remove_member(object_squad* s, object_handle character);
 void squad_member_lost(object_squad* s, object_handle character);
+// Tells the scripts the squad reached a patrol node: the squad, the node, and the node's object as
+// the record's pointer.
+void squad_raise_patrol_node_reached(const object_squad* s, object_handle node);
 void squad_set_default_orders(object_squad* s, int32_t id);
 bool squad_set_override_orders(object_squad* s, int32_t* old_id, int32_t id, bool replace);
 bool squad_clear_override_orders(object_squad* s, int32_t* old_id);

@@ -12,6 +12,7 @@
 #include "world/level_objects/spawn_nodes.h"
 #include "world/level_objects/squad.h"
 #include "world/player_services.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -127,7 +128,7 @@ void move_along_patrol(object_squad* s, float dt) {
   const float d =
       air ? horizontal_distance_squared(s->position, point->position) : distance_squared(s->position, point->position);
   if (d <= PATROL_RADIUS * PATROL_RADIUS) {
-    script_services_get().raise_event(SQUAD_EVENT_PATROL_POINT, s->handle, s->patrol_point);
+    squad_raise_patrol_node_reached(s, s->patrol_point);
     patrol_target current{patrol->handle, s->patrol_point, s->patrol_link_flags}, next;
     patrol_advance(patrol, &next, current, s->position);
     s->patrol_point = next.to;
@@ -451,7 +452,7 @@ bool squad_spawn_members(object_squad* s, int32_t reason) {
   // missing: the weapons' choice of the members' fire-sound variants, and the seating of every
   // squad's crew at the spawn (only a drive-by squad's crew starts seated, the others board through
   // their AI).
-  script_services_get().raise_event(SQUAD_EVENT_SPAWNED, s->node_handle, OBJECT_HANDLE_NONE);
+  script_services_get().raise_event(SCRIPT_EVENT_SQUAD_MEMBERS_SPAWNED, s->handle, OBJECT_HANDLE_NONE);
   return true;
 }
 
@@ -533,7 +534,7 @@ bool squad_despawn_members(object_squad* s) {
     squad_show_icon(s, s->handle);
   else
     squad_destroy(s);
-  script_services_get().raise_event(SQUAD_EVENT_DESPAWNED, s->handle, OBJECT_HANDLE_NONE);
+  script_services_get().raise_event(SCRIPT_EVENT_SQUAD_MEMBERS_DESPAWNED, s->handle, OBJECT_HANDLE_NONE);
   return true;
 }
 

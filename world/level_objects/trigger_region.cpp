@@ -14,6 +14,7 @@
 #include "world/level_objects/level_region_hooks.h"
 #include "world/level_objects/region_shapes.h"
 #include "world/prop_keys.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -129,7 +130,7 @@ void test_human(const trigger_region* r, object_handle human) {
   const bool before = !match && contains_at(r, r->previous_position, view.previous_position);
   const bool kills = r->region_type == TRIGGER_REGION_KILL_HUMAN;
   if (now && !before) {
-    script_services_get().raise_event(EVENT_TRIGGER_REGION_ENTER, human, r->handle);
+    script_services_get().raise_event(SCRIPT_EVENT_ENTER_TRIGGER_REGION, human, r->handle);
     if (kills && view.alive && (!match || multi_is_host())) kill_entering(r, human, view);
   }
   // A player standing in a kill region dies there every frame, unless something protects him.
@@ -137,7 +138,7 @@ void test_human(const trigger_region* r, object_handle human) {
     region_human again;
     if (hooks.human_view(human, &again) && again.alive) hooks.human_kill(human, -1);
   }
-  if (before && !now) script_services_get().raise_event(EVENT_TRIGGER_REGION_LEAVE, human, r->handle);
+  if (before && !now) script_services_get().raise_event(SCRIPT_EVENT_EXIT_TRIGGER_REGION, human, r->handle);
 }
 
 }  // namespace

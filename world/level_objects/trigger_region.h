@@ -16,9 +16,6 @@ class prop_block;
 constexpr uint8_t TRIGGER_REGION_TYPE = 20;
 constexpr uint16_t TRIGGER_REGION_CAPACITY = 106;
 
-constexpr int EVENT_TRIGGER_REGION_ENTER = 20;
-constexpr int EVENT_TRIGGER_REGION_LEAVE = 21;
-
 constexpr int32_t TRIGGER_SHAPE_BOX = 0;
 constexpr int32_t TRIGGER_SHAPE_SPHERE = 1;
 constexpr int32_t TRIGGER_REGION_DEFAULT = 0;

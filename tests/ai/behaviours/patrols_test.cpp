@@ -20,6 +20,7 @@
 #include "world/level_objects/navpoint.h"
 #include "world/level_objects/orders.h"
 #include "world/object_names.h"
+#include "world/script_event_ids.h"
 
 namespace patrol_cases {
 namespace {
@@ -66,8 +67,12 @@ class patrol_scene : public behaviour_bed::soldier_test {
     ASSERT_NE(squad_, nullptr);
     for (npc* n : {soldier_, member_}) n->ai_info->duty.patrol = patrol_->handle;
     events().clear();
-    script_services_get().raise_event = [](int event, uint32_t a, uint32_t b) {
-      if (event == PATROL_NODE_EVENT) events().push_back({a, b});
+    // A node reached comes as a record: the squad, the node, and the node's object as its pointer
+    // (a record pointing elsewhere is kept with no node).
+    script_services_get().raise_record = [](const script_event_record* r) {
+      if (r->id != SCRIPT_EVENT_PATROL_NODE_REACHED) return;
+      const bool points_at_node = r->pointer && r->pointer == object_from_handle(r->words[1]);
+      events().push_back({r->words[0], points_at_node ? r->words[1] : OBJECT_HANDLE_NONE});
     };
     g_control = 1.0f;
     character_world_state_services_get().district_control_ratio = [](const human*) { return g_control; };

@@ -17,6 +17,7 @@
 #include "base/message.h"
 #include "base/xtbl.h"
 #include "services/activity_services.h"
+#include "world/script_event_ids.h"
 
 namespace alert_level_cases {
 namespace {
@@ -189,7 +190,7 @@ TEST_F(alert_level_test, falling_to_green_raises_its_event_and_starts_the_grace_
   campaign_notices_clear();
   alert_value_set(0.0f);
   const campaign_notices& n = campaign_notices_get();
-  EXPECT_EQ(n.events_by_id[ALERT_SCRIPT_EVENT], 1);
+  EXPECT_EQ(n.events_by_id[SCRIPT_EVENT_ALERT_LEVEL_CHANGED], 1);
   EXPECT_FLOAT_EQ(n.last_event_values[0], 0.0f);
   EXPECT_FLOAT_EQ(n.last_event_values[1], 1.0f);
   EXPECT_STREQ(n.last_foley, "Alert_changed");

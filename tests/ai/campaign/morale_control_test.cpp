@@ -17,6 +17,7 @@
 #include "tests/base/scratch_dir.h"
 #include "world/district_control.h"
 #include "world/districts.h"
+#include "world/script_event_ids.h"
 #include "world/territories.h"
 
 namespace morale_control_cases {
@@ -62,11 +63,11 @@ TEST_F(morale_control_test, morale_changes_are_whole_and_at_least_one) {
   // Events 17 on a rise and 16 on a fall carry the old and new fractions.
   morale_change(10.0f, HARBOUR, "HM_TEST", nullptr);
   const campaign_notices& n = campaign_notices_get();
-  EXPECT_EQ(n.last_event, MORALE_EVENT_RAISED);
+  EXPECT_EQ(n.last_event, SCRIPT_EVENT_CIVILIAN_MORALE_RAISED);
   EXPECT_NEAR(n.last_event_values[1] - n.last_event_values[0], 10.0f / 1000.0f, 1e-6f);
   EXPECT_STREQ(n.last_message, "HM_TEST");
   morale_change(-1.0f, HARBOUR, nullptr, nullptr);
-  EXPECT_EQ(campaign_notices_get().last_event, MORALE_EVENT_LOWERED);
+  EXPECT_EQ(campaign_notices_get().last_event, SCRIPT_EVENT_CIVILIAN_MORALE_LOWERED);
   // Disabled morale changes nothing, not even the message.
   district_morale_disable(true);
   const int messages = campaign_notices_get().hud_messages;
@@ -81,12 +82,12 @@ TEST_F(morale_control_test, control_changes_round_half_away_from_zero_and_stop_a
   viz_control_change(-20.0f, HARBOUR, nullptr, nullptr);
   EXPECT_FLOAT_EQ(district_control(HARBOUR), 0.0f);
   const campaign_notices& n = campaign_notices_get();
-  EXPECT_EQ(n.events_by_id[MORALE_EVENT_CONTROL], 1);
+  EXPECT_EQ(n.events_by_id[SCRIPT_EVENT_VIZ_CONTROL_CHANGED], 1);
   EXPECT_FLOAT_EQ(n.last_event_values[0], 0.07f);
   EXPECT_FLOAT_EQ(n.last_event_values[1], 0.0f);
   EXPECT_FLOAT_EQ(n.control_change, -0.07f) << "the actual change, not the asked one";
   viz_control_change(-5.0f, HARBOUR, nullptr, nullptr);
-  EXPECT_EQ(campaign_notices_get().events_by_id[MORALE_EVENT_CONTROL], 1) << "nothing left to lose";
+  EXPECT_EQ(campaign_notices_get().events_by_id[SCRIPT_EVENT_VIZ_CONTROL_CHANGED], 1) << "nothing left to lose";
 }
 
 TEST_F(morale_control_test, the_whole_control_shown_and_the_territory_ratio) {

@@ -26,6 +26,7 @@
 #include "world/level_objects/action_node.h"
 #include "world/level_objects/level_node_hooks.h"
 #include "world/object_type_registry.h"
+#include "world/script_event_ids.h"
 
 namespace action_node_cases {
 namespace {
@@ -63,7 +64,7 @@ using awareness_testing::advance_ms;
 std::vector<int> g_events;  // the value of every event 51
 
 void note_event(int event, object_handle, object_handle, int value) {
-  if (event == ACTION_NODE_SCRIPT_EVENT) g_events.push_back(value);
+  if (event == SCRIPT_EVENT_ACTION_NODE) g_events.push_back(value);
 }
 
 class action_node_use_test : public behaviour_bed::armed_test {

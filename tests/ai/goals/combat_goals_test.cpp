@@ -32,6 +32,7 @@
 #include "world/level_objects/squad.h"
 #include "world/level_objects/squad_definitions.h"
 #include "world/prop_keys.h"
+#include "world/script_event_ids.h"
 
 namespace combat_goals_cases {
 namespace {
@@ -319,7 +320,7 @@ TEST_F(combat_goal_test, kill_enemy_needs_a_known_living_engageable_target) {
   ASSERT_TRUE((goal("kill_enemy_goal"))->before_planning(c, soldier_));
   goal("kill_enemy_goal")->on_plan_found(soldier_, c);
   ASSERT_EQ(raised.size(), 1u);
-  EXPECT_EQ(raised[0].first, COMBAT_EVENT_TARGETS_PLAYER);
+  EXPECT_EQ(raised[0].first, SCRIPT_EVENT_PLAYER_UNDER_ATTACK);
   EXPECT_EQ(raised[0].second, soldier_->handle);
   script_services_reset();
 }

@@ -11,6 +11,7 @@
 #include "destruction/destroyed_volumes.h"
 #include "services/script_services.h"
 #include "tests/world/level_objects/road_fixture.h"
+#include "world/script_event_ids.h"
 
 namespace nav_repair_cases {
 namespace {
@@ -42,7 +43,7 @@ class nav_repair_test : public road_world {
     destroyed_volumes_clear();
     g_event_38 = 0;
     script_services_get().raise_event = [](int event, uint32_t a, uint32_t) {
-      if (event == SCRIPT_EVENT_NEAREST_ROAD_BECOMES_BLOCKED) ++g_event_38, g_event_handle = a;
+      if (event == SCRIPT_EVENT_BRIDGE_UNUSABLE) ++g_event_38, g_event_handle = a;
     };
   }
   void TearDown() override {

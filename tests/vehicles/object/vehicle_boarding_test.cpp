@@ -32,6 +32,7 @@
 #include "weapons/weapon_table.h"
 #include "world/inventory_items.h"
 #include "world/player_services.h"
+#include "world/script_event_ids.h"
 
 namespace {
 
@@ -244,7 +245,8 @@ TEST_F(vehicle_boarding, seating_shows_the_driver_hint_raises_event_43_for_non_p
   human* p = the_player();
   const vehicle_enter_request request{0, 0, -1, REQUEST_IMMEDIATE};
   ASSERT_TRUE(human_enter_vehicle(p, v, &request));
-  EXPECT_EQ(g_plain_events, std::vector<int>{BOARDING_EVENT_PLAYER_ENTERS}) << "the player raised 41 at the start";
+  EXPECT_EQ(g_plain_events, std::vector<int>{SCRIPT_EVENT_PLAYER_ENTERS_VEHICLE})
+      << "the player raised 41 at the start";
   pass_action(v, p);  // put in, then seated
   pass_action(v, p);
   EXPECT_EQ(occupant(v, p).role, OCCUPANT_SEATED);
@@ -258,7 +260,7 @@ TEST_F(vehicle_boarding, seating_shows_the_driver_hint_raises_event_43_for_non_p
   human* rider = npc();
   ASSERT_TRUE(seat(rider, v, 1));
   ASSERT_EQ(g_raised.size(), 1u);
-  EXPECT_EQ(g_raised[0].event, BOARDING_EVENT_NPC_SEATED);
+  EXPECT_EQ(g_raised[0].event, SCRIPT_EVENT_CHARACTER_ENTERS_VEHICLE);
   EXPECT_EQ(g_raised[0].first, rider->handle);
   EXPECT_EQ(g_raised[0].second, v->handle);
   const uint32_t out = EXIT_IMMEDIATE;

@@ -29,6 +29,7 @@
 #include "vehicles/vehicle_tweaks.h"
 #include "world/explosion_info.h"
 #include "world/object_attach.h"
+#include "world/script_event_ids.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ TEST_F(vehicle_damage, a_silent_fire_burns_out_without_an_explosion_and_no_damag
   EXPECT_NEAR(burn_out(v), 5.0f, 2.0f * VEHICLE_TEST_FRAME);
   EXPECT_TRUE(v->is_dead());
   EXPECT_FALSE(timestamp_valid(v->wreck_check_time)) << "no explosion, no wreck timers";
-  EXPECT_EQ(vehicle_damage_notes_get().last_script_event, VEHICLE_EVENT_DESTROYED);
+  EXPECT_EQ(vehicle_damage_notes_get().last_script_event, SCRIPT_EVENT_VEHICLE_DESTROYED);
 }
 
 TEST_F(vehicle_damage, movers_deal_at_most_three_hundred_a_second_together_and_after_a_pause) {

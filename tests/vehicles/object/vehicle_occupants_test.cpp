@@ -18,6 +18,7 @@
 #include "vehicles/vehicle_part_bodies.h"
 #include "vehicles/vehicle_tweaks.h"
 #include "world/object_attach.h"
+#include "world/script_event_ids.h"
 #include "world/world.h"
 
 namespace {
@@ -286,7 +287,7 @@ TEST_F(vehicle_occupants, the_local_player_leaving_raises_event_42_and_records_m
   metrics_flush();
   metrics_mode = kept_mode;
   ASSERT_EQ(g_events.size(), 1u);
-  EXPECT_EQ(g_events[0], std::make_pair(VEHICLE_SCRIPT_EVENT_PLAYER_LEFT, v->handle));
+  EXPECT_EQ(g_events[0], std::make_pair(SCRIPT_EVENT_PLAYER_EXITS_VEHICLE, v->handle));
   EXPECT_EQ(p->vehicle_handle, OBJECT_HANDLE_NONE);
   EXPECT_EQ(p->vehicle_claimed, OBJECT_HANDLE_NONE);
   EXPECT_EQ(waypoint_use_state_of(s->waypoint_uses[interaction_find_seat_waypoint(0, v)]), WAYPOINT_FREE);

@@ -12,6 +12,7 @@
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/spawn_nodes.h"
 #include "world/level_objects/squad.h"
+#include "world/script_event_ids.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEST_F(ambush_region_test, walking_in_raises_20_once_and_walking_out_21) {
   walk_to({0, 0, 0});
   walk_to({1, 0, 1});
   walk_to({0, 0, 30});
-  EXPECT_EQ(g_events, (std::vector<int>{EVENT_PLAYER_ENTER_AMBUSH_REGION, EVENT_PLAYER_EXIT_AMBUSH_REGION}));
+  EXPECT_EQ(g_events, (std::vector<int>{SCRIPT_EVENT_ENTER_TRIGGER_REGION, SCRIPT_EVENT_EXIT_TRIGGER_REGION}));
 }
 
 TEST_F(ambush_region_test, by_day_with_certainty_at_most_two_of_five_squads_spawn_and_end_at_400_m) {

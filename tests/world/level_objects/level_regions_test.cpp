@@ -25,6 +25,7 @@
 #include "world/level_objects/squad_hooks.h"
 #include "world/level_objects/trigger_region.h"
 #include "world/level_objects/upgrade_node.h"
+#include "world/script_event_ids.h"
 
 namespace {
 
@@ -228,11 +229,11 @@ TEST_F(level_regions_test, walking_into_a_sphere_of_10_m_raises_20_once_and_out_
   walk(h, {11, 0, 0});
   walk(h, {9, 0, 0});
   walk(h, {8, 0, 0});
-  EXPECT_EQ(g_events, (std::vector<std::pair<int, object_handle>>{{EVENT_TRIGGER_REGION_ENTER, h->handle}}));
+  EXPECT_EQ(g_events, (std::vector<std::pair<int, object_handle>>{{SCRIPT_EVENT_ENTER_TRIGGER_REGION, h->handle}}));
   walk(h, {11, 0, 0});
   walk(h, {12, 0, 0});
-  EXPECT_EQ(count(EVENT_TRIGGER_REGION_ENTER), 1);
-  EXPECT_EQ(count(EVENT_TRIGGER_REGION_LEAVE), 1);
+  EXPECT_EQ(count(SCRIPT_EVENT_ENTER_TRIGGER_REGION), 1);
+  EXPECT_EQ(count(SCRIPT_EVENT_EXIT_TRIGGER_REGION), 1);
 }
 
 TEST_F(level_regions_test, a_region_moved_onto_a_standing_human_raises_20) {
@@ -246,7 +247,7 @@ TEST_F(level_regions_test, a_region_moved_onto_a_standing_human_raises_20) {
   EXPECT_TRUE(trigger_region_contains_point(r, h->position));
   EXPECT_LE(r->region_box.min.x, -1.5f);
   walk(h, h->position);
-  EXPECT_EQ(count(EVENT_TRIGGER_REGION_ENTER), 1);
+  EXPECT_EQ(count(SCRIPT_EVENT_ENTER_TRIGGER_REGION), 1);
 }
 
 TEST_F(level_regions_test, in_a_match_a_human_inside_raises_20_every_frame_and_never_21) {
@@ -255,8 +256,8 @@ TEST_F(level_regions_test, in_a_match_a_human_inside_raises_20_every_frame_and_n
   g_multi_match.network_mode = 1;
   for (int i = 0; i < 3; ++i) walk(h, {1, 0, 0});
   walk(h, {30, 0, 0});
-  EXPECT_EQ(count(EVENT_TRIGGER_REGION_ENTER), 3);
-  EXPECT_EQ(count(EVENT_TRIGGER_REGION_LEAVE), 0);
+  EXPECT_EQ(count(SCRIPT_EVENT_ENTER_TRIGGER_REGION), 3);
+  EXPECT_EQ(count(SCRIPT_EVENT_EXIT_TRIGGER_REGION), 0);
 }
 
 TEST_F(level_regions_test, a_not_in_mission_region_is_silent_while_a_mission_runs) {
@@ -270,7 +271,7 @@ TEST_F(level_regions_test, a_not_in_mission_region_is_silent_while_a_mission_run
   EXPECT_TRUE(g_events.empty());
   g_mission = false;
   walk(h, {0, 0, 0});
-  EXPECT_EQ(count(EVENT_TRIGGER_REGION_ENTER), 1);
+  EXPECT_EQ(count(SCRIPT_EVENT_ENTER_TRIGGER_REGION), 1);
 }
 
 TEST_F(level_regions_test, a_mine_region_kills_the_entering_human_and_queues_one_explosion_there) {

@@ -8,6 +8,7 @@
 #include "tests/world/level_objects/road_fixture.h"
 #include "world/level_objects/level_area_hooks.h"
 #include "world/level_objects/restricted_area.h"
+#include "world/script_event_ids.h"
 
 namespace {
 
@@ -135,8 +136,8 @@ TEST_F(restricted_area_test, overlapping_areas_count_the_player_and_only_walking
   walk_to({2, 0, 0});
   EXPECT_EQ(restricted_area_player_count(), 2);
   ASSERT_EQ(g_events.size(), 2u);
-  EXPECT_EQ(g_events[0], std::make_pair(EVENT_PLAYER_ENTER_RESTRICTED_AREA, a->handle));
-  EXPECT_EQ(g_events[1], std::make_pair(EVENT_PLAYER_ENTER_RESTRICTED_AREA, b->handle));
+  EXPECT_EQ(g_events[0], std::make_pair(SCRIPT_EVENT_PLAYER_ENTER_RESTRICTED_AREA, a->handle));
+  EXPECT_EQ(g_events[1], std::make_pair(SCRIPT_EVENT_PLAYER_ENTER_RESTRICTED_AREA, b->handle));
   walk_to({2, 0, 1});  // still inside both: nothing new
   EXPECT_EQ(g_events.size(), 2u);
   // The script's disable lowers the count without an exit event; enabling raises the enter again.
@@ -147,10 +148,10 @@ TEST_F(restricted_area_test, overlapping_areas_count_the_player_and_only_walking
   ASSERT_TRUE(restricted_area_enable(a->handle));
   walk_to({2, 0, 1});
   ASSERT_EQ(g_events.size(), 3u);
-  EXPECT_EQ(g_events[2], std::make_pair(EVENT_PLAYER_ENTER_RESTRICTED_AREA, a->handle));
+  EXPECT_EQ(g_events[2], std::make_pair(SCRIPT_EVENT_PLAYER_ENTER_RESTRICTED_AREA, a->handle));
   walk_to({8, 0, 0});  // out of a only
   ASSERT_EQ(g_events.size(), 4u);
-  EXPECT_EQ(g_events[3], std::make_pair(EVENT_PLAYER_EXIT_RESTRICTED_AREA, a->handle));
+  EXPECT_EQ(g_events[3], std::make_pair(SCRIPT_EVENT_PLAYER_EXIT_RESTRICTED_AREA, a->handle));
   EXPECT_EQ(restricted_area_player_count(), 1);
   // Streaming b out with the player inside lowers the count silently and gives its record back.
   const int used = restricted_area_polygons_used();

@@ -14,6 +14,7 @@
 #include "world/level_objects/squad_hooks.h"
 #include "world/level_objects/squad_life.h"
 #include "world/player_services.h"
+#include "world/script_event_ids.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ class squad_test : public road_world {
     g_vehicle = squad_vehicle_view{};
     g_vehicle_seen = false;
     script_services_get().raise_event = [](int event, uint32_t, uint32_t) { g_events.push_back(event); };
+    script_services_get().raise_record = [](const script_event_record* r) { g_events.push_back(r->id); };
     script_services_get().mission_running = [] { return g_mission; };
     squad_object_hooks& h = squad_object_hooks_get();
     h.member = [](object_handle m, squad_member_view* out) {
@@ -232,10 +234,10 @@ TEST_F(squad_test, the_last_member_lost_makes_fodder_virtual_and_destroys_other_
   EXPECT_EQ(fodder->vehicle, OBJECT_HANDLE_NONE);
   EXPECT_FALSE(fodder->is_being_destroyed());
   EXPECT_TRUE(timestamp_valid(fodder->retry_time));
-  EXPECT_EQ(count(SQUAD_EVENT_MEMBER_LEFT), 1);
-  EXPECT_EQ(count(SQUAD_EVENT_DESTROYED), 0);
+  EXPECT_EQ(count(SCRIPT_EVENT_SQUAD_MEMBER_KILLED), 1);
+  EXPECT_EQ(count(SCRIPT_EVENT_SQUAD_KILLED), 0);
   squad_member_lost(other, 0x201);
-  EXPECT_EQ(count(SQUAD_EVENT_DESTROYED), 1);
+  EXPECT_EQ(count(SCRIPT_EVENT_SQUAD_KILLED), 1);
   EXPECT_TRUE(other->is_being_destroyed());
 }
 
@@ -283,7 +285,7 @@ TEST_F(squad_test, patrol_squads_walk_at_patrol_speed_and_raise_the_point_event)
   EXPECT_NEAR(travel(s), SQUAD_PATROL_SPEED / 30.0f, 1e-3f);
   s->set_transform(vector3{0, 0, 299}, s->orientation, false);
   travel(s);
-  EXPECT_EQ(count(SQUAD_EVENT_PATROL_POINT), 1);
+  EXPECT_EQ(count(SCRIPT_EVENT_PATROL_NODE_REACHED), 1);
 }
 
 TEST_F(squad_test, distance_scaling_and_landing_on_the_point) {
@@ -318,7 +320,7 @@ TEST_F(squad_test, spawning_keeps_to_the_npc_limit_and_fodder_waits_5000_ms) {
   npcs.count = kept;
   EXPECT_EQ(s->member_count, 4);
   EXPECT_FALSE(s->squad_flags & (SQUAD_VIRTUAL | SQUAD_NOT_PLACED));
-  EXPECT_EQ(count(SQUAD_EVENT_SPAWNED), 1);
+  EXPECT_EQ(count(SCRIPT_EVENT_SQUAD_MEMBERS_SPAWNED), 1);
   EXPECT_EQ(g_team[s->members[0]], 1);
 
   object_squad* fodder = squad(centre_ + vector3{0, 0, 30});
@@ -356,7 +358,7 @@ TEST_F(squad_test, despawning_keeps_a_watched_vehicle_and_saves_the_hit_points_o
       EXPECT_EQ(s->saved_damage[2], 123);
     }
   }
-  EXPECT_EQ(count(SQUAD_EVENT_DESPAWNED), 2);
+  EXPECT_EQ(count(SCRIPT_EVENT_SQUAD_MEMBERS_DESPAWNED), 2);
 }
 
 TEST_F(squad_test, a_drive_by_squad_spawns_seated_in_its_car_and_other_squads_on_foot) {

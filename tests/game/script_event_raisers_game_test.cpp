@@ -641,7 +641,7 @@ void note_exit_line() {
   n[NOTE_LINE_DIGEST] = static_cast<int32_t>(name_crc(line));
 }
 
-class script_event_atoms_game : public demo_game {
+class event_atoms_in_play : public demo_game {
  protected:
   void SetUp() override {
     g_atom_text = atom_scripts();
@@ -655,12 +655,12 @@ class script_event_atoms_game : public demo_game {
   }
 };
 
-TEST_F(script_event_atoms_game,
+TEST_F(event_atoms_in_play,
        the_tower_script_runs_once_in_the_frame_after_the_tower_breaks_and_the_area_script_on_the_drive) {
   demo_result explosions[2];
   for (demo_result& r : explosions) r = run_atoms("demo_explosion.txt", 150);
-  if (!explosions[0].notes[NOTE_ATOMS_KNOWN])
-    GTEST_SKIP() << "the event atoms building_destroyed and player_enter_restricted_area are not registered";
+  ASSERT_EQ(explosions[0].notes[NOTE_ATOMS_KNOWN], 1)
+      << "the event atoms building_destroyed and player_enter_restricted_area are registered";
   for (const demo_result& r : explosions) {
     ASSERT_EQ(r.exit_code, 0);
     const int32_t* n = r.notes;

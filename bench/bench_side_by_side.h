@@ -79,6 +79,17 @@ inline void bench_side_figures_report(benchmark::State& state, const bench_side_
   state.counters["load"] = f.load;
 }
 
+// The counters of both sides in microseconds, the median ratio ours / peer
+// ("ours_over_peer_median": 1 as fast as the peer) and the load.
+inline void bench_side_figures_report_ours_over_peer(benchmark::State& state, const bench_side_figures& f) {
+  state.counters["ours_min_us"] = f.ours_min * 1e6;
+  state.counters["ours_median_us"] = f.ours_median * 1e6;
+  state.counters["peer_min_us"] = f.peer_min * 1e6;
+  state.counters["peer_median_us"] = f.peer_median * 1e6;
+  state.counters["ours_over_peer_median"] = f.peer_median > 0.0 ? f.ours_median / f.peer_median : 0.0;
+  state.counters["load"] = f.load;
+}
+
 // Each side's min and median in microseconds under its own name ("NAME_min_us", "NAME_median_us"),
 // the ratios ours / peer ("RATIO_min", "RATIO_median": 1 as fast as the peer) and the load.
 inline void bench_report_ours_over_peer(benchmark::State& state, const std::vector<double>& ours,

@@ -187,12 +187,7 @@ void script_conditions_against_plain(benchmark::State& state) {
   }
   for (auto _ : state) state.SetIterationTime(f.side.ours_median);
   state.counters["scripts"] = f.loaded;
-  state.counters["ours_min_us"] = f.side.ours_min * 1e6;
-  state.counters["ours_median_us"] = f.side.ours_median * 1e6;
-  state.counters["peer_min_us"] = f.side.peer_min * 1e6;
-  state.counters["peer_median_us"] = f.side.peer_median * 1e6;
-  state.counters["ours_over_peer_median"] = f.side.peer_median > 0.0 ? f.side.ours_median / f.side.peer_median : 0.0;
-  state.counters["load"] = f.side.load;
+  bench_side_figures_report_ours_over_peer(state, f.side);
 }
 BENCHMARK(script_conditions_against_plain)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1);
 

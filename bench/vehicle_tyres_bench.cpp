@@ -177,12 +177,7 @@ void vehicle_tyres_against_contact_reads(benchmark::State& state) {
   state.counters["cars"] = f.cars;
   state.counters["wheels_touching"] = f.touching;
   state.counters["most_ring_decals"] = f.most_tracks;
-  state.counters["ours_min_us"] = f.side.ours_min * 1e6;
-  state.counters["ours_median_us"] = f.side.ours_median * 1e6;
-  state.counters["peer_min_us"] = f.side.peer_min * 1e6;
-  state.counters["peer_median_us"] = f.side.peer_median * 1e6;
-  state.counters["ours_over_peer_median"] = f.side.peer_median > 0.0 ? f.side.ours_median / f.side.peer_median : 0.0;
-  state.counters["load"] = f.side.load;
+  bench_side_figures_report_ours_over_peer(state, f.side);
 }
 BENCHMARK(vehicle_tyres_against_contact_reads)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1);
 

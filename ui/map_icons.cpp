@@ -14,7 +14,10 @@ minimap_view g_minimap;
 
 }  // namespace
 
+void map_icon_add(uint32_t, int32_t, bool) {}
 void map_icon_remove(uint32_t) {}
+bool map_icon_find(uint32_t) { return false; }
+bool map_icon_find_priority(uint32_t) { return false; }
 
 void minimap_radii_set(float near_radius, float far_radius) {
   g_minimap.radii[0] = near_radius;

@@ -113,3 +113,14 @@ bool action_ms_from_seconds(float seconds, int64_t* ms) {
   *ms = static_cast<int64_t>(value);
   return true;
 }
+
+bool action_rows_register(const action_row* rows, script_action_descriptor* descriptors, int count) {
+  for (int i = 0; i < count; ++i) {
+    const action_row& row = rows[i];
+    script_action_descriptor& d = descriptors[i];
+    d = {row.run, {}, row.help, row.category, row.result_kind};
+    if (!script_atom_signature_set(&d.signature, row.count, row.types) || !script_register_action(row.name, &d))
+      return false;
+  }
+  return true;
+}

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "script/script_atoms.h"
+
 class object;
 class player;
 struct script_node;
@@ -15,12 +17,12 @@ struct script_node;
 script_node* action_arg(script_node* const* args, int position);
 
 // The argument read through the node operation of its type; what a missing argument reads as.
-uint32_t action_handle(script_node* const* args, int position);   // OBJECT_HANDLE_NONE
-float action_number(script_node* const* args, int position);      // 0
-int32_t action_integer(script_node* const* args, int position);   // -1 (truncated number)
-bool action_flag(script_node* const* args, int position);         // false
+uint32_t action_handle(script_node* const* args, int position);     // OBJECT_HANDLE_NONE
+float action_number(script_node* const* args, int position);        // 0
+int32_t action_integer(script_node* const* args, int position);     // -1 (truncated number)
+bool action_flag(script_node* const* args, int position);           // false
 const char* action_string(script_node* const* args, int position);  // null
-int32_t action_enum(script_node* const* args, int position);      // -1 (name not found)
+int32_t action_enum(script_node* const* args, int position);        // -1 (name not found)
 // The -1-terminated list, or null.
 const uint32_t* action_object_list(script_node* const* args, int position);
 
@@ -51,3 +53,18 @@ player* action_player();
 // Seconds as whole milliseconds, truncated; false for a value that is not finite or beyond what the
 // game clock counts to.
 bool action_ms_from_seconds(float seconds, int64_t* ms);
+
+// One registered action of a unit's table: its name, function, signature (a negative count makes it
+// variadic), category, help text and the kind of result it writes (none by default).
+struct action_row {
+  const char* name;
+  script_action_impl run;
+  int count;
+  int32_t types[SCRIPT_SIGNATURE_TYPES];
+  const char* category;
+  const char* help;
+  int32_t result_kind = SCRIPT_VALUE_NONE;
+};
+// Registers each row with its descriptor (`descriptors` holds `count`, kept for the program's
+// life); false at the first row refused.
+bool action_rows_register(const action_row* rows, script_action_descriptor* descriptors, int count);

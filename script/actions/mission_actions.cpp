@@ -18,6 +18,7 @@
 #include "characters/player.h"
 #include "effects/effect_sound_hooks.h"
 #include "render/assets/time_of_day.h"
+#include "script/actions/action_conventions.h"
 #include "script/activity_services.h"
 #include "script/script_atoms.h"
 #include "script/script_events.h"
@@ -45,37 +46,8 @@ constexpr int PHANTOM_BULLET_DEATH_ACTION = 853;
 constexpr float PHANTOM_BULLET_RAGDOLL_SECONDS = 10.0f;
 constexpr float PHANTOM_BULLET_RAGDOLL_SPEED = 0.1f;
 
-// ---- arguments ----
-
-script_node* arg(script_node* const* args, int position) { return args ? args[position] : nullptr; }
-uint32_t handle_at(script_node* const* args, int position) {
-  script_node* node = arg(args, position);
-  return node ? node->value_as_handle() : OBJECT_HANDLE_NONE;
-}
-float number_at(script_node* const* args, int position) {
-  script_node* node = arg(args, position);
-  return node ? node->value_as_number() : 0.0f;
-}
-int32_t integer_at(script_node* const* args, int position) {
-  script_node* node = arg(args, position);
-  return node ? node->value_as_integer() : -1;
-}
-bool flag_at(script_node* const* args, int position) {
-  script_node* node = arg(args, position);
-  return node && node->value_as_flag();
-}
-const char* string_at(script_node* const* args, int position) {
-  script_node* node = arg(args, position);
-  return node ? node->value_as_string() : nullptr;
-}
-object* object_at(script_node* const* args, int position) {
-  const uint32_t handle = handle_at(args, position);
-  return handle == OBJECT_HANDLE_NONE ? nullptr : object_from_handle(handle);
-}
-
 // ---- the mission and the player ----
 
-bool in_mission() { return mission_flow.running_mission != -1; }
 // The running mission's row kind; plain while none runs.
 uint16_t mission_kind() {
   const mission_record* row = mission_current();
@@ -91,34 +63,34 @@ void raise_with_text(script_event_record record, const char* text) {
 // ---- mission end and save ----
 
 void mission_terminate(script_node* const*) {
-  if (!in_mission()) return;
+  if (!action_in_mission()) return;
   mission_requests().end = true;
   mission_requests().cleanup = true;
 }
 
 void mission_success(script_node* const*) {
-  player* p = local_player_get();
-  if (in_mission() && p && !p->is_dead()) script_raise_event(script_event_of(SCRIPT_EVENT_MISSION_SUCCESS));
+  player* p = action_player();
+  if (action_in_mission() && p && !p->is_dead()) script_raise_event(script_event_of(SCRIPT_EVENT_MISSION_SUCCESS));
 }
 
 void mission_failure(script_node* const*) {
-  if (in_mission()) raise_with_text(script_event_of(SCRIPT_EVENT_MISSION_FAILURE, 0), nullptr);
+  if (action_in_mission()) raise_with_text(script_event_of(SCRIPT_EVENT_MISSION_FAILURE, 0), nullptr);
 }
 
 void mission_set_failed(script_node* const* args) {
-  if (in_mission()) raise_with_text(script_event_of(SCRIPT_EVENT_MISSION_FAILURE, 0), string_at(args, 0));
+  if (action_in_mission()) raise_with_text(script_event_of(SCRIPT_EVENT_MISSION_FAILURE, 0), action_string(args, 0));
 }
 
 void mission_save_checkpoint(script_node* const*) {
-  if (in_mission()) mission_requests().checkpoint_save = true;
+  if (action_in_mission()) mission_requests().checkpoint_save = true;
 }
 
-void mission_end_warp(script_node* const* args) { mission_end_warp_object = handle_at(args, 0); }
+void mission_end_warp(script_node* const* args) { mission_end_warp_object = action_handle(args, 0); }
 
 // The mission flow starts the korrid's draft mode on this request; the console's
 // "mission_draft_mode" sets the same request (korrid_draft_mode_start).
 void mission_draft_mode(script_node* const*) {
-  if (in_mission()) mission_requests().draft_mode = true;
+  if (action_in_mission()) mission_requests().draft_mode = true;
 }
 
 // A vehicle switch mission keeps the squad that drives a vehicle rather than the vehicle.
@@ -128,11 +100,11 @@ uint32_t squad_in_place_of_vehicle(uint32_t handle) {
 }
 
 void mission_set_unique_data(script_node* const* args) {
-  if (!in_mission()) return;
+  if (!action_in_mission()) return;
   mission_unique_data_state& data = mission_unique_data();
-  for (int i = 0; i < 3; ++i) data.handles[i] = handle_at(args, i);
-  data.numbers[0] = number_at(args, 3);
-  data.numbers[1] = number_at(args, 4);
+  for (int i = 0; i < 3; ++i) data.handles[i] = action_handle(args, i);
+  data.numbers[0] = action_number(args, 3);
+  data.numbers[1] = action_number(args, 4);
   if (mission_kind() == MISSION_KIND_VEHICLE_SWITCH) {
     data.handles[1] = squad_in_place_of_vehicle(data.handles[1]);
     data.handles[2] = squad_in_place_of_vehicle(data.handles[2]);
@@ -141,54 +113,56 @@ void mission_set_unique_data(script_node* const* args) {
 }
 
 void mission_clear_unique_data(script_node* const*) {
-  if (!in_mission()) return;
+  if (!action_in_mission()) return;
   mission_unique_data_clear();
   // satellite_camera_stop asks for the stop and the disconnect screen while the view runs.
   if (mission_kind() == MISSION_KIND_SATELLITE) satellite_camera_stop();
 }
 
-void post_event(script_node* const* args) { raise_with_text(script_event_of(SCRIPT_EVENT_USER), string_at(args, 0)); }
+void post_event(script_node* const* args) {
+  raise_with_text(script_event_of(SCRIPT_EVENT_USER), action_string(args, 0));
+}
 
 // ---- mission rules ----
 
 bool density_levels(script_node* const* args, int* alert, int* density) {
-  *alert = integer_at(args, 0);
-  *density = integer_at(args, 1);
+  *alert = action_integer(args, 0);
+  *density = action_integer(args, 1);
   return *alert >= 0 && *alert <= DENSITY_LEVEL_MAX && *density >= 0 && *density <= DENSITY_LEVEL_MAX;
 }
 
 void mission_lock_ped_level(script_node* const* args) {
   int alert = 0, density = 0;
-  if (in_mission() && density_levels(args, &alert, &density)) ambient_spawn_lock_peds(alert, density);
+  if (action_in_mission() && density_levels(args, &alert, &density)) ambient_spawn_lock_peds(alert, density);
 }
 
 void mission_lock_veh_level(script_node* const* args) {
   int alert = 0, density = 0;
-  if (in_mission() && density_levels(args, &alert, &density)) ambient_spawn_lock_vehicles(alert, density);
+  if (action_in_mission() && density_levels(args, &alert, &density)) ambient_spawn_lock_vehicles(alert, density);
 }
 
 void enable_mission_critical_area(script_node* const* args) {
-  script_activity_services_get().critical_area_enable(handle_at(args, 0), number_at(args, 1));
+  script_activity_services_get().critical_area_enable(action_handle(args, 0), action_number(args, 1));
 }
 
 void disable_mission_critical_area(script_node* const*) { script_activity_services_get().critical_area_clear(); }
 
 // The sky follows the new time at once.
 void set_time_of_day(script_node* const* args) {
-  const int32_t hours = integer_at(args, 0), minutes = integer_at(args, 1);
+  const int32_t hours = action_integer(args, 0), minutes = action_integer(args, 1);
   if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) return;
   clock_set_time(hours, minutes);
   time_of_day_pass(0.0f);
 }
 
-void pause_time_of_day(script_node* const* args) { clock_pause_switch = flag_at(args, 0) ? 1 : 0; }
+void pause_time_of_day(script_node* const* args) { clock_pause_switch = action_flag(args, 0) ? 1 : 0; }
 
 // A never-die state that other code set is never cleared here.
 void player_set_mission_never_die(script_node* const* args) {
-  player* p = local_player_get();
-  if (!in_mission() || !p) return;
+  player* p = action_player();
+  if (!action_in_mission() || !p) return;
   uint32_t& flags = p->player_damage.flags[0];
-  if (flag_at(args, 0)) {
+  if (action_flag(args, 0)) {
     if (!(flags & PLAYER_F0_CANNOT_DIE)) flags |= PLAYER_F0_CANNOT_DIE | PLAYER_F0_CANNOT_DIE_BY_SCRIPT;
   } else if (flags & PLAYER_F0_CANNOT_DIE_BY_SCRIPT) {
     flags &= ~(PLAYER_F0_CANNOT_DIE | PLAYER_F0_CANNOT_DIE_BY_SCRIPT);
@@ -197,26 +171,26 @@ void player_set_mission_never_die(script_node* const* args) {
 
 // The second flag was never used.
 void player_exit_vehicle(script_node* const* args) {
-  player* p = local_player_get();
+  player* p = action_player();
   if (!p || p->vehicle_handle == OBJECT_HANDLE_NONE) return;
-  const uint32_t flags = flag_at(args, 0) ? EXIT_FORCE_TELEPORT : 0;
+  const uint32_t flags = action_flag(args, 0) ? EXIT_FORCE_TELEPORT : 0;
   human_exit_vehicle(&flags, p);
 }
 
 // Disabled now, or until the mission ends (not asked for outside a mission); what the node spawned
 // stays.
 void disable_spawn_node(script_node* const* args) {
-  const bool until_mission_end = flag_at(args, 1);
-  if (until_mission_end && !in_mission()) return;
-  if (spawn_node_common* node = spawn_node_common_of(object_at(args, 0)))
+  const bool until_mission_end = action_flag(args, 1);
+  if (until_mission_end && !action_in_mission()) return;
+  if (spawn_node_common* node = spawn_node_common_of(action_object(args, 0)))
     node->flags |= until_mission_end ? SPAWN_NODE_DISABLED_MISSION : SPAWN_NODE_DISABLED;
 }
 
 // The hostage squad's leader goes free and the squad defends the player where the player stands;
 // the orders it had before are freed.
 void release_mission_hostage(script_node* const* args) {
-  player* p = local_player_get();
-  object_squad_spawn_node* node = p ? squad_spawn_node_from_handle(handle_at(args, 0)) : nullptr;
+  player* p = action_player();
+  object_squad_spawn_node* node = p ? squad_spawn_node_from_handle(action_handle(args, 0)) : nullptr;
   object_squad* squad = node ? squad_from_handle(node->squad) : nullptr;
   if (!squad) return;
   if (npc* leader = npc_from_handle(squad_get_leader(squad))) leader->npc_flags[2] |= NPC_F2_SQUAD_RELEASED;
@@ -235,7 +209,7 @@ void release_mission_hostage(script_node* const* args) {
 }
 
 void party_time_rock_remove(script_node* const* args) {
-  object* o = object_at(args, 0);
+  object* o = action_object(args, 0);
   if (o && o->type == OBJECT_TYPE_MOVER && o->subtype == OBJECT_SUBTYPE_BUILDING_MOVER)
     object_destroy(o, &world_main(), false);
 }
@@ -254,9 +228,9 @@ void phantom_bullet_effects(const weapon_info* row, npc* victim, const vector3& 
 // A shot nobody fired kills the NPC from the source object's position (the origin when it is not
 // loaded) through its eyes.
 void npc_kill_with_phantom_bullet(script_node* const* args) {
-  npc* victim = npc_from_handle(handle_at(args, 0));
+  npc* victim = npc_from_handle(action_handle(args, 0));
   if (!victim) return;
-  const object* source = object_at(args, 1);
+  const object* source = action_object(args, 1);
   const vector3 from = source ? source->position : vector3{};
   vector3 eye;
   human_get_eye_point(victim, &eye);
@@ -272,7 +246,7 @@ void npc_kill_with_phantom_bullet(script_node* const* args) {
 }
 
 void force_npc_use_action_node_action(script_node* const* args) {
-  force_npc_use_action_node(handle_at(args, 0), handle_at(args, 1));
+  force_npc_use_action_node(action_handle(args, 0), action_handle(args, 1));
 }
 
 // ---- the satellite camera ----
@@ -280,11 +254,15 @@ void force_npc_use_action_node_action(script_node* const* args) {
 void satellite_camera_start_action(script_node* const*) { satellite_camera_start(); }
 void satellite_camera_stop_action(script_node* const*) { satellite_camera_stop(); }
 void satellite_camera_show_disconnect_screen_action(script_node* const*) { satellite_camera_show_disconnect_screen(); }
-void satellite_camera_set_target_action(script_node* const* args) { satellite_camera_set_target(handle_at(args, 0)); }
-void satellite_camera_max_range(script_node* const* args) { satellite_camera_set_range(number_at(args, 0)); }
-void satellite_set_weapon_source_action(script_node* const* args) { satellite_set_weapon_source(handle_at(args, 0)); }
+void satellite_camera_set_target_action(script_node* const* args) {
+  satellite_camera_set_target(action_handle(args, 0));
+}
+void satellite_camera_max_range(script_node* const* args) { satellite_camera_set_range(action_number(args, 0)); }
+void satellite_set_weapon_source_action(script_node* const* args) {
+  satellite_set_weapon_source(action_handle(args, 0));
+}
 void satellite_temp_message(script_node* const* args) {
-  satellite_camera_set_temp_message(string_at(args, 0), integer_at(args, 1));
+  satellite_camera_set_temp_message(action_string(args, 0), action_integer(args, 1));
 }
 
 // ---- the rows ----
@@ -295,15 +273,6 @@ constexpr int32_t F = SCRIPT_VALUE_FLAG;
 constexpr int32_t O = SCRIPT_VALUE_OBJECT;
 constexpr const char* MISSIONS = "Missions";
 constexpr const char* GENERAL = "General";
-
-struct action_row {
-  const char* name;
-  script_action_impl run;
-  int count;
-  int32_t types[SCRIPT_SIGNATURE_TYPES];
-  const char* category;
-  const char* help;
-};
 
 const action_row ROWS[] = {
     {"mission_terminate", mission_terminate, 0, {}, MISSIONS, "[ mission_terminate ]\nEnds the mission."},
@@ -493,13 +462,4 @@ script_action_descriptor g_descriptors[ROW_COUNT];
 
 }  // namespace
 
-bool script_register_mission_actions() {
-  for (int i = 0; i < ROW_COUNT; ++i) {
-    const action_row& row = ROWS[i];
-    script_action_descriptor& d = g_descriptors[i];
-    d = {row.run, {}, row.help, row.category, SCRIPT_VALUE_NONE};
-    if (!script_atom_signature_set(&d.signature, row.count, row.types) || !script_register_action(row.name, &d))
-      return false;
-  }
-  return true;
-}
+bool script_register_mission_actions() { return action_rows_register(ROWS, g_descriptors, ROW_COUNT); }

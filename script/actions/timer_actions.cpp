@@ -1,9 +1,9 @@
 #include "script/actions/timer_actions.h"
 
-#include <cmath>
 #include <cstdint>
 
 #include "base/timestamp.h"
+#include "script/actions/action_conventions.h"
 #include "script/script_action_result.h"
 #include "script/script_atoms.h"
 #include "script/script_nodes.h"
@@ -15,20 +15,12 @@ namespace {
 constexpr int32_t NO_TIMER = -1;
 
 // The timer handle of an argument; -1 when it is missing or names none.
-int32_t timer_of(script_node* const* args, int position) {
-  script_node* node = args ? args[position] : nullptr;
-  return node ? static_cast<int32_t>(node->value_as_handle()) : NO_TIMER;
-}
+int32_t timer_of(script_node* const* args, int position) { return static_cast<int32_t>(action_handle(args, position)); }
 
 // A number of seconds as whole milliseconds (truncated); false when it is missing, not a number or
 // beyond what the game clock can count to.
 bool ms_from_seconds(script_node* const* args, int position, int64_t* ms) {
-  script_node* node = args ? args[position] : nullptr;
-  if (!node) return false;
-  const float value = node->value_as_number() * 1000.0f;
-  if (!std::isfinite(value) || std::fabs(value) >= static_cast<float>(TIMESTAMP_HALF_RANGE)) return false;
-  *ms = static_cast<int64_t>(value);
-  return true;
+  return action_arg(args, position) && action_ms_from_seconds(action_number(args, position), ms);
 }
 
 bool ms_in_range(int64_t ms) { return ms > -TIMESTAMP_HALF_RANGE && ms < TIMESTAMP_HALF_RANGE; }
@@ -44,7 +36,8 @@ void remove_timer(script_node* const* args) {
   const int32_t handle = timer_of(args, 0);
   if (handle == NO_TIMER) return;
   // The script no longer holds a handle that may soon name another timer.
-  if (args[0]->node_kind == SCRIPT_NODE_VARIABLE) script_variable_clear(static_cast<script_variable*>(args[0])->slot);
+  script_node* node = action_arg(args, 0);
+  if (node->node_kind == SCRIPT_NODE_VARIABLE) script_variable_clear(static_cast<script_variable*>(node)->slot);
   script_timer_remove(handle);
 }
 
@@ -87,67 +80,61 @@ void unpause_timer(script_node* const* args) {
 constexpr int32_t N = SCRIPT_VALUE_NUMBER;
 constexpr int32_t T = SCRIPT_VALUE_TIMER;
 
-struct action_row {
-  const char* name;
-  script_action_impl run;
-  int count;
-  int32_t types[2];
-  int32_t result_kind;
-  const char* help;
-};
+constexpr const char* TIMERS = "Timers";
 
 const action_row ROWS[] = {
     {"spawn_timer",
      spawn_timer,
      1,
      {N},
-     T,
+     TIMERS,
      "[ spawn_timer ]\nA new timer counting down from the time, or up when it is 0; -1 when none is free.\n"
-     "NUMBER:\tthe time in seconds"},
+     "NUMBER:\tthe time in seconds",
+     T},
     {"remove_timer",
      remove_timer,
      1,
      {T},
-     SCRIPT_VALUE_NONE,
+     TIMERS,
      "[ remove_timer ]\nHides and frees the timer; a variable that held it no longer does.\nTIMER:\tthe timer"},
     {"set_timer",
      set_timer,
      2,
      {T, N},
-     SCRIPT_VALUE_NONE,
+     TIMERS,
      "[ set_timer ]\nThe time left becomes the time; an elapsed timer runs again.\nTIMER:\tthe timer\nNUMBER:\tthe "
      "time in seconds"},
     {"add_time_to_timer",
      add_time_to_timer,
      2,
      {T, N},
-     SCRIPT_VALUE_NONE,
+     TIMERS,
      "[ add_time_to_timer ]\nAdds the time (may be negative) to the timer's current time.\nTIMER:\tthe timer\n"
      "NUMBER:\tthe time in seconds"},
     {"display_timer",
      display_timer,
      1,
      {T},
-     SCRIPT_VALUE_NONE,
+     TIMERS,
      "[ display_timer ]\nShows the timer on the HUD; while another is shown, this one waits until that one is "
      "hidden.\nTIMER:\tthe timer"},
     {"hide_timer",
      hide_timer,
      1,
      {T},
-     SCRIPT_VALUE_NONE,
+     TIMERS,
      "[ hide_timer ]\nTakes the timer off the HUD (a waiting one is shown instead).\nTIMER:\tthe timer"},
     {"pause_timer",
      pause_timer,
      1,
      {T},
-     SCRIPT_VALUE_NONE,
+     TIMERS,
      "[ pause_timer ]\nStops the timer, keeping its time.\nTIMER:\tthe timer"},
     {"unpause_timer",
      unpause_timer,
      1,
      {T},
-     SCRIPT_VALUE_NONE,
+     TIMERS,
      "[ unpause_timer ]\nRuns a paused timer on from its kept time.\nTIMER:\tthe timer"},
 };
 
@@ -156,13 +143,4 @@ script_action_descriptor g_descriptors[ROW_COUNT];
 
 }  // namespace
 
-bool script_register_timer_actions() {
-  for (int i = 0; i < ROW_COUNT; ++i) {
-    const action_row& row = ROWS[i];
-    script_action_descriptor& d = g_descriptors[i];
-    d = {row.run, {}, row.help, "Timers", row.result_kind};
-    if (!script_atom_signature_set(&d.signature, row.count, row.types) || !script_register_action(row.name, &d))
-      return false;
-  }
-  return true;
-}
+bool script_register_timer_actions() { return action_rows_register(ROWS, g_descriptors, ROW_COUNT); }

@@ -34,6 +34,9 @@ constexpr uint32_t MOVER_REMOVAL_PENDING = 0x800;
 constexpr uint32_t MOVER_REMOVED_BY_FADE = 0x1000;
 constexpr uint32_t MOVER_CASTS_DROP_SHADOWS = 0x4000;
 constexpr uint32_t MOVER_CONTROL_READ = 0x10000;
+// The minimap shows the building's damage even when it is not important or not VIZ owned (a
+// mission script asks for it); a building so marked keeps its properties with its zone's state.
+constexpr uint32_t MOVER_DAMAGE_ON_MINIMAP = 0x20000;
 constexpr uint32_t MOVER_TRANSFORM_SET = 0x40000;
 constexpr uint32_t MOVER_FADER_RUNNING = 0x80000;
 // A mover whose box is large (the fracture pass and the general mover read it; on a building the

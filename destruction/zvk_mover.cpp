@@ -577,7 +577,7 @@ int zvk_mover_in_own_zone(zvk_mover* mover) {
     const world_zone* at = zone_from_position(&w, mover->position);
     if (!at || at != zone_from_handle(mover->handle, &w)) return 0;
   }
-  if (mover->mover_flags & 0x20000) return 2;
+  if (mover->mover_flags & MOVER_DAMAGE_ON_MINIMAP) return 2;
   if ((mover->zvk_flags & ZVK_UNTOUCHED) && mover->mtype == 0) return 1;
   if (mover->mtype != 0 && mover->damage_percent > 0.999f) return 0;
   return 2;

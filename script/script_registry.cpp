@@ -4,6 +4,7 @@
 
 #include "base/hook_table.h"
 #include "script/actions/mission_actions.h"
+#include "script/actions/objective_actions.h"
 #include "script/actions/timer_actions.h"
 #include "script/activity_services.h"
 #include "script/audio_services.h"
@@ -32,5 +33,6 @@ bool script_register() {
   script_group_registry_init();
   return hook_tables_register(tables, static_cast<int>(std::size(tables))) && script_register_logic_functions() &&
          script_register_player_functions() && script_register_object_functions() && script_register_basic_atoms() &&
-         script_register_event_atoms() && script_register_timer_actions() && script_register_mission_actions();
+         script_register_event_atoms() && script_register_timer_actions() && script_register_mission_actions() &&
+         script_register_objective_actions();
 }

@@ -24,6 +24,7 @@
 #include "script/script_listeners.h"
 #include "script/script_nodes.h"
 #include "tests/characters/damage_fixture.h"
+#include "tests/script/action_runner.h"
 #include "tests/script_event_watch.h"
 #include "weapons/weapon_table.h"
 #include "world/level_objects/population.h"
@@ -76,24 +77,7 @@ class mission_actions : public damage_testing::damage_world_test {
   }
   // Runs the action with one node per element, as a script runs it, and gives the nodes back.
   void run(const char* action, std::initializer_list<const char*> elements) {
-    const script_action_descriptor* d = script_find_action(action);
-    ASSERT_NE(d, nullptr) << action;
-    script_node* args[SCRIPT_SIGNATURE_TYPES + 1] = {};
-    int n = 0;
-    for (const char* text : elements) {
-      script_node* node = script_parse_argument(xml_parse_text(text, &xml_), nullptr);
-      ASSERT_NE(node, nullptr) << text;
-      EXPECT_TRUE(script_argument_accepted(node->value_kind, script_signature_type_at(d->signature, n))) << text;
-      args[n++] = node;
-    }
-    d->run(args);
-    script_arguments_release(args);
-    xml_.reset();
-  }
-  static std::string object_element(uint32_t handle) {
-    char text[40];
-    std::snprintf(text, sizeof text, "<object>%x</object>", handle);
-    return text;
+    run_script_action(action, std::vector<std::string>(elements.begin(), elements.end()), &xml_);
   }
   static std::string number_element(float value) { return "<number>" + std::to_string(value) + "</number>"; }
 

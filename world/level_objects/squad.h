@@ -173,6 +173,9 @@ void squad_set_team(object_squad* s, int32_t team);
 void squad_set_priority_target(object_squad* s, bool on);
 void squad_assign_vehicle(object_squad* s, object_handle vehicle);
 void squad_clear_vehicle(object_squad* s, bool drop_group);
+// Map-icon mode 1, the sticky icon (the first mode bit, which objective icons carry too); mode 0 is
+// the plain icon and 2 adds the second mode bit.
+constexpr int SQUAD_MAP_ICON_STICKY = 1;
 void squad_set_map_icon(object_squad* s, int32_t kind, int mode);
 void squad_set_objective_icon(object_squad* s, int32_t row, int32_t kind);
 void squad_remove_member_icons(object_squad* s);

@@ -62,6 +62,7 @@ struct asked {
   std::vector<map_icon> map_icons;
   std::set<uint32_t> listed;  // the objects the map lists an icon for
   std::vector<vector3> gps;
+  std::vector<std::pair<uint32_t, int32_t>> patrol_paths;  // style -1: removed
   std::vector<marker> markers;
   std::vector<std::pair<uint32_t, int32_t>> highlights;
   std::vector<uint32_t> highlights_removed;
@@ -75,8 +76,8 @@ struct asked {
   // Everything asked that changes what is shown (the fog set's insert attempts count).
   size_t changes() const {
     return added.size() + completed.size() + deactivated.size() + notices + objective_icons.size() +
-           objective_icons_removed.size() + map_icons.size() + gps.size() + markers.size() + highlights.size() +
-           highlights_removed.size() + fow_adds + fullscreen.size();
+           objective_icons_removed.size() + map_icons.size() + gps.size() + patrol_paths.size() + markers.size() +
+           highlights.size() + highlights_removed.size() + fow_adds + fullscreen.size();
   }
 };
 asked* g_asked = nullptr;
@@ -113,6 +114,8 @@ void install_recording_interface() {
   ui.map_icon_find = [](object_handle o) { return g_asked->listed.count(o) > 0 && (o & 1) == 0; };
   ui.map_icon_find_priority = [](object_handle o) { return g_asked->listed.count(o) > 0 && (o & 1) == 1; };
   ui.gps_marker_set = [](const vector3& at) { g_asked->gps.push_back(at); };
+  ui.map_patrol_path_add = [](object_handle o, int32_t style) { g_asked->patrol_paths.emplace_back(o, style); };
+  ui.map_patrol_path_remove = [](object_handle o) { g_asked->patrol_paths.emplace_back(o, -1); };
   ui.target_marker_add = [](object_handle host, float radius, const vector3& offset, int32_t mode) {
     g_asked->markers.push_back({host, radius, offset, mode});
   };
@@ -566,6 +569,27 @@ TEST_F(objective_actions, hostage_icons_show_the_first_member_of_up_to_three_nod
   run("mission_hostage_icons_remove", {});
   EXPECT_EQ(asked_.hostage_count, 0);
   EXPECT_EQ(asked_.hostages, (std::vector<uint32_t>{NONE, NONE, NONE}));
+}
+
+TEST_F(objective_actions, patrol_paths_go_on_the_maps_in_their_style_and_only_for_patrols) {
+  prop_block block;
+  const float xyz[3] = {origin_.x, origin_.y, origin_.z};
+  prop_block_set_value(&block, pk_just_pos.hash, xyz, sizeof xyz);
+  const uint32_t start = 0x4444;
+  prop_block_set_value(&block, pk_patrol_start.hash, &start, 4);
+  object* patrol = object_create(w_, object_type_id("object_patrol"), &block, zone_, OBJECT_HANDLE_NONE);
+  prop_block_free(&block);
+  ASSERT_NE(patrol, nullptr) << thread_scratch_text();
+  object* guard = make_npc({2.0f, 0.0f, 0.0f});
+  ASSERT_NE(guard, nullptr);
+  for (const char* action :
+       {"patrol_path_add_to_map", "patrol_path_add_to_map_korrid", "patrol_path_remove_from_map"}) {
+    run(action, {object_element(guard->handle)});
+    run(action, {object_element(patrol->handle)});
+  }
+  const std::vector<std::pair<uint32_t, int32_t>> paths = {
+      {patrol->handle, 0}, {patrol->handle, 1}, {patrol->handle, -1}};
+  EXPECT_EQ(asked_.patrol_paths, paths) << "VIZ style, korrid style, removed; the guard is no patrol";
 }
 
 TEST(objective_action_rows, each_action_takes_the_arguments_of_its_row_in_its_category) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "app/gameplay_tables.h"
+#include "base/matrix.h"
 #include "base/wide_text.h"
 #include "destruction/zvk_mover.h"
 #include "script/ui_services.h"
@@ -15,8 +17,11 @@
 #include "ui/input_tags.h"
 #include "ui/inventory_overlay.h"
 #include "ui/map_icons.h"
+#include "ui/map_overlays.h"
 #include "ui/message_box.h"
+#include "ui/target_markers.h"
 #include "ui/ui_control_mode.h"
+#include "world/world.h"
 
 namespace {
 
@@ -65,6 +70,72 @@ void script_ui_services_install() {
   script_ui_services_get().hud_timer_visible = hud_timer_set_visible;
 }
 
+// ---- the map's records and the ground markers ----
+
+// The scripts' ground-marker mode 1 puts the marker at the host's action node.
+constexpr int32_t MARKER_MODE_ACTION_NODE = 1;
+
+void script_patrol_path_add(object_handle patrol, int32_t style) { map_patrol_path_add(patrol, style); }
+void script_marker_add(object_handle host, float radius, const vector3& offset, int32_t mode) {
+  target_marker_add(host, offset, mode == MARKER_MODE_ACTION_NODE, radius);
+}
+// MINIMAL: the HUD subsystem: the level nodes', the upgrade nodes' and the vehicles' target markers
+// are the scripts' ground markers (a default radius where the caller gives none) until it keeps its
+// own.
+// An action node's marker stands at the offset in the node's frame.
+object_handle node_marker_add(object_handle node, const vector3& offset) {
+  return target_marker_add(node, offset, false, TARGET_MARKER_DEFAULT_RADIUS);
+}
+void node_marker_remove(object_handle marker) { target_marker_stop(marker); }
+// An upgrade node's marker stands at the node.
+object_handle region_marker_add(object_handle object, int32_t) {
+  return target_marker_add(object, {}, false, TARGET_MARKER_DEFAULT_RADIUS);
+}
+// A vehicle's entry marker: the waypoint's world point in the vehicle's frame, its size the radius.
+void vehicle_marker_add(object_handle vehicle, int, const vector3& position, float size) {
+  const object* v = object_from_handle(vehicle);
+  if (!v) return;
+  vector3 offset = position;
+  vector3_to_local(offset, v->position, v->orientation);
+  target_marker_add(vehicle, offset, false, size);
+}
+
+// A new world starts with an empty map.
+bool map_world_load(int) {
+  map_icons_clear();
+  map_overlays_clear();
+  return true;
+}
+
+bool map_and_markers_install() {
+  script_ui_services& s = script_ui_services_get();
+  s.map_icon_add = map_icon_add;
+  s.map_icon_remove = map_icon_remove;
+  s.map_icon_find = map_icon_find;
+  s.map_icon_find_priority = map_icon_find_priority;
+  s.gps_marker_set = gps_marker_set;
+  s.gps_marker_clear = gps_marker_clear;
+  s.map_patrol_path_add = script_patrol_path_add;
+  s.map_patrol_path_remove = map_patrol_path_remove;
+  s.fow_visible_set_add = fow_visible_set_add;
+  s.fow_visible_set_remove = fow_visible_set_remove;
+  s.fow_visible_set_contains = fow_visible_set_contains;
+  s.minimap_static_zone_set = minimap_static_zone_set;
+  s.important_buildings_show = important_buildings_show;
+  s.map_fullscreen_open = map_fullscreen_open;
+  s.target_marker_add = script_marker_add;
+  s.target_marker_remove = target_marker_remove;
+  interface_services& i = interface_services_get();
+  i.node_target_marker_add = node_marker_add;
+  i.node_target_marker_remove = node_marker_remove;
+  i.region_target_marker_add = region_marker_add;
+  i.region_target_marker_remove = target_marker_remove;
+  i.vehicle_target_marker_add = vehicle_marker_add;
+  i.vehicle_target_marker_remove = target_marker_remove;
+  static const bool world_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "map and markers", map_world_load);
+  return world_hook;
+}
+
 }  // namespace
 
 // MINIMAL: the user-interface subsystem: the other slots of interface_services keep their defaults
@@ -97,5 +168,5 @@ bool interface_services_wiring_install() {
   interface_services_get().replace_input_tags = text_replace_input_tags;
   interface_services_get().front_end_register = front_end_start_register;
   script_ui_services_install();
-  return true;
+  return map_and_markers_install();
 }

@@ -130,6 +130,9 @@ const char* const COMMANDS[] = {
     "script_user_event",
     // audio/
     "music_state",
+    // ui/
+    "target_marker_add",
+    "target_marker_remove",
 };
 constexpr int COMMAND_COUNT = static_cast<int>(std::size(COMMANDS));
 

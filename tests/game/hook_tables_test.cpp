@@ -804,15 +804,11 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(interface_services, hud_messages_allowed), "the HUD subsystem"},
     {SLOT(interface_services, hud_message_hide), "the HUD subsystem"},
     {SLOT(interface_services, region_tool_tip_show), "the HUD subsystem"},
-    {SLOT(interface_services, region_target_marker_add), "the HUD subsystem"},
-    {SLOT(interface_services, region_target_marker_remove), "the HUD subsystem"},
     {SLOT(interface_services, region_map_icon_add), "the map subsystem"},
     {SLOT(interface_services, region_map_icon_remove), "the map subsystem"},
     {SLOT(interface_services, fog_lifted), "the map subsystem"},
     {SLOT(interface_services, region_loc_text_by_hash), "the user-interface subsystem"},
     {SLOT(multiplayer_services, team_mode), "the multiplayer modes subsystem"},
-    {SLOT(interface_services, node_target_marker_add), "the HUD subsystem"},
-    {SLOT(interface_services, node_target_marker_remove), "the HUD subsystem"},
     // A vehicle keeps no "spawned" flag: a node's vehicle is not marked.
     {SLOT(spawn_node_hooks, vehicle_mark_spawned), IMPLEMENTATION},
     // The npc record names no despawn flags, timer or counter that an immediate spawn pass resets: none is reset.
@@ -953,8 +949,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(vehicle_ai_hooks, drive_update_claims), IMPLEMENTATION},
     // A vehicle keeps no navigation cell of its own: nothing to refresh when it moves.
     {SLOT(vehicle_ai_hooks, nav_refresh_moved), IMPLEMENTATION},
-    {SLOT(interface_services, vehicle_target_marker_add), "the user-interface subsystem"},
-    {SLOT(interface_services, vehicle_target_marker_remove), "the user-interface subsystem"},
     {SLOT(interface_services, show_tool_tip), "the user-interface subsystem"},
     {SLOT(interface_services, hud_vehicle_flags_clear), "the HUD subsystem"},
     {SLOT(activity_services, car_bomb_seated), "the activities subsystem"},

@@ -68,13 +68,6 @@ void record_hide(int32_t, float) { ++g_record.hud_hidden; }
 // MINIMAL: the HUD subsystem: the HUD's tool tips; recorded only.
 void record_tool_tip(const char*, int32_t) { ++g_record.tool_tips; }
 
-// MINIMAL: the HUD subsystem: the HUD's target markers; counted, no effect object.
-object_handle record_marker(object_handle object, int32_t) {
-  ++g_record.markers;
-  ++g_record.markers_added;
-  return object;
-}
-
 // MINIMAL: the map subsystem: the map's icons; counted.
 void record_icon(object_handle, int32_t, bool) {
   ++g_record.map_icons;
@@ -83,8 +76,6 @@ void record_icon(object_handle, int32_t, bool) {
 
 // MINIMAL: the map subsystem: the map's fog of war; a bit tests lift.
 bool fog(const vector3&) { return g_record.fog_lifted; }
-
-void record_marker_remove(object_handle) { --g_record.markers; }
 
 void record_icon_remove(object_handle) { --g_record.map_icons; }
 
@@ -108,10 +99,8 @@ region_hook_record& region_hook_record_get() { return g_record; }
 void level_region_hooks_stand_ins(bool reset) {
   HOOK_STAND_IN(interface_services, hud_message_show, record_message, reset);
   HOOK_STAND_IN(interface_services, region_map_icon_remove, record_icon_remove, reset);
-  HOOK_STAND_IN(interface_services, region_target_marker_remove, record_marker_remove, reset);
   HOOK_STAND_IN(interface_services, hud_message_hide, record_hide, reset);
   HOOK_STAND_IN(interface_services, region_tool_tip_show, record_tool_tip, reset);
-  HOOK_STAND_IN(interface_services, region_target_marker_add, record_marker, reset);
   HOOK_STAND_IN(interface_services, region_map_icon_add, record_icon, reset);
   HOOK_STAND_IN(interface_services, fog_lifted, fog, reset);
 }

@@ -2,7 +2,7 @@
 // What trigger regions, safehouses and upgrade nodes ask of the layers above the world: the humans
 // they test and kill, the explosion queue, the AI's pursuit and knowledge of the player, the
 // spawn nodes they switch (the defaults are the spawn nodes' own code), and the interface (HUD messages, tool tips,
-// target markers, map icons, the fog of war, localised text, the team-mode query). Each default is the neutral answer
+// map icons, the fog of war, localised text, the team-mode query). Each default is the neutral answer
 // of a subsystem that has not filled the slot; the interface's defaults record what they were asked
 // (region_hook_record) so tests and the demo can read it.
 
@@ -68,8 +68,6 @@ struct region_hook_record {
   int hud_hidden = 0;
   char last_hud_text[64] = "";
   int tool_tips = 0;
-  int markers = 0;  // markers now shown
-  int markers_added = 0;
   int map_icons = 0;  // icons now shown
   int map_icons_added = 0;
   bool fog_lifted = false;  // what the fog default answers

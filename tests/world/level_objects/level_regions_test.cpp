@@ -12,9 +12,12 @@
 #include "app/metrics.h"
 #include "base/xtbl.h"
 #include "characters/npc.h"
+#include "effects/object_effect.h"
 #include "services/script_services.h"
 #include "tests/base/scratch_dir.h"
+#include "tests/effects/effect_rows.h"
 #include "tests/world/level_objects/road_fixture.h"
+#include "ui/target_markers.h"
 #include "world/human_actor.h"
 #include "world/level_objects/activity_hooks.h"
 #include "world/level_objects/level_area_hooks.h"
@@ -472,15 +475,22 @@ TEST_F(level_regions_test, entering_records_event_20_with_its_nine_fields_at_the
 // ---- upgrade nodes ----
 
 TEST_F(level_regions_test, upgrade_nodes_read_their_type_and_exist_only_in_single_player) {
+  // The markers are effects of the ground-marker row (a row with a sound stands in for its visual),
+  // made in the zone that holds the nodes.
+  const vector3 in_zone{-200.0f, 0.0f, 200.0f};
+  zone_->state = ZONE_STATE_OBJECTS_CREATED;
+  ASSERT_EQ(zone_from_position(w_, in_zone), zone_);
+  const effect_sound_hooks kept = effect_sound_hooks_get();
+  ASSERT_TRUE(effect_rows_load(&TARGET_MARKER_EFFECT_ROW, 1)) << thread_scratch_text();
   prop_block vehicles;
-  place(&vehicles, {0, 0, 0});
+  place(&vehicles, in_zone);
   prop_block_add_string("vehicles", &vehicles, pk_upgrade_type);
   object_upgrade_node* v = upgrade_node_from_object(make("object_upgrade_node", &vehicles));
   ASSERT_NE(v, nullptr) << thread_scratch_text();
   EXPECT_EQ(v->upgrade_type, UPGRADE_TYPE_VEHICLES);
   EXPECT_TRUE(v->has_marker);
   prop_block plain;
-  place(&plain, {0, 0, 0});
+  place(&plain, in_zone);
   object_upgrade_node* w = upgrade_node_from_object(make("object_upgrade_node", &plain));
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->upgrade_type, UPGRADE_TYPE_WEAPONS);
@@ -491,10 +501,15 @@ TEST_F(level_regions_test, upgrade_nodes_read_their_type_and_exist_only_in_singl
   place(&match, {0, 0, 0});
   EXPECT_EQ(make("object_upgrade_node", &match), nullptr);
   g_multi_match = multi_match_state();
+  EXPECT_EQ(target_marker_count(v->handle), 1);
+  EXPECT_EQ(target_marker_count(w->handle), 1);
   upgrade_nodes_mission_start();
-  EXPECT_EQ(region_hook_record_get().markers, 0);
+  EXPECT_EQ(target_marker_count(v->handle) + target_marker_count(w->handle), 0) << "a mission takes them away";
   upgrade_nodes_mission_end();
-  EXPECT_EQ(region_hook_record_get().markers, 2);
+  EXPECT_EQ(target_marker_count(v->handle), 1) << "and its end brings them back";
+  EXPECT_EQ(target_marker_count(w->handle), 1);
+  object_effect_destroy_all();
+  effect_rows_clear(kept);
 }
 
 TEST_F(level_regions_test, an_upgrade_node_in_a_disabled_safehouse_has_no_marker_even_after_streaming_in) {

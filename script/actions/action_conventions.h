@@ -15,12 +15,12 @@ struct script_node;
 script_node* action_arg(script_node* const* args, int position);
 
 // The argument read through the node operation of its type; what a missing argument reads as.
-uint32_t action_handle(script_node* const* args, int position);   // OBJECT_HANDLE_NONE
-float action_number(script_node* const* args, int position);      // 0
-int32_t action_integer(script_node* const* args, int position);   // -1 (truncated number)
-bool action_flag(script_node* const* args, int position);         // false
+uint32_t action_handle(script_node* const* args, int position);     // OBJECT_HANDLE_NONE
+float action_number(script_node* const* args, int position);        // 0
+int32_t action_integer(script_node* const* args, int position);     // -1 (truncated number)
+bool action_flag(script_node* const* args, int position);           // false
 const char* action_string(script_node* const* args, int position);  // null
-int32_t action_enum(script_node* const* args, int position);      // -1 (name not found)
+int32_t action_enum(script_node* const* args, int position);        // -1 (name not found)
 // The -1-terminated list, or null.
 const uint32_t* action_object_list(script_node* const* args, int position);
 

@@ -92,7 +92,7 @@ bool run_command(console_command* command, const console_context& context) {
   return true;
 }
 
-bool execute(const char* line);
+bool execute(const char* line, uint32_t required);
 
 // A script's whole text, checked to be text, in `pool`; false with the reason.
 bool load_script(const char* name, virtual_mempool* pool, char** text, size_t* size) {
@@ -134,11 +134,19 @@ int console_command_count() {
   return g_command_count;
 }
 
-bool console_execute(const char* line) {
-  if (execute(line)) return true;
+namespace {
+
+bool execute_failing(const char* line, uint32_t required) {
+  if (execute(line, required)) return true;
   t_last_failed = true;
   return false;
 }
+
+}  // namespace
+
+bool console_execute(const char* line) { return execute_failing(line, 0); }
+
+bool console_execute_from_script(const char* line) { return execute_failing(line, CONSOLE_SCRIPT_SAFE); }
 
 bool console_last_line_failed() { return t_last_failed; }
 
@@ -146,7 +154,8 @@ void console_refuse_line() { t_refused = true; }
 
 namespace {
 
-bool execute(const char* line) {
+// Runs the line; with `required`, only a command carrying those flag bits.
+bool execute(const char* line, uint32_t required) {
   t_last_failed = false;
   if (!line) return true;
   // A comment is skipped whole, however long or many-worded.
@@ -175,6 +184,10 @@ bool execute(const char* line) {
     --count;
   }
   console_command* command = console_find(words[first]);
+  if (required && (!command || (command->flags & required) != required)) {
+    msg_set("%s: not a command scripts may run", words[first]);
+    return false;
+  }
   if (!command) {
     msg_set("Unknown command \"%s\".", words[first]);
     return false;

@@ -15,6 +15,10 @@ enum class console_mode {
 
 using console_handler = void (*)();
 
+// Command flags. A command registered with CONSOLE_SCRIPT_SAFE may be run by a mission script's
+// console line: scripts can come with downloadable content, so no other command runs from one.
+constexpr uint32_t CONSOLE_SCRIPT_SAFE = 0x1;
+
 struct console_command {
   const char* name;
   const char* help;
@@ -36,6 +40,10 @@ int console_command_count();
 // Runs one console line. False, with a message, when the line names no known command or is
 // too long; an empty or comment ("//") line does nothing and answers true.
 bool console_execute(const char* line);
+// A mission script's console line: as console_execute for a line whose command is registered with
+// CONSOLE_SCRIPT_SAFE; a line naming any other command, known or not, runs nothing and is refused:
+// false with "NAME: not a command scripts may run".
+bool console_execute_from_script(const char* line);
 // Whether the last line console_execute ran on this thread failed: it named no known command, was
 // too long, or its command refused the arguments. A command refuses them by answering its usage
 // ("Usage: ...") while run (not asked for help or status).

@@ -24,6 +24,7 @@
 int32_t control_context_requested = 0;
 int32_t control_context_current = 0;
 uint8_t player_controls_suspended = 0;
+bool player_input_locked = false;
 
 namespace {
 
@@ -238,6 +239,7 @@ void player_dispatch_reset() {
   g_state = player_dispatch_state{};
   control_context_requested = control_context_current = 0;
   player_controls_suspended = 0;
+  player_input_locked = false;
   player_movement_reset();
   onlooker_reset();
 }
@@ -327,15 +329,23 @@ void player_controls_update() {
     movement_and_look(mode, false, true);
     return;
   }
-  player_controls_fill_masks(p, mode);
-  s.move = !p->is_dead();
+  // The input lock grants nothing (no mask bit, no request), lets held triggers go and stops the
+  // character; the look runs on.
+  const bool locked = player_input_locked;
+  if (locked) {
+    p->control_masks = player_control_masks{};
+    p->control_requests[0] = p->control_requests[1] = p->control_requests[2] = 0;
+  } else {
+    player_controls_fill_masks(p, mode);
+  }
+  s.move = !p->is_dead() && !locked;
   s.look = !multiplayer_services_get().backpack_locks_look(p);
   s.fired0 = s.fired1 = false;
   if (multiplayer_services_get().hud_modal_active()) control_state_consume_all(0);
   const bool blocked = interface_services_get().cinematic_playing() ||
                        (p->player_flags & (PLAYER_CONTROL_BLOCK_A | PLAYER_CONTROL_BLOCK_B));
   if (blocked) s.move = s.look = false;
-  if (!blocked && !(p->human_flags[0] & HUMAN_F0_CONTROLS_LOCKED)) {
+  if (!blocked && !locked && !(p->human_flags[0] & HUMAN_F0_CONTROLS_LOCKED)) {
     player_action_groups(p);
     if (s.ended) return;
   }

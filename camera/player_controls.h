@@ -31,6 +31,11 @@ extern int32_t control_context_current;
 // Set by the interface and by activities: while set the action handling is skipped and the
 // character stops.
 extern uint8_t player_controls_suspended;
+// The mission scripts' input lock: while set the player cannot move, fire, melee, detonate or
+// switch weapons (the action handling is skipped and the character stops), and the map and
+// handbook keys are refused by whoever reads them; the look and the pause menu stay open. Kept
+// apart from the suspension, which the interface sets and clears for its own screens.
+extern bool player_input_locked;
 
 // The row of a context (row 0 for any number out of range).
 const control_context_row& control_context_row_get(int context);

@@ -24,6 +24,7 @@ bool leave_player_context(int) {
   g_in_play = false;
   control_context_requested = control_context_current = CONTROL_CONTEXT_NONE;
   player_controls_suspended = 0;
+  player_input_locked = false;
   return true;
 }
 

@@ -1,7 +1,9 @@
 #include "world/district_control.h"
 
 #include <algorithm>
+#include <bit>
 
+#include "app/statistics.h"
 #include "base/hook_table.h"
 #include "world/districts.h"
 #include "world/object.h"
@@ -52,10 +54,30 @@ float district_control(uint32_t district) {
   return d ? d->control : 0.0f;
 }
 
+namespace {
+
+// A district that reached its full morale: its bit (by its index in the district list) joins the
+// statistic of districts at full morale, and their number is stored beside it.
+void note_full_morale(uint32_t district) {
+  if (stats_tracking_disabled()) return;
+  for (int i = 0; i < district_count(); ++i) {
+    if (district_at(i) != district) continue;
+    const uint32_t bits = static_cast<uint32_t>(stat_get_value(STAT_DISTRICTS_FULL_MORALE)) | (1u << i);
+    stat_set_value(STAT_DISTRICTS_FULL_MORALE, static_cast<int32_t>(bits));
+    stat_set_value(STAT_DISTRICTS_FULL_MORALE_COUNT, static_cast<int32_t>(std::popcount(bits)));
+    return;
+  }
+}
+
+}  // namespace
+
 bool district_set_morale(uint32_t district, float value) {
   district_info* d = district_record(district);
   if (!d) return false;
-  if (!g_morale_disabled) d->morale = std::clamp(value, 0.0f, std::max(d->morale_max, 0.0f));
+  if (g_morale_disabled) return true;
+  const float max = std::max(d->morale_max, 0.0f);
+  d->morale = std::clamp(value, 0.0f, max);
+  if (max > 0.0f && d->morale >= max) note_full_morale(district);
   return true;
 }
 

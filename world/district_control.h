@@ -25,7 +25,8 @@ float district_morale(uint32_t district);
 float district_control_max(uint32_t district);
 float district_control(uint32_t district);
 // Writes the record's morale or control clamped to 0..its maximum; false for a handle naming no
-// district. The morale is left alone while morale is disabled.
+// district. The morale is left alone while morale is disabled; a morale that reaches its maximum
+// records the district in the full-morale statistics (67 and 68) while statistics are tracked.
 bool district_set_morale(uint32_t district, float value);
 bool district_set_viz_control(uint32_t district, float value);
 // The game-wide switch that freezes morale (missions turn it on).

@@ -211,10 +211,7 @@ void morale_change(float amount, uint32_t district, const char* message, const c
   meter_show(d, new_fraction, old_fraction, s);
 }
 
-void temporary_morale_start(float value) {
-  g_morale.temporary_morale_active = true;
-  g_morale.temporary_morale = std::clamp(value, 0.0f, g_morale.temporary_morale_max);
-}
+void temporary_morale_start() { g_morale.temporary_morale_active = true; }
 
 void temporary_morale_end() { g_morale.temporary_morale_active = false; }
 

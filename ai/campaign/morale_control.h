@@ -52,7 +52,9 @@ float morale_get();
 float morale_current_fraction();
 float district_morale_fraction(uint32_t district);
 void morale_change(float amount, uint32_t district, const char* message, const char* icon);
-void temporary_morale_start(float value);
+// The temporary morale's switch on (the value kept) and off; the value set, clamped to
+// 0..the temporary maximum, only while the switch is on.
+void temporary_morale_start();
 void temporary_morale_end();
 void temporary_morale_set(float value);
 void morale_offset_set(float value);

@@ -87,6 +87,18 @@ void viz_progression_raise(int level) {
 
 void vururedo_progression_set(int level) { g_vururedo = clamp_level(level); }
 int vururedo_progression_get() { return cheat_on() ? PROGRESSION_LEVEL_MAX : g_vururedo; }
+
+void vururedo_progression_raise(int level) {
+  if (vururedo_progression_get() < level) g_vururedo = clamp_level(level);
+}
+
+void allied_tech_level_raise(float value) {
+  if (value > allied_tech_level_get()) world_set_progression_level(value);
+}
+
+void allied_tech_level_change(float change) {
+  if (std::isfinite(change)) world_set_progression_level(saved_world().progression + change);
+}
 int viz_progression_stored() { return g_viz; }
 int vururedo_progression_stored() { return g_vururedo; }
 

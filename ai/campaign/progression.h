@@ -50,6 +50,14 @@ int viz_progression_mission_get();
 void viz_progression_raise(int level);
 void vururedo_progression_set(int level);
 int vururedo_progression_get();
+// The script form: the vururedo level only rises (to `level` clamped) when the current answer is
+// lower.
+void vururedo_progression_raise(int level);
+// The script forms of the tech level: a value above the current answer (the maximum under the
+// cheat) is stored, and a change (finite) is added to the stored level; both clamped by
+// world_set_progression_level.
+void allied_tech_level_raise(float value);
+void allied_tech_level_change(float change);
 // The stored levels, without district, mission or cheat.
 int viz_progression_stored();
 int vururedo_progression_stored();

@@ -56,9 +56,12 @@ void control_change_command() {
   if (float_arg(0, &v)) viz_control_change(v, DISTRICT_NONE, nullptr, nullptr);
 }
 
+// The switch goes on; a value given becomes the temporary morale.
 void temporary_start_command() {
   float v = 0.0f;
-  if (float_arg(0, &v)) temporary_morale_start(v);
+  if (console_arg(0) && !float_arg(0, &v)) return;
+  temporary_morale_start();
+  if (console_arg(0)) temporary_morale_set(v);
 }
 
 void morale_offset_command() {
@@ -116,23 +119,27 @@ bool world_state_console_register() {
     const char* name;
     const char* help;
     console_handler handler;
+    uint32_t flags;
   };
+  // The world's numbers may be set by a mission script's console line; the orders and trackers
+  // may not.
+  constexpr uint32_t SCRIPT = CONSOLE_SCRIPT_SAFE;
   static const command commands[] = {
-      {"alert_level", "alert_level LEVEL (0..3 or a colour)", alert_level_command},
-      {"alert_value", "alert_value VALUE", alert_value_command},
-      {"alert_bounds", "alert_bounds MIN_LEVEL MAX_LEVEL", alert_bounds_command},
-      {"alert_bounds_reset", "alert_bounds_reset", alert_bounds_reset},
-      {"morale_change", "morale_change AMOUNT", morale_change_command},
-      {"viz_control_change", "viz_control_change AMOUNT", control_change_command},
-      {"temporary_morale_start", "temporary_morale_start VALUE", temporary_start_command},
-      {"temporary_morale_end", "temporary_morale_end", temporary_morale_end},
-      {"morale_offset", "morale_offset VALUE", morale_offset_command},
-      {"orders_attack", "orders_attack SQUAD TARGET", orders_attack_command},
-      {"orders_defend", "orders_defend SQUAD TARGET", orders_defend_command},
-      {"orders_patrol", "orders_patrol SQUAD PATROL", orders_patrol_command},
-      {"squad_track", "squad_track DEFINITION ANCHOR [AHEAD] [release_on_loss]", squad_track_command},
+      {"alert_level", "alert_level LEVEL (0..3 or a colour)", alert_level_command, SCRIPT},
+      {"alert_value", "alert_value VALUE", alert_value_command, SCRIPT},
+      {"alert_bounds", "alert_bounds MIN_LEVEL MAX_LEVEL", alert_bounds_command, SCRIPT},
+      {"alert_bounds_reset", "alert_bounds_reset", alert_bounds_reset, SCRIPT},
+      {"morale_change", "morale_change AMOUNT", morale_change_command, SCRIPT},
+      {"viz_control_change", "viz_control_change AMOUNT", control_change_command, SCRIPT},
+      {"temporary_morale_start", "temporary_morale_start [VALUE]", temporary_start_command, SCRIPT},
+      {"temporary_morale_end", "temporary_morale_end", temporary_morale_end, SCRIPT},
+      {"morale_offset", "morale_offset VALUE", morale_offset_command, SCRIPT},
+      {"orders_attack", "orders_attack SQUAD TARGET", orders_attack_command, 0},
+      {"orders_defend", "orders_defend SQUAD TARGET", orders_defend_command, 0},
+      {"orders_patrol", "orders_patrol SQUAD PATROL", orders_patrol_command, 0},
+      {"squad_track", "squad_track DEFINITION ANCHOR [AHEAD] [release_on_loss]", squad_track_command, 0},
   };
   for (const command& c : commands)
-    if (!console_find(c.name) && !console_command_create(c.name, c.help, 0, c.handler)) return false;
+    if (!console_find(c.name) && !console_command_create(c.name, c.help, c.flags, c.handler)) return false;
   return true;
 }

@@ -102,6 +102,6 @@ bool ai_goal_console_register() {
           console_command_create("ai_goals", "ai_goals NAME: the character's goal candidates and plan", 0,
                                  ai_goals_command)) &&
          (console_find("ai_ignore_player") ||
-          console_command_create("ai_ignore_player", "ai_ignore_player [0|1]: the characters leave the player be", 0,
-                                 ai_ignore_player_command));
+          console_command_create("ai_ignore_player", "ai_ignore_player [0|1]: the characters leave the player be",
+                                 CONSOLE_SCRIPT_SAFE, ai_ignore_player_command));
 }

@@ -37,6 +37,7 @@ struct console_commands : testing::Test {
     console_command_create("test_peak", "Sets Test_peak", 0, peak_command);
     console_command_create("Test_nested", "Runs another command", 0, nested_command);
     console_command_create("Test_where", "Records the script line it runs from", 0, where_command);
+    console_command_create("Test_safe", "Records its arguments; scripts may run it", CONSOLE_SCRIPT_SAFE, record_call);
   }
 };
 
@@ -77,6 +78,39 @@ TEST_F(console_commands, execute_splits_words_and_picks_the_mode) {
   EXPECT_FALSE(console_execute(std::string(300, 'x').c_str()));
   EXPECT_EQ(console_current_mode(), console_mode::run);
   EXPECT_EQ(console_arg(0), nullptr);
+}
+
+// A mission script's line runs only a command registered as safe for scripts; any other, known or
+// not, is refused by name before it runs, in every mode.
+TEST_F(console_commands, a_script_line_runs_only_a_command_safe_for_scripts) {
+  const struct {
+    const char* line;
+    bool ok;
+    const char* seen;
+    const char* message;  // of a refused line
+  } cases[] = {
+      {"Test_safe a", true, "run [a]", nullptr},
+      {"help test_safe", true, "help", nullptr},
+      {"", true, "-", nullptr},
+      {"Test_record a", false, "-", "Test_record: not a command scripts may run"},
+      {"status Test_record", false, "-", "Test_record: not a command scripts may run"},
+      {"Test_record ?", false, "-", "Test_record: not a command scripts may run"},
+      {"no_such_command 1", false, "-", "no_such_command: not a command scripts may run"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    g_seen = "-";
+    msg_clear();
+    EXPECT_EQ(console_execute_from_script(c.line), c.ok);
+    EXPECT_EQ(console_last_line_failed(), !c.ok);
+    EXPECT_EQ(g_seen, c.seen);
+    if (c.message) {
+      EXPECT_STREQ(thread_scratch_text(), c.message);
+    }
+  }
+  // Typed at the console, the unflagged command runs.
+  EXPECT_TRUE(console_execute("Test_record b"));
+  EXPECT_EQ(g_seen, "run [b]");
 }
 
 TEST_F(console_commands, bool_and_int_variables_set_toggle_and_report) {

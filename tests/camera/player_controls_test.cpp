@@ -1,5 +1,5 @@
 // The control dispatch: the context switch, the permission masks by human state and control mode,
-// and what a blocked, dead or suspended player still does.
+// and what a blocked, dead, suspended or input-locked player still does.
 #include "camera/player_controls.h"
 
 #include "camera/camera_modes.h"
@@ -108,13 +108,40 @@ TEST_F(player_controls, while_dead_the_character_stops_and_the_look_still_runs) 
   EXPECT_FLOAT_EQ(player_look_last().rotate, 1.0f) << "the camera input ran";
 }
 
-TEST_F(player_controls, suspended_controls_skip_the_actions_and_stop_the_character) {
-  player_controls_suspended = 1;
-  key(KEY_C, true);
+// The interface's suspension and the scripts' input lock alike: no action acts and a move input
+// leaves the character standing, while the look runs on.
+TEST_F(player_controls, suspended_or_locked_controls_skip_the_actions_and_stop_the_character) {
+  camera_record().mode = CAMERA_MODE_ON_FOOT;
+  control_config_set_preset(CONTROL_SCHEME_KEYBOARD);
+  control_axis_binding_set(0, control_axis_action::cam_rotate, control_pair(CONTROL_FAMILY_KEYBOARD, 0x23, 0x24), false,
+                           CONTROL_UNBOUND, false);  // H / J
+  const struct {
+    const char* what;
+    bool suspended, locked;
+  } rows[] = {{"suspended", true, false}, {"input locked", false, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    player_controls_suspended = r.suspended ? 1 : 0;
+    player_input_locked = r.locked;
+    p_->player_flags &= ~PLAYER_CONTROL_CROUCH_TOGGLE;
+    key(KEY_C, true);
+    key(KEY_W, true);
+    key(0x23, true);
+    step();
+    EXPECT_EQ(p_->player_flags & PLAYER_CONTROL_CROUCH_TOGGLE, 0u);
+    EXPECT_EQ(stick_drive, 0.0f);
+    EXPECT_FLOAT_EQ(player_look_last().rotate, 1.0f) << "the camera input ran";
+    key(KEY_C, false);
+    key(KEY_W, false);
+    key(0x23, false);
+    step();
+  }
+  player_controls_suspended = 0;
+  player_input_locked = false;
+  // Unlocked, the same move input drives the character.
   key(KEY_W, true);
   step();
-  EXPECT_EQ(p_->player_flags & PLAYER_CONTROL_CROUCH_TOGGLE, 0u);
-  EXPECT_EQ(stick_drive, 0.0f);
+  EXPECT_FLOAT_EQ(stick_drive, 1.0f);
 }
 
 // The frame's end clears the frame's controller records: a frame whose controls do not run (here

@@ -627,7 +627,8 @@ bool landed(const char* unit) {
   return std::strcmp(unit, "logic functions") == 0 || std::strcmp(unit, "player queries") == 0 ||
          std::strcmp(unit, "object queries") == 0 || std::strcmp(unit, "basic atoms") == 0 ||
          std::strcmp(unit, "event atoms") == 0 || std::strcmp(unit, "timers") == 0 ||
-         std::strcmp(unit, "mission flow") == 0 || std::strcmp(unit, "objectives") == 0;
+         std::strcmp(unit, "mission flow") == 0 || std::strcmp(unit, "objectives") == 0 ||
+         std::strcmp(unit, "hud messages") == 0 || std::strcmp(unit, "world metrics") == 0;
 }
 
 // Names registered by the cases of this binary for their own use.

@@ -28,6 +28,7 @@
 #include "script/script_exit_line.h"
 #include "script/script_listeners.h"
 #include "script/script_load.h"
+#include "ui/objective_table.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/interaction/interaction_state.h"
 #include "vehicles/vehicle.h"
@@ -197,6 +198,14 @@ const exit_line_row LEVEL_LINES[] = {
     {"captives and terrorizers", ai_captives_exit_line},
 };
 
+// The mission scripts' line, with the objectives the scripts showed and completed at its end.
+void scripts_exit_line() {
+  char line[896];
+  if (!script_exit_line_text(line, sizeof line)) return;
+  const objective_figures& objectives = objective_figures_get();
+  std::printf("%s; objectives %d shown, %d completed\n", line, objectives.shown, objectives.completed);
+}
+
 // The lines printed after the run, in order.
 const exit_line_row RUN_LINES[] = {
     {"frames", frames_exit_line},
@@ -207,7 +216,7 @@ const exit_line_row RUN_LINES[] = {
     {"physics", physics_world_exit_line},
     {"drive", automobile_drive_exit_line},
     {"vehicles", vehicles_exit_line},
-    {"scripts", script_exit_line},
+    {"scripts", scripts_exit_line},
     {"activities", activity_exit_line},
     {"audio", audio_exit_line},
     {"activity nodes", activity_nodes_exit_line},

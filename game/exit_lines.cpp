@@ -1,6 +1,7 @@
 #include "game/exit_lines.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "activities/activity_exit_line.h"
 #include "ai/ai_exit_lines.h"
@@ -198,12 +199,9 @@ const exit_line_row LEVEL_LINES[] = {
     {"captives and terrorizers", ai_captives_exit_line},
 };
 
-// The mission scripts' line, with the objectives the scripts showed and completed at its end.
 void scripts_exit_line() {
   char line[896];
-  if (!script_exit_line_text(line, sizeof line)) return;
-  const objective_figures& objectives = objective_figures_get();
-  std::printf("%s; objectives %d shown, %d completed\n", line, objectives.shown, objectives.completed);
+  if (scripts_exit_line_text(line, sizeof line)) std::printf("%s\n", line);
 }
 
 // The lines printed after the run, in order.
@@ -257,4 +255,12 @@ void exit_lines_print_run(const app_run_summary& summary) {
   g_summary = summary;
   for (const exit_line_row& row : RUN_LINES) row.print();
   fflush(stdout);
+}
+
+bool scripts_exit_line_text(char* out, size_t size) {
+  if (!script_exit_line_text(out, size)) return false;
+  const objective_figures& objectives = objective_figures_get();
+  const size_t used = std::strlen(out);
+  std::snprintf(out + used, size - used, "; objectives %d shown, %d completed", objectives.shown, objectives.completed);
+  return true;
 }

@@ -68,8 +68,6 @@ int32_t hud_font_load() {
   return g_font.index;
 }
 
-void hud_font_forget() { g_font = hud_font_state{}; }
-
 void hud_core_draw() {
   if (g_font.index < 0 || hud_hidden()) return;
   int32_t y = HUD_MARGIN;

@@ -15,8 +15,6 @@ void hud_overlay_rects_refresh(hud_overlay_rects& out);
 // Loads the HUD's font once (the interface's start-up, after the renderer); a missing font leaves
 // one message and the HUD draws no text. The font index, or -1.
 int32_t hud_font_load();
-// Forgets the font (its pool is emptied elsewhere).
-void hud_font_forget();
 
 // MINIMAL: the HUD subsystem: the HUD; hud_core_draw draws the current objective's text and the
 // mission timer in the upper left and the secondary messages centred, as plain white text with a

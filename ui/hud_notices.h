@@ -8,8 +8,9 @@
 
 #include "base/object_handle.h"
 
-// MINIMAL: the HUD subsystem: the HUD's elements are these records, drawn by hud_core_draw as plain
-// text; the stamps, tool tips, hostage icons and the handbook screen are kept and not drawn.
+// MINIMAL: the HUD subsystem: the HUD's elements are these records; hud_core_draw draws the
+// objective line and the secondary messages as plain text, the primary messages, stamps, tool tips,
+// hostage icons and the handbook screen are kept and not drawn.
 
 constexpr int HUD_MESSAGE_LIST_MAX = 8;
 constexpr int HUD_MESSAGE_TEXT_SIZE = 128;

@@ -1,6 +1,7 @@
 #include "game/exit_lines.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "activities/activity_exit_line.h"
 #include "ai/ai_exit_lines.h"
@@ -28,6 +29,7 @@
 #include "script/script_exit_line.h"
 #include "script/script_listeners.h"
 #include "script/script_load.h"
+#include "ui/objective_table.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/interaction/interaction_state.h"
 #include "vehicles/vehicle.h"
@@ -197,6 +199,11 @@ const exit_line_row LEVEL_LINES[] = {
     {"captives and terrorizers", ai_captives_exit_line},
 };
 
+void scripts_exit_line() {
+  char line[896];
+  if (scripts_exit_line_text(line, sizeof line)) std::printf("%s\n", line);
+}
+
 // The lines printed after the run, in order.
 const exit_line_row RUN_LINES[] = {
     {"frames", frames_exit_line},
@@ -207,7 +214,7 @@ const exit_line_row RUN_LINES[] = {
     {"physics", physics_world_exit_line},
     {"drive", automobile_drive_exit_line},
     {"vehicles", vehicles_exit_line},
-    {"scripts", script_exit_line},
+    {"scripts", scripts_exit_line},
     {"activities", activity_exit_line},
     {"audio", audio_exit_line},
     {"activity nodes", activity_nodes_exit_line},
@@ -248,4 +255,12 @@ void exit_lines_print_run(const app_run_summary& summary) {
   g_summary = summary;
   for (const exit_line_row& row : RUN_LINES) row.print();
   fflush(stdout);
+}
+
+bool scripts_exit_line_text(char* out, size_t size) {
+  if (!script_exit_line_text(out, size)) return false;
+  const objective_figures& objectives = objective_figures_get();
+  const size_t used = std::strlen(out);
+  std::snprintf(out + used, size - used, "; objectives %d shown, %d completed", objectives.shown, objectives.completed);
+  return true;
 }

@@ -98,6 +98,7 @@ bool game_wiring_install() {
       audio_services_wiring_install,
       audio_startup_install,
       interface_services_wiring_install,
+      interface_startup_wiring_install,
       multiplayer_services_wiring_install,
       civilians_join_wiring_install,
       world_state_services_wiring_install,

@@ -3,22 +3,28 @@
 #include <cstdio>
 
 #include "app/gameplay_tables.h"
+#include "app/startup.h"
 #include "base/matrix.h"
 #include "base/wide_text.h"
 #include "destruction/zvk_mover.h"
+#include "script/mission_flow.h"
 #include "script/ui_services.h"
 #include "services/interface_services.h"
+#include "services/script_services.h"
 #include "ui/control_key_name.h"
 #include "ui/front_end_start.h"
 #include "ui/hud_draw.h"
 #include "ui/hud_messages.h"
+#include "ui/hud_notices.h"
 #include "ui/hud_sight.h"
 #include "ui/hud_timer.h"
 #include "ui/input_tags.h"
 #include "ui/inventory_overlay.h"
+#include "ui/loc_texts.h"
 #include "ui/map_icons.h"
 #include "ui/map_overlays.h"
 #include "ui/message_box.h"
+#include "ui/objective_table.h"
 #include "ui/target_markers.h"
 #include "ui/ui_control_mode.h"
 #include "world/world.h"
@@ -107,7 +113,7 @@ bool map_world_load(int) {
   return true;
 }
 
-bool map_and_markers_install() {
+void map_and_markers_install() {
   script_ui_services& s = script_ui_services_get();
   s.map_icon_add = map_icon_add;
   s.map_icon_remove = map_icon_remove;
@@ -132,8 +138,69 @@ bool map_and_markers_install() {
   i.region_target_marker_remove = target_marker_remove;
   i.vehicle_target_marker_add = vehicle_marker_add;
   i.vehicle_target_marker_remove = target_marker_remove;
-  static const bool world_hook = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "map and markers", map_world_load);
-  return world_hook;
+}
+
+// ---- the objective table and the HUD's notices ----
+
+int objective_index(const char* name, bool mission) {
+  return objective_find_kind(name, mission ? OBJECTIVE_MISSION : OBJECTIVE_GENERAL);
+}
+
+// The squads' members carry their squad's objective icon.
+void squad_objective_icon_add(object_handle object, int32_t kind, int32_t row) {
+  map_objective_icon_add(kind, row, object, false);
+}
+void squad_objective_icon_remove(object_handle object, int32_t row) { objective_remove_object(row, object); }
+
+// A building shown by an objective keeps its smoke once destroyed.
+bool objective_member(zvk_mover* mover) { return mover && objective_has_object(mover->handle); }
+
+// The video plays (recorded), then the player stands at the warp object.
+void video_play(const char* name, object_handle warp) {
+  hud_video_play(name, warp);
+  mission_player_warp_to(warp);
+}
+
+// MINIMAL: the front end and menus subsystem: the player options; the tool-tip option is on.
+bool tool_tip_option_on() { return true; }
+
+// The HUD's font once the renderer is up.
+bool hud_startup_step() {
+  hud_font_load();
+  return true;
+}
+// The objective table with the game's other tables; a new world starts with no objective shown.
+bool objective_tables_step() { return objective_tables_load(); }
+bool objectives_world_load(int) {
+  objective_reset_all();
+  hud_notices_clear();
+  return true;
+}
+
+void objectives_and_notices_install() {
+  script_ui_services& ui = script_ui_services_get();
+  ui.objective_index = objective_index;
+  ui.objective_add = objective_activate;
+  ui.objective_complete_set = objective_complete_set;
+  ui.objective_deactivate = objective_deactivate;
+  ui.hud_objective_complete_show = hud_objective_complete_show;
+  ui.map_objective_icon_add = map_objective_icon_add;
+  ui.objective_icon_remove = objective_remove_object;
+  ui.loc_text_by_hash = loc_text_by_hash;
+  ui.hud_message_show = hud_notice_show;
+  ui.hud_message_show_secondary = hud_notice_show_secondary;
+  ui.tool_tip_show = hud_tool_tip_show;
+  ui.hud_building_destroyed_show = hud_building_destroyed_show;
+  ui.handbook_unlock = handbook_unlock;
+  ui.handbook_open = handbook_open;
+  ui.hud_hide = hud_hide;
+  ui.hud_hostage_icons_set = hud_hostage_icons_set;
+  ui.video_play_fullscreen = video_play;
+  ui.video_credits_set = hud_video_credits_set;
+  ui.tool_tip_option = tool_tip_option_on;
+  interface_services_get().objective_icon_add = squad_objective_icon_add;
+  interface_services_get().objective_icon_remove = squad_objective_icon_remove;
+  script_services_get().objective_member = objective_member;
 }
 
 }  // namespace
@@ -168,5 +235,14 @@ bool interface_services_wiring_install() {
   interface_services_get().replace_input_tags = text_replace_input_tags;
   interface_services_get().front_end_register = front_end_start_register;
   script_ui_services_install();
-  return map_and_markers_install();
+  map_and_markers_install();
+  objectives_and_notices_install();
+  return true;
+}
+
+bool interface_startup_wiring_install() {
+  return startup_hook_replace(STARTUP_FIRST_INIT, "user interface", hud_startup_step) &&
+         startup_hook_add(STARTUP_SECOND_INIT, "objective tables", objective_tables_step) &&
+         gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "objectives", objectives_world_load) &&
+         gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "map and markers", map_world_load);
 }

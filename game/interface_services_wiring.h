@@ -6,6 +6,10 @@
 // Installs what the characters and the camera ask of the interface (interface_services): what exists of it today, the
 // HUD's messages, prompts, sight and tool tips, the inventory overlay, the map's icons, the control mode, the
 // confirmation box and the context action's key name; and what the mission scripts ask of it (script_ui_services): the
-// HUD's timer element.
+// HUD's timer element, the objective table, the HUD's notices and the localised texts.
 
 bool interface_services_wiring_install();
+
+// The interface's steps of the game's start and its worlds: the HUD's font once the renderer is up,
+// the objective tables with the other tables, and no objective shown in a new world.
+bool interface_startup_wiring_install();

@@ -114,12 +114,7 @@ const spawn_resource_entry* resource_of(const mission_record& row) {
 }
 
 // The player to the end warp object, when it is loaded.
-void warp_player() {
-  object* target = mission_end_warp_object == 0xffffffffu ? nullptr : object_from_handle(mission_end_warp_object);
-  player* p = local_player_get();
-  if (!target || !p) return;
-  human_teleport(p, target->position, target->orientation, WARP_RADIUS, true);
-}
+void warp_player() { mission_player_warp_to(mission_end_warp_object); }
 
 void spawn_nodes_release() {
   vehicle_spawn_nodes_clear_mission_disable();
@@ -163,6 +158,13 @@ bool mission_start_by_name(const char* name, bool from_checkpoint) {
   g_flow.starting = true;
   if (spawn_types_ready()) start_complete(*row);
   return true;
+}
+
+void mission_player_warp_to(uint32_t object_id) {
+  object* target = object_id == 0xffffffffu ? nullptr : object_from_handle(object_id);
+  player* p = local_player_get();
+  if (!target || !p) return;
+  human_teleport(p, target->position, target->orientation, WARP_RADIUS, true);
 }
 
 bool mission_end(int outcome) {

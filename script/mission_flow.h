@@ -27,6 +27,8 @@ bool mission_end(int outcome);
 // The clean-up once the result screen has run: the player to the end warp object, the requests and
 // the unique data cleared.
 void mission_end_cleanup();
+// The player to the object when it is loaded, as the end warp moves him (a video's warp object).
+void mission_player_warp_to(uint32_t object);
 // The running mission given up: it ends as failed.
 void mission_cancel();
 // The outcome the scripts raised for the running mission (MISSION_OUTCOME_NONE before), and the

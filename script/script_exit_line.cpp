@@ -92,8 +92,3 @@ bool script_exit_line_text(char* out, size_t size) {
       missions.succeeded, missions.failed, g_running_at_end);
   return true;
 }
-
-void script_exit_line() {
-  char line[832];
-  if (script_exit_line_text(line, sizeof line)) std::printf("%s\n", line);
-}

@@ -12,6 +12,7 @@
 #include "physics/physics_registry.h"
 #include "render/render_registry.h"
 #include "script/script_registry.h"
+#include "ui/ui_registry.h"
 #include "vehicles/vehicles_registry.h"
 #include "weapons/weapons_registry.h"
 #include "world/level/world_level_registry.h"
@@ -38,6 +39,7 @@ bool tool_register() {
       ai_register,
       script_register,
       audio_register,
+      ui_register,
   };
   // clang-format on
   for (registration add : registrations) {

@@ -1,7 +1,9 @@
 #include "ui/hud_messages.h"
 
+#include "base/hash.h"
 #include "base/text.h"
 #include "base/timestamp.h"
+#include "ui/hud_notices.h"
 
 namespace {
 
@@ -56,7 +58,8 @@ int hud_money_messages_shown() { return g_money.shown; }
 const char* hud_money_message_text() { return g_money.text; }
 
 void hud_pickup_icon(const char*, int, int, bool) {}
-void hud_tool_tip(const char*) {}
+// A tool tip asked by name is the one of its name's checksum, without a delay.
+void hud_tool_tip(const char* name) { hud_tool_tip_show(name_crc(name, 0), 0); }
 
 void hud_message_end(uint32_t speaker) {
   ++g_ends;

@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
-// MINIMAL: the HUD subsystem: plain messages, pick-up icons and tool tips show nothing. The money
-// message's running sum and the interaction prompt are kept as the HUD would show them.
+// MINIMAL: the HUD subsystem: plain messages and pick-up icons show nothing; a tool tip is kept in
+// the tool-tip record (ui/hud_notices.h). The money message's running sum and the interaction
+// prompt are kept as the HUD would show them.
 void hud_building_destroyed_message(const char* building_name, int importance);
 void hud_message_show(const char* text);
 // A message for a time (on the secondary list when asked): shown as a plain message.

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "base/hook_table.h"
+#include "ui/objective_table.h"
 
 bool ui_register() {
   static bool registered = false;
@@ -14,5 +15,7 @@ bool ui_register() {
       HOOK_TABLE(ui_prompt_hooks),
   };
   // clang-format on
-  return hook_tables_register(tables, static_cast<int>(std::size(tables)));
+  const bool hooks = hook_tables_register(tables, static_cast<int>(std::size(tables)));
+  // The tables the folder reads, for the data tool's checks.
+  return objective_tables_check_register() && hooks;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// What ui/ registers: its hook table. The game calls it with every folder's at start-up
+// What ui/ registers: its hook table and its tables' readers. The game calls it with every folder's at start-up
 // (game_register), as do the other programs and the test binaries that need them; a second call
 // registers nothing again.
 

@@ -653,7 +653,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(ambient_weather_hooks, player_transform), IMPLEMENTATION},
     {SLOT(activity_services, destruction_activity_damage), "the activities subsystem"},
     {SLOT(building_damage_hooks, telemetry), IMPLEMENTATION},
-    {SLOT(script_services, objective_member), "the mission scripts subsystem"},
     {SLOT(equipment_services, item_find_tag), IMPLEMENTATION},
     // No Part lists the item kind codes the character props are keyed by: no prop item is found.
     {SLOT(human_query_hooks, attach_item), IMPLEMENTATION},
@@ -819,8 +818,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(squad_object_hooks, mark_leader), IMPLEMENTATION},
     {SLOT(interface_services, squad_map_icon_add), "the map subsystem"},
     {SLOT(interface_services, squad_map_icon_remove), "the map subsystem"},
-    {SLOT(interface_services, objective_icon_add), "the HUD subsystem"},
-    {SLOT(interface_services, objective_icon_remove), "the HUD subsystem"},
     {SLOT(activity_services, tracked_squad_destroyed), "the activities subsystem"},
     {SLOT(vehicle_cover_queries, terrain_height), IMPLEMENTATION},
     {SLOT(activity_services, vehicle_activity_notify_damage), "the activities subsystem"},
@@ -995,7 +992,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(script_activity_services, air_bomb_running), "the activities subsystem"},
     {SLOT(script_activity_services, courier_squad_handle), "the activities subsystem"},
     {SLOT(script_audio_services, dialogue_holds_line), "the audio subsystem"},
-    {SLOT(script_ui_services, objective_index), "the user-interface subsystem"},
     // What the activities ask of the audio and the interface.
     {SLOT(activities_audio_services, persona_bind), "the audio subsystem"},
     {SLOT(activities_audio_services, persona_unbind), "the audio subsystem"},

@@ -2,11 +2,12 @@
 // load through the loader's seam, not through the data) shows a 90 s mission timer in the HUD's
 // timer record from the second frame drawn, counts it down on the game clock, and a second
 // script waiting on the player's fire runs once in the scripted shot; the exit line counts the runs
-// and actions, twice alike.
+// and actions, twice alike, and ends with the objectives shown and completed.
 #include <cstdio>
 #include <cstring>
 
 #include "base/hash.h"
+#include "game/exit_lines.h"
 #include "script/script_exit_line.h"
 #include "script/script_load.h"
 #include "script/script_runtime.h"
@@ -19,7 +20,8 @@ namespace {
 constexpr int64_t FRAME_US = 20000;  // 50 frames a second: two seconds are 100 frames
 constexpr uint32_t FRAMES = 400;
 constexpr int NOTE_FIRST_SHOWN_FRAME = 0, NOTE_FIRST_SECONDS = 1, NOTE_LATER_SECONDS = 2, NOTE_RUNS = 3,
-              NOTE_ACTIONS = 4, NOTE_LINE_DIGEST = 5, NOTE_LINE_SEEN = 6, NOTE_STOPWATCH_SHOWN = 7;
+              NOTE_ACTIONS = 4, NOTE_LINE_DIGEST = 5, NOTE_LINE_SEEN = 6, NOTE_STOPWATCH_SHOWN = 7,
+              NOTE_OBJECTIVES_COUNTED = 8;
 
 std::string g_script_text;
 uint32_t g_frame = 0;
@@ -59,6 +61,12 @@ void after_run() {
   char line[512];
   n[NOTE_LINE_SEEN] = script_exit_line_text(line, sizeof line);
   n[NOTE_LINE_DIGEST] = static_cast<int32_t>(name_crc(line));
+  // The game's line is the scripts' own with the objectives shown and completed at its end.
+  char game_line[1024];
+  const char* const objectives = "; objectives 0 shown, 0 completed";
+  const size_t length = scripts_exit_line_text(game_line, sizeof game_line) ? std::strlen(game_line) : 0;
+  n[NOTE_OBJECTIVES_COUNTED] = length > std::strlen(objectives) && std::strncmp(game_line, "zvk: scripts: ", 14) == 0 &&
+                               std::strcmp(game_line + length - std::strlen(objectives), objectives) == 0;
 }
 
 void observe(float) {
@@ -101,6 +109,7 @@ TEST_F(script_runtime_game, a_territory_script_shows_its_mission_timer_on_the_hu
   EXPECT_EQ(n[NOTE_RUNS], 1);
   EXPECT_EQ(n[NOTE_ACTIONS], 3);
   EXPECT_EQ(n[NOTE_LINE_SEEN], 1);
+  EXPECT_EQ(n[NOTE_OBJECTIVES_COUNTED], 1) << "the exit line ends with the objectives shown and completed";
 }
 
 TEST_F(script_runtime_game, a_script_waiting_on_the_players_fire_runs_once_in_the_scripted_shot_twice_alike) {

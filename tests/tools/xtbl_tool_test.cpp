@@ -38,7 +38,8 @@ TEST(zvktool_xtbl, the_demo_tables_pass) {
   for (const char* name :
        {"difficulty.xtbl", "tweak_table.xtbl", "upgrades.xtbl", "level_objects.xtbl", "lod_properties.xtbl",
         "gameplay_properties.xtbl", "territories.xtbl", "zvk_effect_materials.xtbl", "zvk_materials.xtbl",
-        "zvk_melee_groups.xtbl", "zvk_bullet_groups.xtbl", "alert_level.xtbl", "alert_value.xtbl", "missions.xtbl"}) {
+        "zvk_melee_groups.xtbl", "zvk_bullet_groups.xtbl", "alert_level.xtbl", "alert_value.xtbl", "missions.xtbl",
+        "objectives.xtbl", "mission_objectives.xtbl"}) {
     args.push_back(source_folder() + "/content/" + name);
   }
   tool_result r = run_tool(args);
@@ -96,6 +97,7 @@ TEST(zvktool_xtbl, check_reports_what_the_game_would_refuse) {
   const std::string level_objects = content_table("level_objects.xtbl");
   const std::string alert_level = content_table("alert_level.xtbl"), missions = content_table("missions.xtbl");
   const std::string mission_row = "(line " + std::to_string(line_of(missions, "<Mission>", 0)) + "): ";
+  const std::string objectives = content_table("mission_objectives.xtbl");
   const std::string last_item = difficulty.substr(difficulty.rfind("<Difficulty>"));
   struct {
     std::string name, text;
@@ -122,6 +124,15 @@ TEST(zvktool_xtbl, check_reports_what_the_game_would_refuse) {
        "missions.xtbl\", row 1 " + mission_row + "Field \"Name\": a mission needs a name"},
       {"dlc01_missions.xtbl", replace_nth(missions, "</Name>", "</Name><Mode>partytyme</Mode>", 0), 1, "",
        "dlc01_missions.xtbl\", row 1 " + mission_row + "Field \"Mode\": \"partytyme\" is not a mission mode"},
+      {"mission_objectives.xtbl",
+       replace_nth(replace_nth(objectives, "</Display_Name>", "</Display>", 1), "<Display_Name>", "<Display>", 1), 1,
+       "",
+       "mission_objectives.xtbl\" (line " + std::to_string(line_of(objectives, "<Mission_Objective>", 1)) +
+           "): the record has no \"Display_Name\""},
+      {"objectives.xtbl",
+       "<root><Table><Objective><Name>a</Name><Description>x</Description></Objective>\n<Objective><Name>A</Name>"
+       "<Description>y</Description></Objective></Table></root>",
+       1, "", "objectives.xtbl\" (line 2): an objective named \"A\" exists already"},
       {"missing.xtbl", "", 2, "", "missing.xtbl: no such file"},
   };
   for (const auto& c : cases) {

@@ -49,15 +49,9 @@ const squad_object_hooks DEFAULTS = {no_member,      no_team,         no_squad, 
                                      make_npc,       no_route};
 squad_object_hooks g_hooks = DEFAULTS;
 
-// MINIMAL: the map subsystem: the map's icons and the objectives' (the HUD's); icons are only
-// recorded.
+// MINIMAL: the map subsystem: the map's icons; icons are only recorded.
 void icon_add(object_handle o, int32_t, bool, bool) {
   ++g_record.map_icons_added;
-  g_record.last_icon_object = o;
-}
-
-void objective_add(object_handle o, int32_t, int32_t) {
-  ++g_record.objective_icons_added;
   g_record.last_icon_object = o;
 }
 
@@ -81,6 +75,5 @@ squad_hooks_record& squad_hooks_record_get() { return g_record; }
 void squad_object_hooks_stand_ins(bool reset) {
   HOOK_STAND_IN(interface_services, squad_map_icon_remove, icon_remove, reset);
   HOOK_STAND_IN(interface_services, squad_map_icon_add, icon_add, reset);
-  HOOK_STAND_IN(interface_services, objective_icon_add, objective_add, reset);
   HOOK_STAND_IN(activity_services, tracked_squad_destroyed, tracked_destroyed, reset);
 }

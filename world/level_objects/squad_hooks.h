@@ -84,7 +84,6 @@ void squad_object_hooks_reset();
 struct squad_hooks_record {
   int map_icons_added = 0;
   int map_icons_removed = 0;
-  int objective_icons_added = 0;
   int tracked_destroyed = 0;
   object_handle last_icon_object = OBJECT_HANDLE_NONE;
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/object_handle.h"
+#include "ui/map_icons.h"
 
 struct xml_node;
 
@@ -17,8 +18,7 @@ constexpr int OBJECTIVE_OBJECTS_MAX = 16;
 constexpr const char* OBJECTIVES_FILE = "objectives.xtbl";
 constexpr const char* MISSION_OBJECTIVES_FILE = "mission_objectives.xtbl";
 
-// The map's icon kinds run 0..57; an objective icon of another kind is the mission objective's.
-constexpr int32_t MAP_ICON_KINDS = 58;
+// An objective icon of a kind the map does not have is the mission objective's.
 constexpr int32_t MAP_ICON_MISSION_OBJECTIVE = 40;
 
 enum objective_kind : uint8_t { OBJECTIVE_GENERAL = 0, OBJECTIVE_MISSION = 1 };

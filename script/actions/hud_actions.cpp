@@ -117,15 +117,6 @@ constexpr int32_t O = SCRIPT_VALUE_OBJECT;
 constexpr const char* MESSAGES = "Messages";
 constexpr const char* GENERAL = "General";
 
-struct action_row {
-  const char* name;
-  script_action_impl run;
-  int count;
-  int32_t types[2];
-  const char* category;
-  const char* help;
-};
-
 const action_row ROWS[] = {
     {"post_local_message",
      post_local_message,
@@ -213,12 +204,5 @@ script_action_descriptor g_descriptors[ROW_COUNT];
 }  // namespace
 
 bool script_register_hud_actions() {
-  for (int i = 0; i < ROW_COUNT; ++i) {
-    const action_row& row = ROWS[i];
-    script_action_descriptor& d = g_descriptors[i];
-    d = {row.run, {}, row.help, row.category, SCRIPT_VALUE_NONE};
-    if (!script_atom_signature_set(&d.signature, row.count, row.types) || !script_register_action(row.name, &d))
-      return false;
-  }
-  return true;
+  return action_rows_register(ROWS, g_descriptors, ROW_COUNT);
 }

@@ -28,6 +28,7 @@
 #include "characters/npc_console.h"
 #include "destruction/destruction_console.h"
 #include "script/mission_flow.h"
+#include "ui/highlights.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/flyer/flyer.h"
 #include "vehicles/interaction/boarding_console.h"
@@ -102,6 +103,8 @@ const console_registration REGISTRATIONS[] = {
     {"mission scripts", script_console_register},
     // audio/
     {"music", music_console_register},
+    // ui/
+    {"highlights", highlight_console_register},
 };
 
 }  // namespace

@@ -7,8 +7,9 @@
 // MINIMAL: the HUD subsystem: the HUD documents; the rectangles stay empty.
 void hud_overlay_rects_refresh(hud_overlay_rects& out);
 
-// MINIMAL: the HUD subsystem: the HUD; both draw nothing.
+// MINIMAL: the HUD subsystem: the HUD; it draws nothing.
 void hud_core_draw();
+// The HUD's in-world bitmaps that the gameplay frame queued (ui/screen_quads.h).
 void hud_render();
 // MINIMAL: the user-interface subsystem: the interface overlays (letterbox bars, full-screen
 // effects).

@@ -3,11 +3,13 @@
 #include <iterator>
 
 #include "base/hook_table.h"
+#include "ui/highlights.h"
 
 bool ui_register() {
   static bool registered = false;
   if (registered) return true;
   registered = true;
+  highlight_tweaks_register();
   // The folder's hook tables, one a line (base/hook_table.h).
   // clang-format off
   const hook_table_record tables[] = {

@@ -130,6 +130,8 @@ const char* const COMMANDS[] = {
     "script_user_event",
     // audio/
     "music_state",
+    // ui/
+    "highlight_add",
 };
 constexpr int COMMAND_COUNT = static_cast<int>(std::size(COMMANDS));
 

@@ -12,6 +12,7 @@
 #include "audio/audiolib/music_tables.h"
 #include "audio/game_audio.h"
 #include "audio/music_tables.h"
+#include "audio/ui_services.h"
 #include "base/hook_table.h"
 
 bool audio_register() {
@@ -23,6 +24,7 @@ bool audio_register() {
   // clang-format off
   const hook_table_record tables[] = {
       HOOK_TABLE(audio_multi_services),
+      HOOK_TABLE(audio_ui_services),
   };
   // clang-format on
   const bool hooks = hook_tables_register(tables, static_cast<int>(std::size(tables)));

@@ -28,6 +28,7 @@
 #include "characters/npc_console.h"
 #include "destruction/destruction_console.h"
 #include "script/mission_flow.h"
+#include "ui/highlights.h"
 #include "ui/target_marker_console.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/flyer/flyer.h"
@@ -105,6 +106,7 @@ const console_registration REGISTRATIONS[] = {
     {"music", music_console_register},
     // ui/
     {"ground markers", target_marker_console_register},
+    {"highlights", highlight_console_register},
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "ai/population/squad_upkeep.h"
 #include "app/console_on_play.h"
 #include "app/gameplay_tables.h"
+#include "audio/bracket_highlights.h"
 #include "characters/anim/anim_instance.h"
 #include "characters/anim/anim_jobs.h"
 #include "characters/human_passes.h"
@@ -53,6 +54,7 @@
 #include "render/scene/render_world.h"
 #include "script/mission_flow.h"
 #include "script/script_runtime.h"
+#include "ui/highlights.h"
 #include "ui/mission_screens.h"
 #include "vehicles/automobile/automobile.h"
 #include "vehicles/flyer/flyer.h"
@@ -187,6 +189,10 @@ const world_pass FRAME_PASSES[] = {
     {WORLD_PASS_SCRIPTS_RADIO, "mission result screen", [](float) { mission_result_frame(); }},
     {WORLD_PASS_DESTRUCTION_AGAIN, "shape cutters", [](float) { shape_cutter_frame(); }},
     {WORLD_PASS_HIGHLIGHTS, "humans' render updates", humans_render_queue_pass},
+    // The highlights of objects gone, not valid or dead go and squads hand theirs to the members;
+    // then the corner brackets of the bracket list and the aim target are queued for the HUD.
+    {WORLD_PASS_HIGHLIGHTS, "highlights", highlight_update},
+    {WORLD_PASS_HIGHLIGHTS, "bracket highlights", highlight_brackets_pass},
     // The backpacks wait for the item poses after the wind and the weather, before the effects.
     {WORLD_PASS_EFFECTS, "wind", wind_update},
     {WORLD_PASS_EFFECTS, "ambient weather", [](float) { ambient_weather_update(); }},

@@ -4,15 +4,18 @@
 
 #include "app/gameplay_tables.h"
 #include "app/startup.h"
+#include "audio/ui_services.h"
 #include "base/matrix.h"
 #include "base/wide_text.h"
 #include "destruction/zvk_mover.h"
+#include "render/scene/render_callbacks.h"
 #include "script/mission_flow.h"
 #include "script/ui_services.h"
 #include "services/interface_services.h"
 #include "services/script_services.h"
 #include "ui/control_key_name.h"
 #include "ui/front_end_start.h"
+#include "ui/highlights.h"
 #include "ui/hud_draw.h"
 #include "ui/hud_messages.h"
 #include "ui/hud_notices.h"
@@ -25,6 +28,7 @@
 #include "ui/map_overlays.h"
 #include "ui/message_box.h"
 #include "ui/objective_table.h"
+#include "ui/screen_quads.h"
 #include "ui/target_markers.h"
 #include "ui/ui_control_mode.h"
 #include "world/world.h"
@@ -203,6 +207,35 @@ void objectives_and_notices_install() {
   script_services_get().objective_member = objective_member;
 }
 
+// ---- the highlights and the in-world bitmaps ----
+
+static_assert(HIGHLIGHT_BRACKETS_MAX == AUDIO_BRACKET_LIST_MAX, "the bracket drawing reads the whole bracket list");
+
+// A new world starts with no highlight and no queued bitmap.
+bool highlights_world_reset(int) {
+  highlights_reset();
+  screen_quads_clear();
+  return true;
+}
+
+// The quads queued in the gameplay frame go to the overlay draw at the hand-off.
+game_render_callback g_screen_quads_hand_off = {.callback = [](void*) { screen_quads_hand_off(); }};
+
+// The scripts' highlights, the satellite view's removal of them, and the bracket drawing's list
+// and bitmaps.
+bool highlights_install() {
+  script_ui_services_get().objective_highlight_add = objective_highlight_add;
+  script_ui_services_get().highlight_remove = highlight_remove;
+  interface_services_get().hud_remove_highlights = highlight_remove_all;
+  audio_ui_services& audio = audio_ui_services_get();
+  audio.bracket_list = highlight_brackets;
+  audio.bracket_list_remove = highlight_brackets_remove;
+  audio.bracket_bitmap = hud_bracket_bitmap;
+  audio.ui_quad_draw_bitmap = ui_quad_draw_bitmap;
+  static const bool reset = gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "highlights", highlights_world_reset);
+  return reset && (g_screen_quads_hand_off.linked || game_prerender_callback_add(&g_screen_quads_hand_off));
+}
+
 }  // namespace
 
 // MINIMAL: the user-interface subsystem: the other slots of interface_services keep their defaults
@@ -237,12 +270,13 @@ bool interface_services_wiring_install() {
   script_ui_services_install();
   map_and_markers_install();
   objectives_and_notices_install();
-  return true;
+  return highlights_install();
 }
 
 bool interface_startup_wiring_install() {
   return startup_hook_replace(STARTUP_FIRST_INIT, "user interface", hud_startup_step) &&
          startup_hook_add(STARTUP_SECOND_INIT, "objective tables", objective_tables_step) &&
+         startup_hook_add(STARTUP_SECOND_INIT, "hud textures", hud_textures_load) &&
          gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "objectives", objectives_world_load) &&
          gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "map and markers", map_world_load);
 }

@@ -44,9 +44,9 @@ struct interface_services {
   void (*inventory_open)(int form);
   // The refresh of the context action's key name (nothing by default).
   void (*context_key_name_refresh)();
-  // MINIMAL: the HUD subsystem: the overlay mode and the removal of the highlights, for the
-  // satellite view.
+  // MINIMAL: the HUD subsystem: the overlay mode, for the satellite view.
   void (*hud_set_overlay_mode)(int mode);
+  // Removes every highlight, for the satellite view.
   void (*hud_remove_highlights)();
   // MINIMAL: the front end and menus subsystem: the cinematics; none plays, and none has a camera
   // frame.

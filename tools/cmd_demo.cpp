@@ -27,8 +27,9 @@ const char TOOL_DEMO_HELP[] =
     "         each, in the order the demo scene uses them)\n"
     "  textures  writes the demo's textures into FOLDER as PNG images: the terrain's and buildings'\n"
     "         materials (demo_grass_d, demo_ridge_d, concrete_d, wood_d, glass_d, metal_d; 64 x 64,\n"
-    "         tileable) and the decals' marks (bullet_hole_d, bullet_hole_concrete_d, impact_mark_d,\n"
-    "         blast_scorch_d, tire_track_d; 32 x 32)\n"
+    "         tileable), the decals' marks (bullet_hole_d, bullet_hole_concrete_d, impact_mark_d,\n"
+    "         blast_scorch_d, tire_track_d; 32 x 32), the effects' sprites (vfx_flash, vfx_fire,\n"
+    "         vfx_smoke, vfx_spark; 32 x 32) and the HUD's corner bracket (hud_bracket; 32 x 32)\n"
     "  info   reads a demo scene record as the game does and prints it: a mesh (NAME.cmrec with\n"
     "         NAME.gmrec beside it: vertices, indices, LODs and their boxes) or the materials\n"
     "         (NAME.matrec: each record's name, shader, textures and vectors, named where known);\n"
@@ -186,9 +187,10 @@ int tool_demo_main(int argc, char** argv) {
   }
   if (textures) {
     std::vector<demo_texture> all = demo_material_textures(), decals = demo_decal_textures(),
-                              sprites = demo_effect_textures();
+                              sprites = demo_effect_textures(), hud = demo_hud_textures();
     all.insert(all.end(), decals.begin(), decals.end());
     all.insert(all.end(), sprites.begin(), sprites.end());
+    all.insert(all.end(), hud.begin(), hud.end());
     if (!demo_textures_write(folder, all)) {
       fprintf(stderr, "zvktool demo: %s\n", thread_scratch_text());
       return 1;

@@ -9,6 +9,10 @@ namespace {
 constexpr uint32_t SIDE = 64;         // material textures: 64 x 64, tileable
 constexpr uint32_t DECAL_SIDE = 32;   // decal textures
 constexpr uint32_t EFFECT_SIDE = 32;  // particle textures
+constexpr uint32_t HUD_SIDE = 32;     // the HUD's bitmaps
+// The corner bracket's arms: this many texels thick about the centre lines, reaching this many
+// texels past the centre (short of the edge, so that filtering never wraps them round).
+constexpr int BRACKET_THICKNESS = 4, BRACKET_REACH = 14;
 
 // A value in [0, 1) from a lattice point, wrapped at `period` so the pattern tiles.
 float lattice(int x, int y, int period, uint32_t seed) {
@@ -185,6 +189,18 @@ rgb flash(float u, float v, float* alpha) {
   return {1.0f, 0.9f + 0.1f * core, 0.6f + 0.4f * core};
 }
 
+// The corner bracket: opaque white on its two arms (right and down from the centre), clear
+// elsewhere; the clear texels are white too, so filtering fades the arms' edges without darkening.
+rgb bracket(float u, float v, float* alpha) {
+  const int half = int(HUD_SIDE) / 2;
+  const int x = int(u * float(HUD_SIDE)) - half, y = int(v * float(HUD_SIDE)) - half;
+  const int low = -BRACKET_THICKNESS / 2, high = BRACKET_THICKNESS / 2;
+  const bool across = y >= low && y < high && x >= low && x < BRACKET_REACH;
+  const bool down = x >= low && x < high && y >= low && y < BRACKET_REACH;
+  *alpha = across || down ? 1.0f : 0.0f;
+  return {1.0f, 1.0f, 1.0f};
+}
+
 }  // namespace
 
 std::vector<demo_texture> demo_material_textures() {
@@ -207,6 +223,8 @@ std::vector<demo_texture> demo_effect_textures() {
           {"vfx_smoke", sprite(1.0f, 0.6f, {0.55f, 0.55f, 0.55f}, 82)},
           {"vfx_spark", sprite(0.4f, 0.0f, {1.0f, 0.85f, 0.5f}, 83)}};
 }
+
+std::vector<demo_texture> demo_hud_textures() { return {{"hud_bracket", draw(HUD_SIDE, bracket)}}; }
 
 bool demo_textures_write(const std::string& folder, const std::vector<demo_texture>& textures) {
   for (const demo_texture& t : textures)

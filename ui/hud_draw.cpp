@@ -9,6 +9,7 @@
 #include "ui/hud_notices.h"
 #include "ui/hud_timer.h"
 #include "ui/loc_texts.h"
+#include "ui/screen_quads.h"
 
 namespace {
 
@@ -81,5 +82,5 @@ void hud_core_draw() {
     shadowed_text(RL_TEXT_CENTRE, y, hud_notice_text(true, i));
 }
 
-void hud_render() {}
+void hud_render() { screen_quads_draw(); }
 void ui_overlay_draw_hooks() {}

@@ -18,8 +18,9 @@ int32_t hud_font_load();
 
 // MINIMAL: the HUD subsystem: the HUD; hud_core_draw draws the current objective's text and the
 // mission timer in the upper left and the secondary messages centred, as plain white text with a
-// dark shadow, while the HUD is not hidden; hud_render draws nothing.
+// dark shadow, while the HUD is not hidden; hud_render draws the queued in-world bitmaps.
 void hud_core_draw();
+// The HUD's in-world bitmaps that the gameplay frame queued (ui/screen_quads.h).
 void hud_render();
 // MINIMAL: the user-interface subsystem: the interface overlays (letterbox bars, full-screen
 // effects).

@@ -3,12 +3,14 @@
 #include <iterator>
 
 #include "base/hook_table.h"
+#include "ui/highlights.h"
 #include "ui/objective_table.h"
 
 bool ui_register() {
   static bool registered = false;
   if (registered) return true;
   registered = true;
+  highlight_tweaks_register();
   // The folder's hook tables, one a line (base/hook_table.h).
   // clang-format off
   const hook_table_record tables[] = {

@@ -133,6 +133,7 @@ const char* const COMMANDS[] = {
     // ui/
     "target_marker_add",
     "target_marker_remove",
+    "highlight_add",
 };
 constexpr int COMMAND_COUNT = static_cast<int>(std::size(COMMANDS));
 

@@ -96,8 +96,8 @@ const char* const EXPECTED[] = {
     "mission flow", "mission scripts", "mission result screen",
     // Destruction and explosions again.
     "shape cutters",
-    // Highlights.
-    "humans' render updates",
+    // Highlights: the humans' render updates, the highlight table's upkeep, the corner brackets.
+    "humans' render updates", "highlights", "bracket highlights",
     // Effects.
     "wind", "ambient weather", "backpacks", "effect objects", "tracers", "sight blockers", "glass",
     // Audio: the voices, then the listener, probes, wind and filter with the audio thread's passes.

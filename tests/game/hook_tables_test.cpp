@@ -38,6 +38,7 @@
 #include "app/pause.h"
 #include "app/render_glue.h"
 #include "audio/multi_services.h"
+#include "audio/ui_services.h"
 #include "base/hook_table.h"
 #include "camera/ai_services.h"
 #include "camera/camera_context.h"
@@ -202,6 +203,7 @@ const char* const TABLES[] = {
     "activities_audio_services",
     "activities_ui_services",
     "audio_multi_services",
+    "audio_ui_services",
     "activity_hooks",
     "ai_move_hooks",
     "ai_stuck_hooks",
@@ -456,6 +458,7 @@ const struct {
     {"activities_ui_services", "the HUD subsystem"},
     {"activities_ui_services", "the map subsystem"},
     {"audio_multi_services", "the multiplayer lobby subsystem"},
+    {"audio_ui_services", "the HUD subsystem"},
 };
 
 // Why a waiting slot of `table` is in the wrong place, or null: what waits on a later subsystem
@@ -606,7 +609,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(interface_services, modal_screen_count), "the user-interface subsystem"},
     {SLOT(interface_services, localized), "the user-interface subsystem"},
     {SLOT(interface_services, hud_set_overlay_mode), "the HUD subsystem"},
-    {SLOT(interface_services, hud_remove_highlights), "the HUD subsystem"},
     {SLOT(interface_services, cinematic_playing), "the front end and menus subsystem"},
     {SLOT(interface_services, cinematic_frame), "the front end and menus subsystem"},
     {SLOT(multiplayer_services, session_npc_flag), "the multiplayer networking subsystem"},
@@ -1002,6 +1004,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(activities_ui_services, tool_tip_shown), "the user-interface subsystem"},
     // What the audio asks of multiplayer: the match music's team.
     {SLOT(audio_multi_services, local_player_team), "the multiplayer lobby subsystem"},
+    // What the audio's bracket drawing asks of the interface: the reticle's kind.
+    {SLOT(audio_ui_services, aim_reticle_kind), "the HUD subsystem"},
     {SLOT(activities_ui_services, tool_tip_show), "the user-interface subsystem"},
     {SLOT(activities_ui_services, loc_text), "the HUD subsystem"},
     {SLOT(activities_ui_services, secondary_message), "the HUD subsystem"},
@@ -1236,6 +1240,8 @@ TEST(hook_table_reasons, a_slot_waiting_on_a_later_subsystem_lives_only_in_its_s
                {"script_ui_services", "the user-interface subsystem", true},
                {"audio_multi_services", "the multiplayer lobby subsystem", true},
                {"audio_multi_services", "the audio subsystem", false},
+               {"audio_ui_services", "the HUD subsystem", true},
+               {"audio_ui_services", "the map subsystem", false},
                {"script_ui_services", "the HUD subsystem", false},
                {"vehicle_damage_hooks", IMPLEMENTATION, true},
                {"fracture_hooks", "missing: the crumbling of a piece", true}};

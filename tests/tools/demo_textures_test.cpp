@@ -119,4 +119,31 @@ TEST(demo_textures, decal_marks_and_effect_sprites_fade_to_transparent_edges) {
   }
 }
 
+// The corner bracket: opaque white along its two arms, from the centre to the right and down, and
+// clear before the centre (above and to the left), in the far corner and at the edges, where
+// filtering would wrap the arms round.
+TEST(demo_textures, the_hud_bracket_is_a_white_l_cornered_at_the_centre) {
+  const std::vector<demo_texture> hud = demo_hud_textures();
+  ASSERT_EQ(hud.size(), 1u);
+  EXPECT_EQ(hud[0].name, "hud_bracket");
+  const rgba_image& image = hud[0].image;
+  ASSERT_EQ(image.width, 32u);
+  ASSERT_EQ(image.height, 32u);
+  const auto texel = [&](uint32_t x, uint32_t y) { return &image.pixels[(size_t(y) * image.width + x) * 4]; };
+  const struct {
+    const char* where;
+    uint32_t x, y;
+    bool opaque;
+  } cases[] = {{"the corner", 16, 16, true},          {"the corner's upper left", 15, 15, true},
+               {"the arm across", 28, 16, true},      {"the arm down", 16, 28, true},
+               {"left of the corner", 10, 16, false}, {"above the corner", 16, 10, false},
+               {"inside the L", 24, 24, false},       {"the arm's end at the edge", 31, 16, false},
+               {"the far corner", 31, 31, false},     {"the near corner", 0, 0, false}};
+  for (const auto& c : cases) {
+    const uint8_t* p = texel(c.x, c.y);
+    EXPECT_EQ(p[3], c.opaque ? 255 : 0) << c.where;
+    EXPECT_EQ(p[0] & p[1] & p[2], 255) << c.where << ": white, so that the tint gives the bracket's colour";
+  }
+}
+
 }  // namespace

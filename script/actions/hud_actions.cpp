@@ -203,6 +203,4 @@ script_action_descriptor g_descriptors[ROW_COUNT];
 
 }  // namespace
 
-bool script_register_hud_actions() {
-  return action_rows_register(ROWS, g_descriptors, ROW_COUNT);
-}
+bool script_register_hud_actions() { return action_rows_register(ROWS, g_descriptors, ROW_COUNT); }

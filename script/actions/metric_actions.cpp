@@ -295,6 +295,4 @@ script_action_descriptor g_descriptors[ROW_COUNT];
 
 }  // namespace
 
-bool script_register_metric_actions() {
-  return action_rows_register(ROWS, g_descriptors, ROW_COUNT);
-}
+bool script_register_metric_actions() { return action_rows_register(ROWS, g_descriptors, ROW_COUNT); }

@@ -71,10 +71,9 @@ std::string mission_script() {
   w.begin_script(script_writer::arg("flag", "true").c_str());
   w.begin_delay(1, 1);
   w.action("add_mission_objective", script_writer::arg("mission_objective", "demo_obj_house"));
-  w.action("mission_add_ground_marker_offset", script_writer::arg("object", "88000010") +
-                                                   script_writer::arg("number", "5") +
-                                                   script_writer::arg("number", "0") +
-                                                   script_writer::arg("number", "-7.5"));
+  w.action("mission_add_ground_marker_offset",
+           script_writer::arg("object", "88000010") + script_writer::arg("number", "5") +
+               script_writer::arg("number", "0") + script_writer::arg("number", "-7.5"));
   w.end_delay();
   w.end_script();
   return w.text();
@@ -161,8 +160,8 @@ TEST_F(mission_markers_picture, the_objective_the_ground_marker_and_the_brackets
   rgb marked, bare;
   const float on = marker_score(shown, with.camera, with.marker_at, &marked);
   const float off = marker_score(plain, without.camera, with.marker_at, &bare);
-  std::printf("marker: best %.0f %.0f %.0f (%.0f) with the script, %.0f %.0f %.0f (%.0f) without\n", marked.r,
-              marked.g, marked.b, on, bare.r, bare.g, bare.b, off);
+  std::printf("marker: best %.0f %.0f %.0f (%.0f) with the script, %.0f %.0f %.0f (%.0f) without\n", marked.r, marked.g,
+              marked.b, on, bare.r, bare.g, bare.b, off);
   EXPECT_GT(on, 0.0f) << "the marker's yellow where it stands";
   EXPECT_LT(off, 0.0f) << "no such colour there without it";
 

@@ -29,10 +29,7 @@ const event_row EVENTS[] = {
     {"player_enters_critical_area", 56, "[ player_enters_critical_area ]\nThe player entered a critical area."},
 };
 
-constexpr int32_t O = SCRIPT_VALUE_OBJECT;
-constexpr int32_t S = SCRIPT_VALUE_STRING;
-constexpr int32_t E = SCRIPT_VALUE_ENUMERATED;
-constexpr int32_t N = SCRIPT_VALUE_NUMBER;
+using namespace script_signature_codes;
 
 struct action_row {
   const char* name;

@@ -327,13 +327,7 @@ int item_acquired(const script_event_record* r, script_node* const* args) {
 
 // ---- the table ----
 
-constexpr int32_t O = SCRIPT_VALUE_OBJECT;
-constexpr int32_t L = SCRIPT_VALUE_OBJECT_LIST;
-constexpr int32_t E = SCRIPT_VALUE_ENUMERATED;
-constexpr int32_t N = SCRIPT_VALUE_NUMBER;
-constexpr int32_t S = SCRIPT_VALUE_STRING;
-constexpr int32_t P = SCRIPT_VALUE_SCRIPT_POINT;
-constexpr int32_t T = SCRIPT_VALUE_TIMER;
+using namespace script_signature_codes;
 
 // The ids of the records these atoms hear (world/script_event_ids.h).
 enum : int32_t {

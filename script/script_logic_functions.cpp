@@ -96,8 +96,7 @@ void fn_random(script_value_word* result, script_value_word*, args_t args) {
   result->number = static_cast<float>(random_int_range(low, high));
 }
 
-constexpr int32_t N = SCRIPT_VALUE_NUMBER;
-constexpr int32_t F = SCRIPT_VALUE_FLAG;
+using namespace script_signature_codes;
 
 const script_function_row ROWS[] = {
     {"and",

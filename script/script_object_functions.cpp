@@ -25,10 +25,7 @@ namespace {
 using args_t = script_node* const*;
 using result_t = script_value_word*;
 
-constexpr int32_t N = SCRIPT_VALUE_NUMBER;
-constexpr int32_t S = SCRIPT_VALUE_STRING;
-constexpr int32_t F = SCRIPT_VALUE_FLAG;
-constexpr int32_t O = SCRIPT_VALUE_OBJECT;
+using namespace script_signature_codes;
 
 // A mover counts as tipped below this y of its up axis, and as moving above this squared speed.
 constexpr float MOVER_TIPPED_UP_Y = 0.71f;

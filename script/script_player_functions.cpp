@@ -40,12 +40,7 @@ namespace {
 using args_t = script_node* const*;
 using result_t = script_value_word*;
 
-constexpr int32_t N = SCRIPT_VALUE_NUMBER;
-constexpr int32_t S = SCRIPT_VALUE_STRING;
-constexpr int32_t F = SCRIPT_VALUE_FLAG;
-constexpr int32_t O = SCRIPT_VALUE_OBJECT;
-constexpr int32_t E = SCRIPT_VALUE_ENUMERATED;
-constexpr int32_t T = SCRIPT_VALUE_TIMER;
+using namespace script_signature_codes;
 
 // The behaviour states in which a character counts for the nearest-of-a-team search: on foot,
 // airborne, at a turret, or dying without a ragdoll.

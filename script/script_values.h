@@ -18,6 +18,18 @@ enum script_value_kind : int32_t {
   SCRIPT_VALUE_ENUMERATED = 24,
 };
 
+// The codes' short names for the tables of atom rows ("using namespace script_signature_codes;").
+namespace script_signature_codes {
+constexpr int32_t N = SCRIPT_VALUE_NUMBER;
+constexpr int32_t S = SCRIPT_VALUE_STRING;
+constexpr int32_t F = SCRIPT_VALUE_FLAG;
+constexpr int32_t O = SCRIPT_VALUE_OBJECT;
+constexpr int32_t L = SCRIPT_VALUE_OBJECT_LIST;
+constexpr int32_t P = SCRIPT_VALUE_SCRIPT_POINT;
+constexpr int32_t T = SCRIPT_VALUE_TIMER;
+constexpr int32_t E = SCRIPT_VALUE_ENUMERATED;
+}  // namespace script_signature_codes
+
 // A script point: an object and an index (-1 when none was given).
 struct script_point_value {
   uint32_t handle = 0;

@@ -110,10 +110,7 @@ void debug_console_command(script_node* const* args) {
   if (line) console_execute_from_script(line);
 }
 
-constexpr int32_t N = SCRIPT_VALUE_NUMBER;
-constexpr int32_t S = SCRIPT_VALUE_STRING;
-constexpr int32_t F = SCRIPT_VALUE_FLAG;
-constexpr int32_t O = SCRIPT_VALUE_OBJECT;
+using namespace script_signature_codes;
 constexpr const char* MESSAGES = "Messages";
 constexpr const char* GENERAL = "General";
 

@@ -142,8 +142,7 @@ void set_team_dispositions(script_node* const* args) {
   team_set_attitude(action_integer(args, 0), action_integer(args, 2), action_integer(args, 1));
 }
 
-constexpr int32_t N = SCRIPT_VALUE_NUMBER;
-constexpr int32_t O = SCRIPT_VALUE_OBJECT;
+using namespace script_signature_codes;
 constexpr const char* METRICS = "Metrics";
 
 const action_row ROWS[] = {

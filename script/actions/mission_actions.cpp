@@ -267,10 +267,7 @@ void satellite_temp_message(script_node* const* args) {
 
 // ---- the rows ----
 
-constexpr int32_t N = SCRIPT_VALUE_NUMBER;
-constexpr int32_t S = SCRIPT_VALUE_STRING;
-constexpr int32_t F = SCRIPT_VALUE_FLAG;
-constexpr int32_t O = SCRIPT_VALUE_OBJECT;
+using namespace script_signature_codes;
 constexpr const char* MISSIONS = "Missions";
 constexpr const char* GENERAL = "General";
 

@@ -317,12 +317,7 @@ void fullscreen_map_show(script_node* const*) {
 
 // ---- the rows ----
 
-constexpr int32_t N = SCRIPT_VALUE_NUMBER;
-constexpr int32_t S = SCRIPT_VALUE_STRING;
-constexpr int32_t F = SCRIPT_VALUE_FLAG;
-constexpr int32_t O = SCRIPT_VALUE_OBJECT;
-constexpr int32_t L = SCRIPT_VALUE_OBJECT_LIST;
-constexpr int32_t E = SCRIPT_VALUE_ENUMERATED;
+using namespace script_signature_codes;
 constexpr const char* OBJECTIVES = "Objectives and Icons";
 constexpr const char* MISSIONS = "Missions";
 constexpr const char* GENERAL = "General";

@@ -77,8 +77,7 @@ void unpause_timer(script_node* const* args) {
   if (script_timer_at(handle)) script_timer_unpause(handle);
 }
 
-constexpr int32_t N = SCRIPT_VALUE_NUMBER;
-constexpr int32_t T = SCRIPT_VALUE_TIMER;
+using namespace script_signature_codes;
 
 constexpr const char* TIMERS = "Timers";
 

@@ -52,26 +52,13 @@ void observe(float) {
 
 using demo_probes::rgb;
 
-rgb pixel(const rgba_image& frame, int x, int y) {
-  x = std::clamp(x, 0, int(frame.width) - 1);
-  y = std::clamp(y, 0, int(frame.height) - 1);
-  const uint8_t* p = &frame.pixels[(size_t(y) * frame.width + size_t(x)) * 4];
-  return {float(p[0]), float(p[1]), float(p[2])};
-}
-
-// The bracket's white: every channel bright and close to the others.
-bool white(const rgb& c) {
-  const float low = std::min({c.r, c.g, c.b}), high = std::max({c.r, c.g, c.b});
-  return low > 200.0f && high - low < 40.0f;
-}
-
 // The whitest pixel within `reach` pixels of (x, y).
 rgb whitest_near(const rgba_image& frame, float x, float y, int reach) {
   rgb best;
   float most = -1.0f;
   for (int dy = -reach; dy <= reach; ++dy)
     for (int dx = -reach; dx <= reach; ++dx) {
-      const rgb c = pixel(frame, int(x) + dx, int(y) + dy);
+      const rgb c = picture_pixel(frame, int(x) + dx, int(y) + dy);
       const float low = std::min({c.r, c.g, c.b});
       if (low > most) {
         most = low;
@@ -116,11 +103,12 @@ TEST_F(bracket_picture, the_listed_guard_shows_a_white_bracket_at_each_corner_of
     ASSERT_TRUE(view.project(centre + c.along * size, &x, &y)) << c.name << " is off the screen";
     const rgb at = whitest_near(frame, x, y, 1);
     // Half a bracket out from its corner, diagonally away from the box.
-    const rgb outside = pixel(frame, int(x) + c.outward_x * 6, int(y) + c.outward_y * 6);
+    const rgb outside = picture_pixel(frame, int(x) + c.outward_x * 6, int(y) + c.outward_y * 6);
     std::printf("bracket %-11s at %5.1f %5.1f: %5.1f %5.1f %5.1f, outside %5.1f %5.1f %5.1f\n", c.name, x, y, at.r,
                 at.g, at.b, outside.r, outside.g, outside.b);
-    EXPECT_TRUE(white(at)) << "no white bracket at the guard's " << c.name << " corner";
-    EXPECT_FALSE(white(outside)) << "white beyond the guard's " << c.name << " bracket: not a bracket's shape";
+    EXPECT_TRUE(picture_shows_white(at)) << "no white bracket at the guard's " << c.name << " corner";
+    EXPECT_FALSE(picture_shows_white(outside))
+        << "white beyond the guard's " << c.name << " bracket: not a bracket's shape";
   }
 }
 

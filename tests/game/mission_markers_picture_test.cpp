@@ -86,24 +86,12 @@ bool load_the_script() {
 
 using demo_probes::rgb;
 
-rgb pixel(const rgba_image& frame, int x, int y) {
-  x = std::clamp(x, 0, int(frame.width) - 1);
-  y = std::clamp(y, 0, int(frame.height) - 1);
-  const uint8_t* p = &frame.pixels[(size_t(y) * frame.width + size_t(x)) * 4];
-  return {float(p[0]), float(p[1]), float(p[2])};
-}
-
-bool white(const rgb& c) {
-  const float low = std::min({c.r, c.g, c.b}), high = std::max({c.r, c.g, c.b});
-  return low > 200.0f && high - low < 40.0f;
-}
-
 // Pixels of the objective's box that differ from the frame without the script.
 int text_pixels(const rgba_image& with, const rgba_image& without) {
   int changed = 0;
   for (int y = TEXT_Y0; y < TEXT_Y1; ++y)
     for (int x = TEXT_X0; x < TEXT_X1; ++x) {
-      const rgb a = pixel(with, x, y), b = pixel(without, x, y);
+      const rgb a = picture_pixel(with, x, y), b = picture_pixel(without, x, y);
       changed += std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > 60.0f;
     }
   return changed;
@@ -178,7 +166,7 @@ TEST_F(mission_markers_picture, the_objective_the_ground_marker_and_the_brackets
     ASSERT_TRUE(view.project(centre + along * size, &x, &y)) << "a corner of the guard's box is off the screen";
     bool seen = false;
     for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) seen |= white(pixel(shown, int(x) + dx, int(y) + dy));
+      for (int dx = -1; dx <= 1; ++dx) seen |= picture_shows_white(picture_pixel(shown, int(x) + dx, int(y) + dy));
     EXPECT_TRUE(seen) << "no bracket at the corner projected at " << x << ", " << y;
   }
 }

@@ -58,6 +58,20 @@ inline bool picture_shows_torso(const demo_probes::rgb& c) { return c.r > c.g + 
 // The green-brown ground (or a pale wall behind it): no torso red.
 inline bool picture_shows_ground(const demo_probes::rgb& c) { return c.g >= c.b && !picture_shows_torso(c); }
 
+// One pixel, its place clamped to the frame.
+inline demo_probes::rgb picture_pixel(const rgba_image& frame, int x, int y) {
+  x = std::clamp(x, 0, static_cast<int>(frame.width) - 1);
+  y = std::clamp(y, 0, static_cast<int>(frame.height) - 1);
+  const uint8_t* px = &frame.pixels[(static_cast<size_t>(y) * frame.width + x) * 4];
+  return {float(px[0]), float(px[1]), float(px[2])};
+}
+
+// The HUD's white: every channel bright and close to the others.
+inline bool picture_shows_white(const demo_probes::rgb& c) {
+  const float low = std::min({c.r, c.g, c.b}), high = std::max({c.r, c.g, c.b});
+  return low > 200.0f && high - low < 40.0f;
+}
+
 // The pixel within a pixel of the probe that `score` rates highest: a character seen from afar is a
 // few pixels wide, so its torso shows in at least one of them.
 template <typename F>
@@ -66,10 +80,7 @@ demo_probes::rgb picture_best_near(const rgba_image& frame, const probe_colour& 
   float most = -1000.0f;
   for (int dy = -1; dy <= 1; ++dy)
     for (int dx = -1; dx <= 1; ++dx) {
-      const int x = std::clamp(static_cast<int>(at.x) + dx, 0, static_cast<int>(frame.width) - 1);
-      const int y = std::clamp(static_cast<int>(at.y) + dy, 0, static_cast<int>(frame.height) - 1);
-      const uint8_t* px = &frame.pixels[(static_cast<size_t>(y) * frame.width + x) * 4];
-      const demo_probes::rgb c{float(px[0]), float(px[1]), float(px[2])};
+      const demo_probes::rgb c = picture_pixel(frame, static_cast<int>(at.x) + dx, static_cast<int>(at.y) + dy);
       const float rated = score(c);
       if (rated <= most) continue;
       most = rated;

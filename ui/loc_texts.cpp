@@ -12,10 +12,10 @@ struct loc_entry {
 };
 
 // The ids the HUD's notices, the objective and message actions and the demo's mission use.
-// "HM_FUEL_CELLS_FOUND" takes the count, already formatted, as its "%s".
+// "HM_FUEL_CELLS_FOUND" takes the count at its "%d" (inserted, never used as a format).
 constexpr loc_entry TEXTS[] = {
     {"HM_NEW_TARGET_AVAILABLE", u"New target available"},
-    {"HM_FUEL_CELLS_FOUND", u"Fuel cells found: %s"},
+    {"HM_FUEL_CELLS_FOUND", u"Fuel cells found: %d"},
     {"HM_MAP_OBJECTIVE", u"Objective"},
     {"MISS_COMPLETE_MALE", u"Complete"},
     {"MISS_DESTROYED", u"Destroyed"},

@@ -8,6 +8,7 @@
 #include "app/gameflow.h"
 #include "app/mission_flow.h"
 #include "app/missions.h"
+#include "app/statistics.h"
 #include "base/clock.h"
 #include "base/hash.h"
 #include "base/message.h"
@@ -16,6 +17,7 @@
 #include "base/xtbl.h"
 #include "game/interface_services_wiring.h"
 #include "script/audio_services.h"
+#include "script/script_atoms.h"
 #include "script/ui_services.h"
 #include "services/interface_services.h"
 #include "ui/hud_notices.h"
@@ -225,7 +227,7 @@ TEST_F(hud_notices_test, the_localised_texts_are_found_by_their_ids_hash) {
       {"HM_NEW_TARGET_AVAILABLE", u"New target available"},
       {"hm_map_objective", u"Objective"},
       {"MISS_DEFAULT_BUILDING_NAME", u"Building"},
-      {"HM_FUEL_CELLS_FOUND", u"Fuel cells found: %s"},
+      {"HM_FUEL_CELLS_FOUND", u"Fuel cells found: %d"},
       {"NO_SUCH_TEXT", nullptr},
   };
   for (const auto& c : cases) {
@@ -235,6 +237,26 @@ TEST_F(hud_notices_test, the_localised_texts_are_found_by_their_ids_hash) {
     else
       EXPECT_EQ(wide_compare(text, c.text), 0) << c.id;
   }
+}
+
+// The message actions as the game's texts and lists answer them: the count of fuel cells goes into
+// its text's "%d", and the new target's notice, shown twice, is listed once.
+TEST_F(hud_notices_test, the_message_actions_show_their_texts_through_the_game_s_lists) {
+  const script_action_descriptor* fuel = script_find_action("dlc_found_fuel_cell");
+  const script_action_descriptor* target = script_find_action("new_target_available");
+  ASSERT_NE(fuel, nullptr);
+  ASSERT_NE(target, nullptr);
+  stat_set_value(STAT_FUEL_CELLS, static_cast<int32_t>(2));
+  script_node* none[] = {nullptr};
+  fuel->run(none);
+  const std::u16string expected = u"Fuel cells found: " + std::u16string(stats_tracking_disabled() ? u"2" : u"3");
+  ASSERT_EQ(hud_notices_count(false), 1);
+  EXPECT_EQ(wide_compare(hud_notice_text(false, 0), expected.c_str()), 0);
+  target->run(none);
+  target->run(none);
+  ASSERT_EQ(hud_notices_count(false), 2) << "the second notice is refused while the first shows";
+  EXPECT_EQ(wide_compare(hud_notice_text(false, 1), u"[image:ui_map_icon_phigh] New target available"), 0);
+  stat_set_value(STAT_FUEL_CELLS, static_cast<int32_t>(0));
 }
 
 TEST_F(hud_notices_test, the_other_requests_are_kept_as_asked) {

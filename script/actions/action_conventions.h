@@ -11,7 +11,7 @@
 
 class object;
 class player;
-struct script_node;
+class script_node;
 
 // The argument at `position`, or null when the list ends before it (or there is none).
 script_node* action_arg(script_node* const* args, int position);

@@ -4,7 +4,7 @@
 
 namespace {
 
-// MINIMAL: the user-interface subsystem: the objectives table; no objective is known.
+// Until the game installs the interface's objective table, no objective is known.
 int no_objective(const char*, bool) { return -1; }
 // Until the game installs the HUD's timer record, the timer is drawn nowhere.
 void no_timer_text(const char*) {}

@@ -35,9 +35,11 @@ void activity_exit_line_text(char* out, size_t size) {
   by_type(succeeded, sizeof succeeded, "succeeded", t.succeeded);
   by_type(failed, sizeof failed, "failed", t.failed);
   by_type(cancelled, sizeof cancelled, "cancelled", t.cancelled);
-  std::snprintf(
-      out, size, "zvk: activities: %s, %s, %s, %s, current modal at exit %d, critical area warnings %d, failures %d",
-      started, succeeded, failed, cancelled, g_current_at_exit, t.critical_area_warnings, t.critical_area_failures);
+  std::snprintf(out, size,
+                "zvk: activities: %s, %s, %s, %s, current modal at exit %d, critical area warnings %d, failures %d, "
+                "rewards paid %d",
+                started, succeeded, failed, cancelled, g_current_at_exit, t.critical_area_warnings,
+                t.critical_area_failures, t.rewards_paid);
 }
 
 void activity_exit_line() {

@@ -1,10 +1,12 @@
 #include "activities/activity_manager.h"
 
 #include "activities/activity_events.h"
+#include "activities/activity_result.h"
 #include "activities/activity_table.h"
 #include "activities/audio_services.h"
 #include "activities/ui_services.h"
 #include "ai/campaign/alert_level.h"
+#include "app/level_flow.h"
 #include "app/match_state.h"
 #include "app/mission_flow.h"
 #include "app/tweak.h"
@@ -65,6 +67,10 @@ void checkpoint_after_success() {
 // MINIMAL: the activities subsystem: the ambient spawner (the spawn table, the choice of node and
 // district); no activity is placed at a node.
 void ambient_activity_spawn() {}
+
+bool checkpoint_reload_asked() {
+  return (level_flags() & LEVEL_FLAG_CHECKPOINT_PENDING) || (level_second_flags() & LEVEL_FLAG2_RELOAD);
+}
 
 // A cached answer that is asked again once a second.
 template <typename ask>
@@ -157,6 +163,7 @@ void activity_world_init() {
   m.alert_freeze_answer = false;
   m.completed = false;
   m.ratchet_alert = false;
+  activity_result_reset();
   activity_listeners_register();
 }
 
@@ -216,9 +223,8 @@ void activity_manager_update(bool paused) {
   if (multi_match_active()) return;
   activity_manager_state& m = g_manager;
   if (!paused) {
-    if (m.pending_node != OBJECT_HANDLE_NONE) {
-      // MINIMAL: the activities subsystem: the checkpoint reload's progress; a pending node is
-      // taken up at the first frame after the load.
+    // A retry's node waits while its checkpoint and the reload from it are still asked for.
+    if (m.pending_node != OBJECT_HANDLE_NONE && !checkpoint_reload_asked()) {
       if (object* node = object_from_handle(m.pending_node)) activity_start_at_node(node);
       m.pending_node = OBJECT_HANDLE_NONE;
     }
@@ -238,24 +244,6 @@ void activity_manager_update(bool paused) {
   // MINIMAL: the activities subsystem: the relevant-object sets' periodic clean-up; no set is
   // kept yet.
   checkpoint_after_success();
-}
-
-void activity_player_death_pass() {
-  if (multi_match_active()) return;
-  activity_manager_state& m = g_manager;
-  player* p = local_player_get();
-  const bool dead = p && p->is_dead();
-  if (!dead) {
-    m.death_reported = false;
-    return;
-  }
-  if (m.death_reported || mission_flow.running_mission >= 0) return;
-  m.death_reported = true;
-  if (m.current_modal == ACTIVITY_NONE) return;
-  m.fail_reason = ACTIVITY_FAIL_PLAYER_DIED;
-  // MINIMAL: the activities subsystem: the result calls of the demolitions master, the area
-  // defense and the timed delivery, which end them with the failure; the other types hear of the
-  // death through their own updates.
 }
 
 void activity_cancel_all() {

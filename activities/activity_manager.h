@@ -41,9 +41,10 @@ struct activity_manager_state {
   // activity tables').
   int32_t nodes_asked = 0;
   object_handle last_node_asked = OBJECT_HANDLE_NONE;
-  // Why the last activity failed (0 none), and whether the local player's death was reported.
+  // Why the last activity failed (0 none), and whether the local player's last death was taken
+  // by the current activity as its failure (activities/activity_result.h).
   int32_t fail_reason = 0;
-  bool death_reported = false;
+  bool death_excused = false;
 };
 activity_manager_state& activity_manager();
 
@@ -66,8 +67,8 @@ void activity_random_seed(uint32_t seed);
 // t = game clock + a draw in min..max ms (both ends included).
 void activity_timestamp_set_random(timestamp& t, int32_t min_ms, int32_t max_ms);
 
-// What the activities did since the last clear, by type, and the mission critical area's warnings
-// and failures (the exit line).
+// What the activities did since the last clear, by type, the mission critical area's warnings and
+// failures, and the rewards paid (the exit line).
 struct activity_totals {
   int started[ACTIVITY_TYPE_COUNT] = {};
   int succeeded[ACTIVITY_TYPE_COUNT] = {};
@@ -75,6 +76,8 @@ struct activity_totals {
   int cancelled[ACTIVITY_TYPE_COUNT] = {};
   int critical_area_warnings = 0;
   int critical_area_failures = 0;
+  // Standard rewards paid (activities/standard_rewards.h).
+  int rewards_paid = 0;
 };
 activity_totals& activity_totals_get();
 void activity_totals_clear();
@@ -91,10 +94,6 @@ void activity_world_loaded();
 void activity_manager_update(bool paused);
 // One activity's frame.
 void activity_process(activity_base* activity, bool paused);
-// After the frame's other passes: when the local player has died outside a mission, the current
-// modal activity is told it failed for reason 2 (once a death).
-constexpr int ACTIVITY_FAIL_PLAYER_DIED = 2;
-void activity_player_death_pass();
 // Level end: every active or current activity cancelled, then each one's on_level_end.
 void activity_cancel_all();
 // Starts the activity a node offers (the pending node's path).

@@ -20,6 +20,9 @@ void no_highlights() {}
 void no_gps() {}
 // MINIMAL: the HUD subsystem: the popup screens; none is open or waiting.
 bool no_popup() { return false; }
+// MINIMAL: the HUD subsystem: the activity result popup; none is shown, and the request stays
+// pending until something answers it.
+void no_result_popup(const activity_result_popup*) {}
 
 constexpr activities_ui_services DEFAULTS{
     .tool_tip_shown = not_shown,
@@ -32,6 +35,7 @@ constexpr activities_ui_services DEFAULTS{
     .gps_clear = no_gps,
     .popup_open = no_popup,
     .reward_popup_pending = no_popup,
+    .result_popup_show = no_result_popup,
 };
 activities_ui_services g_services = DEFAULTS;
 

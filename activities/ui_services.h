@@ -1,9 +1,11 @@
 #pragma once
 // What the activities ask of the interface: tool tips, secondary HUD messages and their texts,
-// the handbook, object highlights, the GPS marker and whether a popup screen is up. The game
-// installs the interface's answers in one place; until then nothing is shown.
+// the handbook, object highlights, the GPS marker, whether a popup screen is up, and the result
+// popup. The game installs the interface's answers in one place; until then nothing is shown.
 
 #include <cstdint>
+
+struct activity_result_popup;
 
 struct activities_ui_services {
   // Whether the tool tip of that name was shown already, and showing it.
@@ -22,6 +24,9 @@ struct activities_ui_services {
   // A popup screen is open; a reward popup waits to be shown.
   bool (*popup_open)();
   bool (*reward_popup_pending)();
+  // Shows the activity result popup of a request (activities/activity_result.h); the popup
+  // answers it with activity_popup_answer.
+  void (*result_popup_show)(const activity_result_popup* request);
 };
 activities_ui_services& activities_ui_services_get();
 void activities_ui_services_reset();

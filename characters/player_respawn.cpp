@@ -14,6 +14,7 @@
 #include "characters/player_inventory.h"
 #include "characters/player_life.h"
 #include "characters/vehicle_services.h"
+#include "services/activity_services.h"
 #include "services/audio_services.h"
 #include "world/level_objects/safehouse.h"
 #include "world/world.h"
@@ -55,6 +56,8 @@ void player_on_death_local(player* p) {
   if (!p) return;
   player_life_hooks_get().camera_death();
   if (!game_is_multiplayer()) {
+    // The current activity hears first: a death it takes as its failure costs no morale.
+    activity_services_get().activity_player_died();
     player_life_hooks_get().morale_on_death();
     play("Player_dies", p);
     p->meta.play_time_at_death = p->meta.play_time_ms;

@@ -1,7 +1,10 @@
 #include "game/activity_services_wiring.h"
 
+#include "activities/activity_interaction.h"
 #include "activities/activity_manager.h"
+#include "activities/activity_result.h"
 #include "activities/critical_area.h"
+#include "activities/ui_services.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/campaign/allied_reinforcements.h"
 #include "ai/campaign/morale_control.h"
@@ -10,6 +13,7 @@
 #include "app/startup.h"
 #include "characters/npc.h"
 #include "services/activity_services.h"
+#include "ui/activity_popup.h"
 #include "world/districts.h"
 #include "world/level/saved_world.h"
 
@@ -104,6 +108,13 @@ bool activity_services_wiring_install() {
   s.mission_started = activity_block_modal_for_mission;
   s.mission_ended = [] { activity_unblock_modal(ACTIVITY_BLOCK_MISSION); };
   allied_reinforcement_sources_get().activities_allow = activity_all_allow_korrid_reinforcement;
+  // The activities' results: the local player's death, the result popup (the interface's stand-in
+  // answers it) and the interaction kinds the types offer.
+  s.activity_player_died = activity_player_died;
+  s.activity_excuses_death = activity_excuses_death;
+  s.activity_candidate = activity_interaction_candidate;
+  s.activity_start = activity_interaction_start;
+  activities_ui_services_get().result_popup_show = activity_popup_show;
   return true;
 }
 

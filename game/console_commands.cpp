@@ -28,6 +28,7 @@
 #include "characters/npc_console.h"
 #include "destruction/destruction_console.h"
 #include "script/mission_flow.h"
+#include "ui/activity_popup.h"
 #include "ui/highlights.h"
 #include "ui/target_marker_console.h"
 #include "vehicles/automobile/automobile.h"
@@ -107,6 +108,7 @@ const console_registration REGISTRATIONS[] = {
     // ui/
     {"ground markers", target_marker_console_register},
     {"highlights", highlight_console_register},
+    {"activity result popup", activity_popup_console_register},
 };
 
 }  // namespace

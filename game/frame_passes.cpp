@@ -54,6 +54,7 @@
 #include "render/scene/render_world.h"
 #include "script/mission_flow.h"
 #include "script/script_runtime.h"
+#include "ui/activity_popup.h"
 #include "ui/highlights.h"
 #include "ui/mission_screens.h"
 #include "vehicles/automobile/automobile.h"
@@ -207,8 +208,8 @@ const world_pass FRAME_PASSES[] = {
     // The local player entering and leaving restricted areas, and ambushes.
     {WORLD_PASS_RESTRICTED_AREAS, "restricted areas", [](float) { restricted_areas_update_pass(); }},
     {WORLD_PASS_RESTRICTED_AREAS, "ambush regions", [](float) { ambush_regions_update_pass(); }},
-    // The local player's death outside missions fails the current activity.
-    {WORLD_PASS_ACTIVITIES, "activity player death", [](float) { activity_player_death_pass(); }},
+    // The activity result popup's countdown to its answer.
+    {WORLD_PASS_ACTIVITIES, "activity result popup", [](float) { activity_popup_frame(); }},
     // The mission's critical area, where the player ended the frame (the activity manager's own
     // update runs earlier, as the gameplay hub's "activities" hook).
     {WORLD_PASS_ACTIVITIES, "critical area", [](float) { critical_area_update(); }},

@@ -81,6 +81,9 @@ object* no_bodyguard(npc*) { return nullptr; }
 // blocked.
 void no_change_now() {}
 
+// MINIMAL: the activities subsystem: no activity hears of the local player's death.
+void no_death_heard() {}
+
 void no_car_bomb(vehicle*, human*) {}
 
 void courier_chase_hit(object*) {}
@@ -140,6 +143,7 @@ constexpr activity_services WAITING{.activity_any_claims = no_claim,
                                     .is_activity_target = no_object,
                                     .activity_vetoes_hit_timer = no_veto,
                                     .inventory_aside = nothing_running,
+                                    .activity_player_died = no_death_heard,
                                     .activity_excuses_death = nothing_running,
                                     .activity_candidate = no_activity_character,
                                     .activity_start = refuse_activity,

@@ -107,8 +107,12 @@ struct activity_services {
   // An activity keeps the player's hit timer from expiring.
   bool (*activity_vetoes_hit_timer)(const player* p);
   // MINIMAL: the activities subsystem: no running activity keeps the inventory aside (its snapshot
-  // saved instead) or excuses a death (no morale change).
+  // saved instead).
   bool (*inventory_aside)();
+  // The local player's death outside multiplayer, told before its morale change (by default no
+  // activity hears of it), and whether the current activity took it as its failure, which
+  // excuses it from the morale change.
+  void (*activity_player_died)();
   bool (*activity_excuses_death)();
   // MINIMAL: the activities subsystem: no activity of a kind (13, 14, 15, 16, 18) offers a
   // candidate; none starts.

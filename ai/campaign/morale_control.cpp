@@ -297,6 +297,7 @@ void morale_propaganda_destroyed() {
 
 void morale_player_died() {
   if (script_services_get().mission_running()) return;
-  // MINIMAL: the activities subsystem: the activities' word whether they excuse a death; none does.
+  // A death the current activity took as its failure costs no morale.
+  if (activity_services_get().activity_excuses_death()) return;
   morale_change(difficulty_value(DIFFICULTY_MORALE_PLAYER_DEATH), DISTRICT_NONE, nullptr, nullptr);
 }

@@ -65,5 +65,6 @@ float territory_viz_control_ratio();
 void viz_control_change(float amount, uint32_t district, const char* message, const char* icon);
 void morale_note_killing(human* victim, human* killer);
 void morale_propaganda_destroyed();
-// The player's death outside missions: the difficulty's "MENU_MORALE_PLAYER_DEATH" change.
+// The player's death outside missions: the difficulty's "MENU_MORALE_PLAYER_DEATH" change, unless
+// the current activity took the death as its failure.
 void morale_player_died();

@@ -252,6 +252,21 @@ TEST_F(player_life_test, death_runs_its_timer_once_and_respawn_resets_health_zoo
   g_shakes = nullptr;
 }
 
+// The local player's death tells the activities first: a death the current activity takes as its
+// failure is then excused from the morale change that follows.
+TEST_F(player_life_test, the_death_tells_the_activities_before_its_morale_change) {
+  static std::vector<std::string>* g_told = nullptr;
+  std::vector<std::string> told;
+  g_told = &told;
+  activity_services_get().activity_player_died = [] { g_told->push_back("activities"); };
+  player_life_hooks_get().morale_on_death = [] { g_told->push_back("morale"); };
+  p_->hit_points = 0.0f;
+  player_start_death(p_);
+  player_start_death(p_);
+  EXPECT_EQ(told, (std::vector<std::string>{"activities", "morale"})) << "once a death, the activities first";
+  g_told = nullptr;
+}
+
 // While the game-state stack's top state is 2 no death sequence starts; once it is gone it does.
 TEST_F(player_life_test, the_death_timer_waits_while_game_state_2_is_on_top) {
   game_state_reset_all();

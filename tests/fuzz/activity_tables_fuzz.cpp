@@ -1,5 +1,6 @@
 // The three activity tables and the stand-ins of the activities' registry: the text read as each
-// of them (with squads from the same text), then every kept record looked up by its name.
+// of them (with squads from the same text), then every kept record looked up by its name and every
+// record's standard rewards read.
 #include <cstdlib>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "world/level_objects/activity_stand_ins.h"
 #include "world/level_objects/activity_tables.h"
 #include "world/level_objects/squad.h"
+#include "world/level_objects/standard_rewards.h"
 
 namespace {
 
@@ -39,6 +41,8 @@ void run(const uint8_t* data, size_t size) {
       if (h && h->reinforcement_count > HOUSE_ARREST_REINFORCEMENTS) abort();
       if (d && d->weapon_count > DEMOLITIONS_MASTER_WEAPONS) abort();
       if (c && (c->normal_speed < COURIER_SPEED_MIN || c->normal_speed > COURIER_SPEED_MAX)) abort();
+      standard_rewards rewards;
+      if (!standard_rewards_read(e, &rewards) && (rewards.salvage != 0 || rewards.morale_increase != 0.0f)) abort();
       for (int kind = 0; kind < ACTIVITY_TABLE_COUNT; ++kind) activity_stand_in_record(kind, name);
     }
     xtbl_close(table);
@@ -64,6 +68,12 @@ void seeds(fuzz_seed_list& out) {
       "</reinforcement_data></reinforcement_list><Hostage_Kill_Time>99999999</Hostage_Kill_Time></house_arrest>"
       "<Demolitions_Master><Name>a_name_far_longer_than_twenty_four</Name><Weapon_List><Weapon_Data><Ammo>1</Ammo>"
       "</Weapon_Data></Weapon_List></Demolitions_Master></Table></root>"));
+  // Standard rewards with fractions, a bad text, a huge salvage and an empty block.
+  out.push_back(fuzz_bytes(
+      "<root><Table><house_arrest><Name>r</Name><reinforcement_list></reinforcement_list><Standard_Rewards>"
+      "<VIZ_Control_Reduction>2.5</VIZ_Control_Reduction><Morale_Increase>x</Morale_Increase>"
+      "<Salvage_Reward>99999999999</Salvage_Reward></Standard_Rewards></house_arrest>"
+      "<Demolitions_Master><Name>d</Name><Standard_Rewards></Standard_Rewards></Demolitions_Master></Table></root>"));
 }
 
 }  // namespace

@@ -134,6 +134,7 @@ const char* const COMMANDS[] = {
     "target_marker_add",
     "target_marker_remove",
     "highlight_add",
+    "activity_popup",
 };
 constexpr int COMMAND_COUNT = static_cast<int>(std::size(COMMANDS));
 

@@ -105,7 +105,7 @@ const char* const EXPECTED[] = {
     // Restricted areas and ambush regions.
     "restricted areas", "ambush regions",
     // The activities' passes.
-    "activity player death", "critical area",
+    "activity result popup", "critical area",
     // The render glue.
     "camera publish", "moved objects", "radial blur", "audio device",
     // Then the gameplay state's own calls: the world update and the checkpoint.
@@ -132,7 +132,7 @@ const struct {
     {"flyer flight report", WORLD_PASS_VEHICLES_AFTER},
     {"restricted areas", WORLD_PASS_RESTRICTED_AREAS},
     {"ambush regions", WORLD_PASS_RESTRICTED_AREAS},
-    {"activity player death", WORLD_PASS_ACTIVITIES},
+    {"activity result popup", WORLD_PASS_ACTIVITIES},
     {"critical area", WORLD_PASS_ACTIVITIES},
     {"safehouses", WORLD_PASS_HUMANS_AFTER},
     {"trigger regions", WORLD_PASS_MOVERS_TRIGGERS},

@@ -72,17 +72,6 @@ bool required_bool(bool* out, const xml_node* e, const char* name) {
   return false;
 }
 
-// MINIMAL: the activities subsystem: the activities' reward reader; its three integers are read
-// here.
-void read_rewards(const xml_node* e, activity_rewards* out) {
-  *out = activity_rewards{};
-  const xml_node* r = xtbl_find(e, "Standard_Rewards");
-  if (!r) return;
-  xtbl_try_read_int(&out->control_reduction, r, "VIZ_Control_Reduction");
-  xtbl_try_read_int(&out->morale_increase, r, "Morale_Increase");
-  xtbl_try_read_int(&out->salvage, r, "Salvage_Reward");
-}
-
 // MINIMAL: the audio subsystem: the voice line ids (its tables are above the world); a line present
 // or not is -1.
 int32_t voice_line(const xml_node* e, const char* name, bool required) {
@@ -367,7 +356,7 @@ bool parse_dm(demolitions_master_record* r, const xml_node* e, const char* name,
   ok = required_int(&r->level, e, "Level") && ok;
   r->level = std::max(r->level, 0);
   r->radio_message = voice_line(e, "Radio_Message", true);
-  read_rewards(e, &r->rewards);
+  standard_rewards_read(e, &r->rewards);
   ok = required_bool(&r->use_vehicle_spawn, e, "Use_Vehicle_Spawn") && ok;
   ok = read_dm_weapons(e, r) && ok;
   r->time_limit = 0;
@@ -464,7 +453,7 @@ bool parse_ha(house_arrest_record* r, const xml_node* e, const char* name, strin
   xtbl_try_read_int(&seconds, e, "Hostage_Kill_Time");
   seconds = std::clamp(seconds, 0, INT32_MAX / 1000);
   r->hostage_kill_time_ms = seconds > 0 ? seconds * 1000 : HOUSE_ARREST_KILL_TIME_DEFAULT_MS;
-  read_rewards(e, &r->rewards);
+  standard_rewards_read(e, &r->rewards);
   return true;
 }
 

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "world/level_objects/standard_rewards.h"
+
 struct xml_node;
 struct squad_definition;
 struct spawn_vehicle_group;
@@ -26,13 +28,6 @@ constexpr int HOUSE_ARREST_RECORDS = 32;
 constexpr int HOUSE_ARREST_PACKAGE_RECORDS = 4;
 constexpr int HOUSE_ARREST_REINFORCEMENTS = 8;
 constexpr int32_t HOUSE_ARREST_KILL_TIME_DEFAULT_MS = 28800000;
-
-// The activity reward block ("Standard_Rewards").
-struct activity_rewards {
-  int32_t control_reduction = 0;
-  int32_t morale_increase = 0;
-  int32_t salvage = 0;
-};
 
 struct courier_definition {
   const char* name = nullptr;
@@ -63,7 +58,7 @@ struct demolitions_master_record {
   char info_body[129] = {};
   int32_t level = 0;
   int32_t radio_message = -1;
-  activity_rewards rewards;
+  standard_rewards rewards;
   bool use_vehicle_spawn = false;
   demolitions_master_weapon weapons[DEMOLITIONS_MASTER_WEAPONS];
   int32_t weapon_count = 0;
@@ -106,7 +101,7 @@ struct house_arrest_record {
   house_arrest_reinforcement reinforcements[HOUSE_ARREST_REINFORCEMENTS];
   int32_t reinforcement_count = 0;
   int32_t hostage_kill_time_ms = HOUSE_ARREST_KILL_TIME_DEFAULT_MS;
-  activity_rewards rewards;
+  standard_rewards rewards;
 };
 
 // Loaders: false with a reason when the file cannot be read. The package variants load with

@@ -11,7 +11,9 @@
 #include "ai/campaign/campaign_services.h"
 #include "ai/planner/action_registry.h"
 #include "ai/planner/planner.h"
+#include "app/difficulty.h"
 #include "app/metrics.h"
+#include "services/activity_services.h"
 #include "tests/ai/awareness_fixture.h"
 #include "tests/app/metrics_log.h"
 #include "tests/base/scratch_dir.h"
@@ -144,6 +146,28 @@ TEST_F(morale_control_test, a_viz_killing_costs_morale_only_near_the_player) {
   ai_plan_clear(&fodder->ai_info->planner);
   ai_action_registry_release();
   ai_behaviour_rows_enable(false);
+}
+
+// The player's death costs the difficulty's morale in his district, unless the current activity
+// took the death as its failure.
+TEST_F(morale_control_test, the_players_death_costs_morale_unless_an_activity_took_it) {
+  ASSERT_TRUE(difficulty_set_custom_value(DIFFICULTY_MORALE_PLAYER_DEATH, -20.0f));
+  ASSERT_TRUE(difficulty_set_level(DIFFICULTY_CUSTOM));
+  ASSERT_NE(local_player(), nullptr);
+  static bool g_excused = false;
+  activity_services_get().activity_excuses_death = [] { return g_excused; };
+  for (const bool excused : {false, true, false}) {
+    SCOPED_TRACE(excused ? "excused" : "not excused");
+    g_excused = excused;
+    const float before = morale_get();
+    morale_player_died();
+    if (excused)
+      EXPECT_FLOAT_EQ(morale_get(), before);
+    else
+      EXPECT_FLOAT_EQ(morale_get(), before - 20.0f);
+  }
+  activity_services_reset();
+  difficulty_reset();
 }
 
 TEST_F(morale_control_test, both_changes_write_their_metrics_records) {

@@ -127,7 +127,7 @@ void delivery_tables_clear();
 const delivery_record* delivery_record_find(const char* name);
 int delivery_record_count();
 
-// Problems the last reads reported (one per rejected record or entry).
+// Problems the last read reported (one per rejected record or entry).
 int activity_records_problems();
 // The data tool's checks of the three tables (they refuse a table with a rejected record).
 bool activity_records_check_register();

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "activities/activity_manager.h"
+#include "activities/activity_records.h"
 #include "activities/activity_table.h"
 #include "base/hook_table.h"
 
@@ -18,5 +19,5 @@ bool activities_register() {
   };
   // clang-format on
   return hook_tables_register(tables, static_cast<int>(std::size(tables))) && activity_table_register() &&
-         activity_tweaks_register();
+         activity_tweaks_register() && activity_records_check_register();
 }

@@ -89,8 +89,9 @@ activity_manager_state& activity_manager() { return g_manager; }
 void activity_random_seed(uint32_t seed) { g_random.seed_with(seed); }
 
 void activity_timestamp_set_random(timestamp& t, int32_t min_ms, int32_t max_ms) {
-  timestamp_set(t, mt_random_int_range(g_random, min_ms, max_ms));
+  timestamp_set(t, activity_random_int(min_ms, max_ms));
 }
+int32_t activity_random_int(int32_t min, int32_t max) { return mt_random_int_range(g_random, min, max); }
 activity_totals& activity_totals_get() { return g_totals; }
 void activity_totals_clear() { g_totals = {}; }
 

@@ -66,6 +66,8 @@ constexpr int32_t ACTIVITY_CACHE_MS = 1000;
 void activity_random_seed(uint32_t seed);
 // t = game clock + a draw in min..max ms (both ends included).
 void activity_timestamp_set_random(timestamp& t, int32_t min_ms, int32_t max_ms);
+// A draw in min..max (both ends included) of the same generator.
+int32_t activity_random_int(int32_t min, int32_t max);
 
 // What the activities did since the last clear, by type, the mission critical area's warnings and
 // failures, and the rewards paid (the exit line).

@@ -20,6 +20,10 @@ void no_kiosk(const activity_record*) {}
 bool no_radio() { return false; }
 // MINIMAL: the audio subsystem: the voice lines by name; the player's persona has no such line.
 bool no_voice_line(object_handle, const char*) { return false; }
+// Until the game installs the voice tables every persona a record names is taken and no line is
+// known.
+bool any_persona(const char*) { return true; }
+int32_t no_line_id(const char*) { return -1; }
 
 constexpr activities_audio_services DEFAULTS{
     .music_start = no_music,
@@ -31,6 +35,8 @@ constexpr activities_audio_services DEFAULTS{
     .kiosk_lines_unlock = no_kiosk,
     .radio_line_pending = no_radio,
     .player_voice_line = no_voice_line,
+    .voice_persona_known = any_persona,
+    .voice_line_find = no_line_id,
 };
 activities_audio_services g_services = DEFAULTS;
 

@@ -29,6 +29,10 @@ struct activities_audio_services {
   // Plays the voice line of that name on the player through his voice persona: false when he has
   // none, or when his persona has no such line (which leaves the persona in request state 2).
   bool (*player_voice_line)(object_handle player, const char* line);
+  // Whether a voice persona of that name exists, and the id of a voice line by name (-1 none): the
+  // activity records name them.
+  bool (*voice_persona_known)(const char* name);
+  int32_t (*voice_line_find)(const char* name);
 };
 activities_audio_services& activities_audio_services_get();
 void activities_audio_services_reset();

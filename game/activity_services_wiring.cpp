@@ -2,6 +2,7 @@
 
 #include "activities/activity_interaction.h"
 #include "activities/activity_manager.h"
+#include "activities/activity_records.h"
 #include "activities/activity_result.h"
 #include "activities/critical_area.h"
 #include "activities/ui_services.h"
@@ -11,11 +12,13 @@
 #include "app/gameplay_tables.h"
 #include "app/mission_flow.h"
 #include "app/startup.h"
+#include "base/message.h"
 #include "characters/npc.h"
 #include "services/activity_services.h"
 #include "ui/activity_popup.h"
 #include "world/districts.h"
 #include "world/level/saved_world.h"
+#include "world/level_objects/activity_stand_ins.h"
 
 namespace {
 
@@ -78,6 +81,38 @@ bool save_section_step() {
   return true;
 }
 
+// ---- the activity records ----
+
+// The activity data and the delivery records with the other tables and with each package; the
+// district lists once the world's districts stand.
+bool records_load(int package) {
+  if (!activity_tables_read(package)) debug_printf("activity table: %s\n", thread_scratch_text());
+  if (!delivery_tables_read(package)) debug_printf("delivery table: %s\n", thread_scratch_text());
+  return true;
+}
+bool records_unload(int) {
+  delivery_tables_unload_dlc();
+  activity_tables_unload_dlc();
+  return true;
+}
+bool spawn_table_load(int) {
+  if (!activity_spawn_table_read()) debug_printf("activity spawn table: %s\n", thread_scratch_text());
+  return true;
+}
+// The level objects find their activity by the records' names, and a record of a kind: the
+// deliveries from their table; the other kinds from the stand-in rows until their tables are read.
+int32_t activity_find(const char* name) { return activity_data_index(name); }
+const activity_record* record_find(int32_t table, const char* name) {
+  if (table != ACTIVITY_TABLE_DELIVERY) return activity_stand_in_record(table, name);
+  const delivery_record* d = delivery_record_find(name);
+  return d ? &d->record : nullptr;
+}
+bool records_hooks_add() {
+  return gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "activity records", records_load) &&
+         gameplay_hook_add(GAMEPLAY_HOOK_PACKAGE_UNLOAD, "activity records", records_unload) &&
+         gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "activity spawn table", spawn_table_load);
+}
+
 }  // namespace
 
 bool activity_services_wiring_install() {
@@ -115,11 +150,15 @@ bool activity_services_wiring_install() {
   s.activity_candidate = activity_interaction_candidate;
   s.activity_start = activity_interaction_start;
   activities_ui_services_get().result_popup_show = activity_popup_show;
+  // The activity records.
+  s.activity_find = activity_find;
+  s.record_find = record_find;
   return true;
 }
 
 bool activity_manager_wiring_install() {
-  static const bool once = gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "activity tables", tables_load) &&
+  static const bool once = records_hooks_add() &&
+                           gameplay_hook_add(GAMEPLAY_HOOK_TABLES_LOAD, "activity tables", tables_load) &&
                            gameplay_hook_add(GAMEPLAY_HOOK_WORLD_LOAD, "activities", world_load) &&
                            gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "activities", level_start) &&
                            gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_END, "activities", level_end) &&

@@ -311,6 +311,10 @@ bool audio_services_wiring_install() {
   activities_audio_services_get().sound_play = sound_2d;
   activities_audio_services_get().music_start = music_activity_start;
   activities_audio_services_get().music_stop = music_activity_stop;
+  activities_audio_services_get().voice_persona_known = [](const char* name) {
+    return voice_persona_find(name) != nullptr;
+  };
+  activities_audio_services_get().voice_line_find = [](const char* name) { return int32_t{voice_line_find(name)}; };
   saved_world_music_install({music_progression_reset});
   return true;
 }

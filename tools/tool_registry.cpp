@@ -1,5 +1,6 @@
 #include "tools/tool_registry.h"
 
+#include "activities/activities_registry.h"
 #include "ai/ai_registry.h"
 #include "app/app_registry.h"
 #include "audio/audio_registry.h"
@@ -38,6 +39,7 @@ bool tool_register() {
       render_register,
       ai_register,
       script_register,
+      activities_register,
       audio_register,
       ui_register,
   };

@@ -776,8 +776,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(machine_mover_hooks, effect_destroy), IMPLEMENTATION},
     // No item record carries a mount record: no constraint host is a mounted item.
     {SLOT(constraint_object_hooks, item_mount_broken), IMPLEMENTATION},
-    {SLOT(activity_services, activity_find), "the activities subsystem"},
-    {SLOT(activity_services, record_find), "the activities subsystem"},
     {SLOT(activity_services, delivery_register), "the activities subsystem"},
     {SLOT(activity_services, demolitions_master_state), "the activities subsystem"},
     {SLOT(activity_services, car_bomb_running), "the activities subsystem"},

@@ -9,6 +9,7 @@
 #include "base/string_pool.h"
 #include "base/xml.h"
 #include "base/xtbl.h"
+#include "services/activity_services.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ const char* const TABLE_ELEMENTS[ACTIVITY_TABLE_COUNT] = {"Air_Strike_Defense", 
 const char* g_names[ACTIVITY_REGISTRY_MAX];
 int g_name_count = 0;
 activity_record g_records[ACTIVITY_TABLE_COUNT][ACTIVITY_STAND_IN_RECORDS];
+// The activity each record names: found again at each lookup, through the installed registry.
+const char* g_record_activities[ACTIVITY_TABLE_COUNT][ACTIVITY_STAND_IN_RECORDS];
 int g_record_counts[ACTIVITY_TABLE_COUNT] = {};
 char g_block[4096];
 string_pool g_strings;
@@ -44,8 +47,10 @@ void read_records(const xml_node* table, int kind) {
     r.name = strings().intern(name);
     if (!r.name) return;
     xtbl_try_read_string(activity, sizeof activity, e, "Activity");
-    r.activity = activity_stand_in_find(activity);
+    const char* kept = strings().intern(activity);
+    if (!kept) return;
     xtbl_try_read_int(&r.kind, e, "Kind");
+    g_record_activities[kind][g_record_counts[kind]] = kept;
     g_records[kind][g_record_counts[kind]++] = r;
   }
 }
@@ -92,8 +97,12 @@ int32_t activity_stand_in_find(const char* name) {
 
 const activity_record* activity_stand_in_record(int32_t table, const char* name) {
   if (table < 0 || table >= ACTIVITY_TABLE_COUNT || !name) return nullptr;
-  for (int i = 0; i < g_record_counts[table]; ++i)
-    if (strcasecmp(g_records[table][i].name, name) == 0) return &g_records[table][i];
+  for (int i = 0; i < g_record_counts[table]; ++i) {
+    activity_record& r = g_records[table][i];
+    if (strcasecmp(r.name, name) != 0) continue;
+    r.activity = activity_services_get().activity_find(g_record_activities[table][i]);
+    return &r;
+  }
   return nullptr;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
-// MINIMAL: the activities subsystem: their registry of activity names and the tables the level
-// objects look records up in (air strike defense, area defense, delivery, raid, vehicle rail),
-// stood in by one small content table, "activity_stand_ins.xtbl":
+// MINIMAL: the activities subsystem: the tables the level objects look records up in that are not
+// read yet (air strike defense, area defense, raid, vehicle rail), stood in by one small content
+// table, "activity_stand_ins.xtbl" (its "Activity" names and "Delivery" records serve the world's
+// tests before the game installs the activity records):
 //   <Activity><Name>raid</Name></Activity>
 //   <Raid><Name>raid_hill</Name><Activity>raid</Activity><Kind>1</Kind></Raid>
 // with the elements "Air_Strike_Defense", "Area_Defense", "Delivery", "Raid" and "Vehicle_Rail".
-// The activity hooks' defaults answer from it.
+// The activity hooks' defaults answer from it. A record's activity is found at each lookup through
+// the installed `activity_find`.
 
 #include <cstdint>
 

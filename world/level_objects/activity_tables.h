@@ -31,7 +31,7 @@ constexpr int32_t HOUSE_ARREST_KILL_TIME_DEFAULT_MS = 28800000;
 
 struct courier_definition {
   const char* name = nullptr;
-  const char* base_activity_data = nullptr;  // MINIMAL: the activities subsystem: the activity's base data, by name
+  const char* base_activity_data = nullptr;  // its activity record's name (activity_services.activity_find)
   int32_t reward = 0;
   int32_t start_delay = 0;
   float normal_speed = COURIER_SPEED_MIN;

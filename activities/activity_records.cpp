@@ -346,15 +346,6 @@ bool seconds_ms(int32_t* out, const xml_node* e, const char* field, const char* 
   return true;
 }
 
-// The rewards block: control reduction, morale increase and salvage.
-void read_rewards(const xml_node* e, activity_rewards* out) {
-  const xml_node* r = xtbl_find(e, "Standard_Rewards");
-  if (!r) return;
-  xtbl_try_read_int(&out->control_reduction, r, "VIZ_Control_Reduction");
-  xtbl_try_read_int(&out->morale_increase, r, "Morale_Increase");
-  xtbl_try_read_int(&out->salvage, r, "Salvage_Reward");
-}
-
 // The suffixes of a delivery's three voice lines.
 constexpr const char* VOICE_SUFFIXES[DELIVERY_VOICE_LINES] = {"start", "start_res", "win_res"};
 
@@ -385,7 +376,7 @@ bool parse_delivery(const xml_node* e, delivery_record* r, const char* name) {
       par_seconds > 0 ? (par_seconds < INT32_MAX / 1000 ? par_seconds * 1000 : INT32_MAX / 1000 * 1000) : 0;
   const int level = alert_level_from_name(xtbl_get_text(e, "Alert_Level"));
   r->alert_level = level > 0 ? level : 0;
-  read_rewards(e, &r->rewards);
+  standard_rewards_read(e, &r->rewards);
   if (const char* base = xtbl_get_text(e, "base_activity_data"); base && !g_checking) {
     r->activity = activity_data_find(base);
     if (!r->activity) return bad_field(e, "base_activity_data", base, DELIVERY_ELEMENT, name);

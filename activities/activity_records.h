@@ -10,6 +10,7 @@
 
 #include "world/level_objects/activity_hooks.h"
 #include "world/level_objects/activity_tables.h"
+#include "world/level_objects/standard_rewards.h"
 
 struct xml_node;
 struct spawn_vehicle_group;
@@ -86,7 +87,7 @@ struct delivery_record {
   int32_t time_to_fail_ms = 0;
   int32_t par_time_ms = 0;
   int32_t alert_level = 0;
-  activity_rewards rewards;
+  standard_rewards rewards;
   int32_t voice_lines[DELIVERY_VOICE_LINES] = {-1, -1, -1};
   const activity_data* activity = nullptr;  // "base_activity_data", none when unknown
 };

@@ -1,6 +1,7 @@
 #include "activities/activity_manager.h"
 
 #include "activities/activity_events.h"
+#include "activities/activity_spawning.h"
 #include "activities/activity_table.h"
 #include "activities/audio_services.h"
 #include "activities/ui_services.h"
@@ -62,10 +63,6 @@ void checkpoint_after_success() {
   m.completed = false;
 }
 
-// MINIMAL: the activities subsystem: the ambient spawner (the spawn table, the choice of node and
-// district); no activity is placed at a node.
-void ambient_activity_spawn() {}
-
 // A cached answer that is asked again once a second.
 template <typename ask>
 bool cached(timestamp& timer, bool& answer, ask&& question) {
@@ -85,6 +82,7 @@ void activity_random_seed(uint32_t seed) { g_random.seed_with(seed); }
 void activity_timestamp_set_random(timestamp& t, int32_t min_ms, int32_t max_ms) {
   timestamp_set(t, mt_random_int_range(g_random, min_ms, max_ms));
 }
+int32_t activity_random_int(int32_t min, int32_t max) { return mt_random_int_range(g_random, min, max); }
 activity_totals& activity_totals_get() { return g_totals; }
 void activity_totals_clear() { g_totals = {}; }
 
@@ -219,7 +217,7 @@ void activity_manager_update(bool paused) {
     if (m.pending_node != OBJECT_HANDLE_NONE) {
       // MINIMAL: the activities subsystem: the checkpoint reload's progress; a pending node is
       // taken up at the first frame after the load.
-      if (object* node = object_from_handle(m.pending_node)) activity_start_at_node(node);
+      if (object* node = object_from_handle(m.pending_node)) activity_start_at_node(node, false);
       m.pending_node = OBJECT_HANDLE_NONE;
     }
     if (alert_level_get() >= 2 && m.current_modal == ACTIVITY_NONE) {
@@ -263,15 +261,6 @@ void activity_cancel_all() {
     if (a->is_active() || a->is_current()) a->cancel();
   });
   each_activity([](activity_base* a) { a->on_level_end(); });
-}
-
-// MINIMAL: the activities subsystem: the direct start at a node (the node's activity, its record
-// and district); the node asked is noted, and no activity is started from it.
-bool activity_start_at_node(object* node) {
-  if (!node || multi_match_active()) return false;
-  ++g_manager.nodes_asked;
-  g_manager.last_node_asked = node->handle;
-  return false;
 }
 
 // ---- queries ----

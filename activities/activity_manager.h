@@ -41,6 +41,8 @@ struct activity_manager_state {
   // activity tables').
   int32_t nodes_asked = 0;
   object_handle last_node_asked = OBJECT_HANDLE_NONE;
+  // The checkpoints a direct start asked for at a node's spawn point.
+  int32_t checkpoints_asked = 0;
   // Why the last activity failed (0 none), and whether the local player's death was reported.
   int32_t fail_reason = 0;
   bool death_reported = false;
@@ -65,6 +67,8 @@ constexpr int32_t ACTIVITY_CACHE_MS = 1000;
 void activity_random_seed(uint32_t seed);
 // t = game clock + a draw in min..max ms (both ends included).
 void activity_timestamp_set_random(timestamp& t, int32_t min_ms, int32_t max_ms);
+// A draw of the same generator in min..max (both ends included).
+int32_t activity_random_int(int32_t min, int32_t max);
 
 // What the activities did since the last clear, by type, and the mission critical area's warnings
 // and failures (the exit line).
@@ -73,6 +77,8 @@ struct activity_totals {
   int succeeded[ACTIVITY_TYPE_COUNT] = {};
   int failed[ACTIVITY_TYPE_COUNT] = {};
   int cancelled[ACTIVITY_TYPE_COUNT] = {};
+  // The activities the ambient spawner placed at a node.
+  int offered[ACTIVITY_TYPE_COUNT] = {};
   int critical_area_warnings = 0;
   int critical_area_failures = 0;
 };
@@ -97,8 +103,6 @@ constexpr int ACTIVITY_FAIL_PLAYER_DIED = 2;
 void activity_player_death_pass();
 // Level end: every active or current activity cancelled, then each one's on_level_end.
 void activity_cancel_all();
-// Starts the activity a node offers (the pending node's path).
-bool activity_start_at_node(object* node);
 // The activity record a node object carries (null for any other object).
 const activity_record* activity_record_of_node(object* node);
 

@@ -1,6 +1,7 @@
 #include "game/activity_services_wiring.h"
 
 #include "activities/activity_manager.h"
+#include "activities/activity_spawning.h"
 #include "activities/critical_area.h"
 #include "ai/behaviour_hooks.h"
 #include "ai/campaign/allied_reinforcements.h"
@@ -55,6 +56,7 @@ bool tables_load(int package) { return package >= 0 || activity_tables_load(); }
 bool world_load(int) {
   activity_world_init();
   critical_area_reset();
+  korrid_squad_reset();
   return true;
 }
 bool level_start(int) {
@@ -103,6 +105,8 @@ bool activity_services_wiring_install() {
   s.activity_vetoes_hit_timer = vetoes_hit_timer;
   s.mission_started = activity_block_modal_for_mission;
   s.mission_ended = [] { activity_unblock_modal(ACTIVITY_BLOCK_MISSION); };
+  // The ambient spawner's follower squad, from the alert's pass.
+  s.korrid_squad_update = activity_korrid_squad_update;
   allied_reinforcement_sources_get().activities_allow = activity_all_allow_korrid_reinforcement;
   return true;
 }

@@ -81,6 +81,9 @@ object* no_bodyguard(npc*) { return nullptr; }
 // blocked.
 void no_change_now() {}
 
+// MINIMAL: the activities subsystem: the follower squad; none comes.
+void no_korrid_squad() {}
+
 void no_car_bomb(vehicle*, human*) {}
 
 void courier_chase_hit(object*) {}
@@ -130,6 +133,7 @@ constexpr activity_services WAITING{.activity_any_claims = no_claim,
                                     .mission_started = no_change_now,
                                     .mission_ended = no_change_now,
                                     .nearest_bodyguard = no_bodyguard,
+                                    .korrid_squad_update = no_korrid_squad,
                                     .activities_suspend = no_change,
                                     .activities_resume = no_change,
                                     .character_activity_notify_damage = no_activity_damage,

@@ -290,6 +290,46 @@ TEST_F(activity_spawning, the_built_raid_offers_its_available_raid_node_nearest_
   activity_get(ACTIVITY_RAID_DEFEND)->cancel();
 }
 
+bool g_own_start_answer = false;
+int g_own_starts = 0;
+bool own_start(object*) {
+  ++g_own_starts;
+  return g_own_start_answer;
+}
+
+TEST_F(activity_spawning, a_node_starts_its_activity_through_the_types_own_start_and_asks_a_checkpoint) {
+  const struct {
+    const char* what;
+    bool installed, answer, checkpoint;
+    bool started;
+    int checkpoints;
+  } cases[] = {
+      {"a type not built yet answers false", false, false, true, false, 0},
+      {"the type's start refuses", true, false, true, false, 0},
+      {"started without the checkpoint", true, true, false, true, 0},
+      {"started with the checkpoint", true, true, true, true, 1},
+  };
+  object* n = node_at({4, 0, 4});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    activity_world_init();
+    activity_manager().checkpoints_asked = 0;
+    g_own_starts = 0;
+    g_own_start_answer = c.answer;
+    activity_node_start_set(ACTIVITY_DELIVERY, c.installed ? own_start : nullptr);
+    // Another activity at a node is cancelled; the delivery's own is left to its start.
+    placing* other = offer(ACTIVITY_COURIER, {});
+    ASSERT_TRUE(other->load(node_at({8, 0, 8}), DISTRICT_HARBOUR));
+    EXPECT_EQ(activity_start_at_node(n, c.checkpoint), c.started);
+    EXPECT_EQ(g_own_starts, c.installed ? 1 : 0);
+    EXPECT_EQ(other->s.state, ACTIVITY_STATE_SHUTDOWN);
+    EXPECT_EQ(activity_manager().checkpoints_asked, c.checkpoints);
+    EXPECT_EQ(activity_manager().pending_node, c.checkpoints ? n->handle : OBJECT_HANDLE_NONE);
+    activity_manager().pending_node = OBJECT_HANDLE_NONE;
+  }
+  activity_node_start_set(ACTIVITY_DELIVERY, nullptr);
+}
+
 // ---- the follower squad ----
 
 struct squad_world {

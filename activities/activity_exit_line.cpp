@@ -30,16 +30,18 @@ void activity_exit_take() { g_current_at_exit = activity_manager().current_modal
 
 void activity_exit_line_text(char* out, size_t size) {
   const activity_totals& t = activity_totals_get();
-  char started[128], succeeded[128], failed[128], cancelled[128];
+  char started[128], succeeded[128], failed[128], cancelled[128], offered[128];
   by_type(started, sizeof started, "started", t.started);
   by_type(succeeded, sizeof succeeded, "succeeded", t.succeeded);
   by_type(failed, sizeof failed, "failed", t.failed);
   by_type(cancelled, sizeof cancelled, "cancelled", t.cancelled);
-  std::snprintf(out, size,
-                "zvk: activities: %s, %s, %s, %s, current modal at exit %d, critical area warnings %d, failures %d, "
-                "rewards paid %d",
-                started, succeeded, failed, cancelled, g_current_at_exit, t.critical_area_warnings,
-                t.critical_area_failures, t.rewards_paid);
+  by_type(offered, sizeof offered, "offered", t.offered);
+  std::snprintf(
+      out, size,
+      "zvk: activities: %s, %s, %s, %s, %s, current modal at exit %d, critical area warnings %d, failures %d, "
+      "rewards paid %d",
+      started, succeeded, failed, cancelled, offered, g_current_at_exit, t.critical_area_warnings,
+      t.critical_area_failures, t.rewards_paid);
 }
 
 void activity_exit_line() {

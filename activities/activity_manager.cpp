@@ -2,6 +2,7 @@
 
 #include "activities/activity_events.h"
 #include "activities/activity_result.h"
+#include "activities/activity_spawning.h"
 #include "activities/activity_table.h"
 #include "activities/audio_services.h"
 #include "activities/ui_services.h"
@@ -63,10 +64,6 @@ void checkpoint_after_success() {
   world_checkpoint_request();
   m.completed = false;
 }
-
-// MINIMAL: the activities subsystem: the ambient spawner (the spawn table, the choice of node and
-// district); no activity is placed at a node.
-void ambient_activity_spawn() {}
 
 bool checkpoint_reload_asked() {
   return (level_flags() & LEVEL_FLAG_CHECKPOINT_PENDING) || (level_second_flags() & LEVEL_FLAG2_RELOAD);
@@ -226,7 +223,7 @@ void activity_manager_update(bool paused) {
   if (!paused) {
     // A retry's node waits while its checkpoint and the reload from it are still asked for.
     if (m.pending_node != OBJECT_HANDLE_NONE && !checkpoint_reload_asked()) {
-      if (object* node = object_from_handle(m.pending_node)) activity_start_at_node(node);
+      if (object* node = object_from_handle(m.pending_node)) activity_start_at_node(node, false);
       m.pending_node = OBJECT_HANDLE_NONE;
     }
     if (alert_level_get() >= 2 && m.current_modal == ACTIVITY_NONE) {
@@ -252,15 +249,6 @@ void activity_cancel_all() {
     if (a->is_active() || a->is_current()) a->cancel();
   });
   each_activity([](activity_base* a) { a->on_level_end(); });
-}
-
-// MINIMAL: the activities subsystem: the direct start at a node (the node's activity, its record
-// and district); the node asked is noted, and no activity is started from it.
-bool activity_start_at_node(object* node) {
-  if (!node || multi_match_active()) return false;
-  ++g_manager.nodes_asked;
-  g_manager.last_node_asked = node->handle;
-  return false;
 }
 
 // ---- queries ----

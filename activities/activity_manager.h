@@ -41,6 +41,8 @@ struct activity_manager_state {
   // activity tables').
   int32_t nodes_asked = 0;
   object_handle last_node_asked = OBJECT_HANDLE_NONE;
+  // The checkpoints a direct start asked for at a node's spawn point.
+  int32_t checkpoints_asked = 0;
   // Why the last activity failed (0 none), and whether the local player's last death was taken
   // by the current activity as its failure (activities/activity_result.h).
   int32_t fail_reason = 0;
@@ -76,6 +78,8 @@ struct activity_totals {
   int succeeded[ACTIVITY_TYPE_COUNT] = {};
   int failed[ACTIVITY_TYPE_COUNT] = {};
   int cancelled[ACTIVITY_TYPE_COUNT] = {};
+  // The activities the ambient spawner placed at a node.
+  int offered[ACTIVITY_TYPE_COUNT] = {};
   int critical_area_warnings = 0;
   int critical_area_failures = 0;
   // Standard rewards paid (activities/standard_rewards.h).
@@ -98,8 +102,6 @@ void activity_manager_update(bool paused);
 void activity_process(activity_base* activity, bool paused);
 // Level end: every active or current activity cancelled, then each one's on_level_end.
 void activity_cancel_all();
-// Starts the activity a node offers (the pending node's path).
-bool activity_start_at_node(object* node);
 // The activity record a node object carries (null for any other object).
 const activity_record* activity_record_of_node(object* node);
 

@@ -2,15 +2,21 @@
 
 #include <new>
 
+#include "activities/activity_spawning.h"
+
 namespace {
 
 // MINIMAL: the activities subsystem: the types' own classes (riding shotgun, mission rail,
 // rampage, timed delivery, killing spree, courier, mayhem, both raids, house arrest, demolitions
 // master, assassination, convoy, continuous attack, car bomb, area defense); until each lands, its
 // entry is the family's base class carrying its type and name, with no behaviour of its own.
+// Each offers the world's nodes of its kind in the district, so the ambient spawner can place it.
 class modal_placeholder final : public activity_base_modal {
  public:
   explicit modal_placeholder(int32_t type) : activity_base_modal(type, false) {}
+  void collect_nodes(activity_node_list* list, const vector3&, uint32_t district) override {
+    activity_collect_type_nodes(type(), list, district);
+  }
 };
 class free_placeholder final : public activity_base_free {
  public:

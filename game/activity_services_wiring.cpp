@@ -4,6 +4,7 @@
 #include "activities/activity_manager.h"
 #include "activities/activity_records.h"
 #include "activities/activity_result.h"
+#include "activities/activity_spawning.h"
 #include "activities/critical_area.h"
 #include "activities/ui_services.h"
 #include "ai/behaviour_hooks.h"
@@ -62,6 +63,7 @@ bool tables_load(int package) { return package >= 0 || activity_tables_load(); }
 bool world_load(int) {
   activity_world_init();
   critical_area_reset();
+  korrid_squad_reset();
   return true;
 }
 bool level_start(int) {
@@ -142,6 +144,8 @@ bool activity_services_wiring_install() {
   s.activity_vetoes_hit_timer = vetoes_hit_timer;
   s.mission_started = activity_block_modal_for_mission;
   s.mission_ended = [] { activity_unblock_modal(ACTIVITY_BLOCK_MISSION); };
+  // The ambient spawner's follower squad, from the alert's pass.
+  s.korrid_squad_update = activity_korrid_squad_update;
   allied_reinforcement_sources_get().activities_allow = activity_all_allow_korrid_reinforcement;
   // The activities' results: the local player's death, the result popup (the interface's stand-in
   // answers it) and the interaction kinds the types offer.

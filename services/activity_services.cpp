@@ -83,6 +83,8 @@ void no_change_now() {}
 
 // MINIMAL: the activities subsystem: no activity hears of the local player's death.
 void no_death_heard() {}
+// MINIMAL: the activities subsystem: the follower squad; none comes.
+void no_korrid_squad() {}
 
 void no_car_bomb(vehicle*, human*) {}
 
@@ -133,6 +135,7 @@ constexpr activity_services WAITING{.activity_any_claims = no_claim,
                                     .mission_started = no_change_now,
                                     .mission_ended = no_change_now,
                                     .nearest_bodyguard = no_bodyguard,
+                                    .korrid_squad_update = no_korrid_squad,
                                     .activities_suspend = no_change,
                                     .activities_resume = no_change,
                                     .character_activity_notify_damage = no_activity_damage,

@@ -87,6 +87,9 @@ struct activity_services {
   // The nearest bodyguard of a protected NPC (assassination activities), null when none.
   // MINIMAL: the activities subsystem: the assassination activities; nobody has a bodyguard.
   object* (*nearest_bodyguard)(npc* n);
+  // The follower squad of Korrid fighters that comes to a player sprinting long in a calm world;
+  // the alert's pass calls it once a frame.
+  void (*korrid_squad_update)();
   // ---- asked by the camera and controls ----
   // The activities' suspension and resumption for a reason (0..6): every activity is held while
   // a reason holds.

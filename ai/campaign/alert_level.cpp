@@ -330,6 +330,7 @@ void alert_value_set(float value) {
 void alert_update() {
   const profile_zone zone("alert_update");
   if (game_is_multiplayer() || game_is_party_mode()) return;
+  activity_services_get().korrid_squad_update();
   if (timestamp_elapsed(g_state.grace_time)) g_state.grace_time = timestamp{};
   const int32_t dt = timestamp_time_since(g_state.tick_time);
   if (timestamp_valid(g_state.tick_time) && dt < ALERT_TICK_MS) return;

@@ -375,9 +375,10 @@ TEST_F(activity_state, the_exit_line_counts_by_type_and_names_the_current_modal_
   activity_exit_take();
   char line[640];
   activity_exit_line_text(line, sizeof line);
-  EXPECT_STREQ(line,
-               "zvk: activities: started 2 (4:2), succeeded 1 (4:1), failed 0, cancelled 0, current modal at exit 4, "
-               "critical area warnings 0, failures 0, rewards paid 0");
+  EXPECT_STREQ(
+      line,
+      "zvk: activities: started 2 (4:2), succeeded 1 (4:1), failed 0, cancelled 0, offered 0, current modal at "
+      "exit 4, critical area warnings 0, failures 0, rewards paid 0");
 }
 
 }  // namespace

@@ -40,14 +40,15 @@ bool local_player_position(vector3* out) {
 }
 bool player_at_safehouse() { return campaign_services_get().player_in_safehouse(); }
 bool restricted(const vector3& position) { return restricted_area_find_containing(position, false) != nullptr; }
-// MINIMAL: the activities subsystem: the activity records' readers (the district lists and the
-// activity data a node names); until they are installed no district offers a list and no node
-// has data.
-const district_activity_list* no_list(uint32_t) { return nullptr; }
-const activity_data* no_data(object*) { return nullptr; }
+// The district lists of "activity_spawn.xtbl", and the activity data a node's record names.
+const district_activity_list* district_list(uint32_t district) { return district_activity_list_of(district); }
+const activity_data* node_data(object* node) {
+  const activity_record* record = activity_record_of_node(node);
+  return record ? activity_data_at(record->activity) : nullptr;
+}
 
-constexpr activity_spawn_sources DEFAULT_SOURCES{local_player_position, player_at_safehouse, restricted, no_list,
-                                                 no_data};
+constexpr activity_spawn_sources DEFAULT_SOURCES{local_player_position, player_at_safehouse, restricted, district_list,
+                                                 node_data};
 activity_spawn_sources g_sources = DEFAULT_SOURCES;
 
 activity_node_start g_node_starts[ACTIVITY_TYPE_COUNT] = {};

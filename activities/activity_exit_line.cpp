@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "activities/activity_manager.h"
+#include "activities/activity_relevance.h"
 
 namespace {
 
@@ -35,9 +36,11 @@ void activity_exit_line_text(char* out, size_t size) {
   by_type(succeeded, sizeof succeeded, "succeeded", t.succeeded);
   by_type(failed, sizeof failed, "failed", t.failed);
   by_type(cancelled, sizeof cancelled, "cancelled", t.cancelled);
-  std::snprintf(
-      out, size, "zvk: activities: %s, %s, %s, %s, current modal at exit %d, critical area warnings %d, failures %d",
-      started, succeeded, failed, cancelled, g_current_at_exit, t.critical_area_warnings, t.critical_area_failures);
+  std::snprintf(out, size,
+                "zvk: activities: %s, %s, %s, %s, current modal at exit %d, critical area warnings %d, failures %d, "
+                "relevant peak %d",
+                started, succeeded, failed, cancelled, g_current_at_exit, t.critical_area_warnings,
+                t.critical_area_failures, activity_relevant_peak());
 }
 
 void activity_exit_line() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "activities/activity_manager.h"
+#include "activities/activity_relevance.h"
 
 namespace {
 
@@ -39,9 +40,9 @@ void activity_exit_line_text(char* out, size_t size) {
   std::snprintf(
       out, size,
       "zvk: activities: %s, %s, %s, %s, %s, current modal at exit %d, critical area warnings %d, failures %d, "
-      "rewards paid %d",
+      "rewards paid %d, relevant peak %d",
       started, succeeded, failed, cancelled, offered, g_current_at_exit, t.critical_area_warnings,
-      t.critical_area_failures, t.rewards_paid);
+      t.critical_area_failures, t.rewards_paid, activity_relevant_peak());
 }
 
 void activity_exit_line() {

@@ -1,6 +1,7 @@
 #include "activities/activity_manager.h"
 
 #include "activities/activity_events.h"
+#include "activities/activity_relevance.h"
 #include "activities/activity_result.h"
 #include "activities/activity_spawning.h"
 #include "activities/activity_table.h"
@@ -98,7 +99,7 @@ bool activity_tweaks_register() {
       tweak_of("Activity_cooldown_per_ready_ms", &g_cooldown_per_ready_ms),
   };
   tweaks_register(variables);
-  return true;
+  return activity_value_tweaks_register();
 }
 
 int32_t activity_cooldown_period_ms() {
@@ -169,8 +170,9 @@ void activity_world_loaded() {
   activity_manager_state& m = g_manager;
   timestamp_set(m.ambient_spawn, WORLD_LOADED_SPAWN_MS);
   activity_timestamp_set_random(m.hold_cooldown, ACTIVITY_HOLD_MIN_MS, ACTIVITY_HOLD_MAX_MS);
-  // MINIMAL: the activities subsystem: the spawn table, the menu lists, the relevant-object sets,
-  // the offensive raid's intro squad and the house arrest's giver; none of them is built yet.
+  activity_relevant_reset();
+  // MINIMAL: the activities subsystem: the spawn table, the menu lists, the offensive raid's intro
+  // squad and the house arrest's giver; none of them is built yet.
 }
 
 void activity_process(activity_base* a, bool paused) {
@@ -220,6 +222,8 @@ void activity_process(activity_base* a, bool paused) {
 void activity_manager_update(bool paused) {
   if (multi_match_active()) return;
   activity_manager_state& m = g_manager;
+  // What the damage code raised off the main thread (the physics step) is heard first.
+  activity_notices_deliver();
   if (!paused) {
     // A retry's node waits while its checkpoint and the reload from it are still asked for.
     if (m.pending_node != OBJECT_HANDLE_NONE && !checkpoint_reload_asked()) {
@@ -239,8 +243,7 @@ void activity_manager_update(bool paused) {
     }
   }
   each_activity([paused](activity_base* a) { activity_process(a, paused); });
-  // MINIMAL: the activities subsystem: the relevant-object sets' periodic clean-up; no set is
-  // kept yet.
+  if (!paused) activity_relevant_cleanup();
   checkpoint_after_success();
 }
 

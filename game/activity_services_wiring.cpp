@@ -3,6 +3,7 @@
 #include "activities/activity_interaction.h"
 #include "activities/activity_manager.h"
 #include "activities/activity_records.h"
+#include "activities/activity_relevance.h"
 #include "activities/activity_result.h"
 #include "activities/activity_spawning.h"
 #include "activities/critical_area.h"
@@ -14,9 +15,13 @@
 #include "app/mission_flow.h"
 #include "app/startup.h"
 #include "base/message.h"
+#include "characters/human.h"
 #include "characters/npc.h"
+#include "destruction/general_mover.h"
+#include "destruction/zvk_mover.h"
 #include "services/activity_services.h"
 #include "ui/activity_popup.h"
+#include "vehicles/vehicle.h"
 #include "world/districts.h"
 #include "world/level/saved_world.h"
 #include "world/level_objects/activity_stand_ins.h"
@@ -115,6 +120,72 @@ bool records_hooks_add() {
          gameplay_hook_add(GAMEPLAY_HOOK_LEVEL_START, "activity spawn table", spawn_table_load);
 }
 
+// ---- what the lower folders tell the activities: damage, kills, buildings, explosions ----
+
+void human_damaged(human* h, object* by, float damage, int32_t previous_hit_points) {
+  activity_notify_damage(h, by, damage, previous_hit_points);
+}
+void human_killed(human* h, object* by) { activity_notify_kill(h, by); }
+bool vehicle_counts(const object* v) { return activity_relevant_object(const_cast<object*>(v)); }
+// A vehicle's damage names its last damager for the vehicle rule of the relevance test.
+// MINIMAL: the activities subsystem: the courier chase's halves of a vehicle's damage and death
+// notices come with the courier chase.
+void vehicle_damaged(vehicle* v, object* attacker, int32_t amount, int32_t hit_points_before) {
+  if (!v) return;
+  activity_vehicle_damaged(v->handle, attacker ? attacker->handle : OBJECT_HANDLE_NONE);
+  activity_notify_damage(v, attacker, static_cast<float>(amount), hit_points_before);
+}
+void vehicle_killed(vehicle* v) {
+  if (v) activity_notify_kill(v, object_from_handle(v->killer_handle));
+}
+float vehicle_value(vehicle* v) { return activity_object_value(v); }
+// A collision's damage: the other object is the damager.
+void vehicle_collided(object* v, object* other, int amount, int hit_points) {
+  if (!v) return;
+  activity_vehicle_damaged(v->handle, other ? other->handle : OBJECT_HANDLE_NONE);
+  activity_notify_damage(v, other, static_cast<float>(amount), hit_points);
+}
+void building_damaged(zvk_mover* m, float delta, float) { activity_notify_structure_damage(m, delta); }
+// A piece of the building went (the request handlers tell it when a hit piece is queued).
+void building_piece_destroyed(zvk_mover* m) { activity_notify_structure_destroyed(m); }
+// A cut of the building by its cause: both count when either does.
+void building_cut(object_handle cause, object_handle building) {
+  activity_mark_pair_if_relevant(object_from_handle(cause), object_from_handle(building));
+}
+// The damager's record is the match's (the building's registration by player slot); the activities
+// keep none.
+void damager_noted(zvk_mover*, object_handle, bool) {}
+void mover_destroyed(general_mover* m, object_handle attacker) {
+  activity_mark_pair_if_relevant(object_from_handle(attacker), m);
+  activity_notify_structure_destroyed(m);
+}
+void mover_hit(object_mover* m, object_handle attacker, int kind) {
+  activity_notify_hit(m, object_from_handle(attacker), kind);
+}
+void explosion_applied(object* owner) { activity_notify_explosion(nullptr, owner); }
+void item_damaged(object* obj, object_handle attacker, float amount) {
+  activity_notify_damage(obj, object_from_handle(attacker), amount, 0);
+}
+
+void install_notices(activity_services& s) {
+  s.character_activity_notify_damage = human_damaged;
+  s.character_activity_notify_kill = human_killed;
+  s.activity_relevant_object = activity_relevant_object;
+  s.vehicle_counts_for_activity = vehicle_counts;
+  s.vehicle_activity_notify_damage = vehicle_damaged;
+  s.vehicle_activity_notify_kill = vehicle_killed;
+  s.destruction_value = vehicle_value;
+  s.physics_activity_notify_damage = vehicle_collided;
+  s.destruction_activity_damage = building_damaged;
+  s.destruction_activity_notify_damage = building_piece_destroyed;
+  s.activity_mark_relevant = building_cut;
+  s.note_damager = damager_noted;
+  s.general_mover_destroyed = mover_destroyed;
+  s.activity_hit = mover_hit;
+  s.activities_notify = explosion_applied;
+  s.weapons_activity_damage = item_damaged;
+}
+
 }  // namespace
 
 bool activity_services_wiring_install() {
@@ -146,6 +217,7 @@ bool activity_services_wiring_install() {
   s.mission_ended = [] { activity_unblock_modal(ACTIVITY_BLOCK_MISSION); };
   // The ambient spawner's follower squad, from the alert's pass.
   s.korrid_squad_update = activity_korrid_squad_update;
+  install_notices(s);
   allied_reinforcement_sources_get().activities_allow = activity_all_allow_korrid_reinforcement;
   // The activities' results: the local player's death, the result popup (the interface's stand-in
   // answers it) and the interaction kinds the types offer.

@@ -98,7 +98,7 @@ int32_t waiting_activity_find(const char*) { return 0; }
 const activity_record* waiting_record_find(int32_t, const char*) { return nullptr; }
 void waiting_delivery_register(object_handle, bool) {}
 void waiting_convoy_arrived(object_handle) {}
-void waiting_vehicle_activity_notify_damage(vehicle*, int32_t, int32_t) {}
+void waiting_vehicle_activity_notify_damage(vehicle*, object*, int32_t, int32_t) {}
 void waiting_vehicle_activity_notify_kill(vehicle*) {}
 constexpr activity_services WAITING{.activity_any_claims = no_claim,
                                     .raid_building_piece = no_piece,

@@ -96,14 +96,13 @@ struct activity_services {
   void (*activities_suspend)(int reason);
   void (*activities_resume)(int reason);
   // ---- asked by the characters ----
-  // MINIMAL: the activities subsystem: the running activity's notices of a human's damage or death;
-  // it is told of neither.
+  // A human's damage (by its attacker or else the source, with its hit points before) and death,
+  // told to the activities.
   void (*character_activity_notify_damage)(human* h, object* by, float damage, int32_t previous_hit_points);
   void (*character_activity_notify_kill)(human* h, object* by);
   // The current activity claims the vehicle, or the building as its target.
   bool (*vehicle_is_activity_vehicle)(object* vehicle);
-  // MINIMAL: the activities subsystem: no vehicle counts for the running activity's scoring or for
-  // its stance.
+  // The vehicle counts for the activities' scoring (the player is involved with it).
   bool (*activity_relevant_object)(object* vehicle);
   bool (*vehicle_counts_for_activity)(const object* vehicle);
   bool (*is_activity_target)(object* building);
@@ -149,7 +148,8 @@ struct activity_services {
   // ---- asked by the vehicles ----
   // MINIMAL: the activities subsystem: the car-bomb record on seating; nothing is recorded.
   void (*car_bomb_seated)(vehicle* v, human* h);
-  void (*vehicle_activity_notify_damage)(vehicle* v, int32_t amount, int32_t hit_points_before);
+  // A vehicle's damage by an attacker (or none), with its hit points before it.
+  void (*vehicle_activity_notify_damage)(vehicle* v, object* attacker, int32_t amount, int32_t hit_points_before);
   void (*vehicle_activity_notify_kill)(vehicle* v);
   // Whether the human is a non-player on a courier-chase run, and the chase's "hit" flag.
   bool (*courier_chase_runner)(object* human);
@@ -165,7 +165,6 @@ struct activity_services {
   // The type of the running activity, -1 none.
   int (*activity_type)();
   // An item's damage, told to the activities.
-  // MINIMAL: the activities subsystem: ignored.
   void (*weapons_activity_damage)(object* obj, object_handle attacker, float amount);
   // An activity that suppresses salvage, the player riding in the vehicle-rail activity.
   // MINIMAL: the activities subsystem: neither.

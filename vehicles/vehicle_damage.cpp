@@ -292,7 +292,7 @@ bool vehicle_apply_damage(vehicle* v, object* attacker, const weapon_info* weapo
   if (position && amount > 0) break_lights(v, *position, radius);
   if (amount > 0) {
     if (position) hooks.add_dent(kind, v, parts, part_count, *position, radius, amount);
-    activity_services_get().vehicle_activity_notify_damage(v, amount, before);
+    activity_services_get().vehicle_activity_notify_damage(v, attacker, amount, before);
     hooks.stats_note_damage(v, attacker, before);
   }
   return true;

@@ -55,9 +55,8 @@ vehicle_wreck_view g_view = VIEW_DEFAULTS;
 // MINIMAL: the HUD subsystem: the hit indicator; hits are counted.
 void hud_hit_indicator_add(const vector3&, float) { ++g_notes.hud_hits; }
 
-// MINIMAL: the activities subsystem: damage and kills are counted; nobody runs a courier chase and
-// no vehicle has a destruction value.
-void activity_notify_damage(vehicle*, int32_t, int32_t) { ++g_notes.activity_damage; }
+// The defaults until the game installs the activities' notices: damage and kills are counted.
+void activity_notify_damage(vehicle*, object*, int32_t, int32_t) { ++g_notes.activity_damage; }
 
 void activity_notify_kill(vehicle*) { ++g_notes.activity_kills; }
 

@@ -378,7 +378,7 @@ TEST_F(activity_state, the_exit_line_counts_by_type_and_names_the_current_modal_
   EXPECT_STREQ(
       line,
       "zvk: activities: started 2 (4:2), succeeded 1 (4:1), failed 0, cancelled 0, offered 0, current modal at "
-      "exit 4, critical area warnings 0, failures 0, rewards paid 0");
+      "exit 4, critical area warnings 0, failures 0, rewards paid 0, relevant peak 0");
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST(game_exit, two_runs_with_a_fixed_frame_time_give_the_same_exit_lines) {
   ASSERT_EQ(activities.size(), 1u) << outs[0];
   EXPECT_EQ(activities[0],
             "zvk: activities: started 0, succeeded 0, failed 0, cancelled 0, offered 0, current modal at exit 0, "
-            "critical area warnings 0, failures 0, rewards paid 0");
+            "critical area warnings 0, failures 0, rewards paid 0, relevant peak 0");
   // The audio line ends with the music: its state and progression at exit (the day's first one in
   // the morning of the demo), the highest state it reached and its number of state changes.
   const std::vector<std::string> audio = lines_with(outs[0], "zvk: audio: ");

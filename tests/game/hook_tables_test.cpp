@@ -598,10 +598,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(viz_reinforcement_sources, debug_markers), IMPLEMENTATION},
     {SLOT(interface_services, viz_minimap_marker), "the map subsystem"},
     {SLOT(activity_services, nearest_bodyguard), "the activities subsystem"},
-    {SLOT(activity_services, character_activity_notify_damage), "the activities subsystem"},
-    {SLOT(activity_services, character_activity_notify_kill), "the activities subsystem"},
-    {SLOT(activity_services, activity_relevant_object), "the activities subsystem"},
-    {SLOT(activity_services, vehicle_counts_for_activity), "the activities subsystem"},
     {SLOT(activity_services, inventory_aside), "the activities subsystem"},
     {SLOT(interface_services, modal_screen_count), "the user-interface subsystem"},
     {SLOT(interface_services, localized), "the user-interface subsystem"},
@@ -650,7 +646,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(ambient_weather_hooks, ground_material), IMPLEMENTATION},
     {SLOT(ambient_weather_hooks, camera_transform), IMPLEMENTATION},
     {SLOT(ambient_weather_hooks, player_transform), IMPLEMENTATION},
-    {SLOT(activity_services, destruction_activity_damage), "the activities subsystem"},
     {SLOT(building_damage_hooks, telemetry), IMPLEMENTATION},
     {SLOT(equipment_services, item_find_tag), IMPLEMENTATION},
     // No Part lists the item kind codes the character props are keyed by: no prop item is found.
@@ -665,7 +660,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(cloth_owner_hooks, player_character_mode_is_one), IMPLEMENTATION},
     // No debris creation record carries an impact effect: colliding debris plays none.
     {SLOT(collision_damage_hooks, debris_impact_effect), IMPLEMENTATION},
-    {SLOT(activity_services, physics_activity_notify_damage), "the activities subsystem"},
     {SLOT(collision_damage_hooks, resolve), IMPLEMENTATION},
     {SLOT(collision_request_hooks, joined), IMPLEMENTATION},
     // No vehicle row or state sets a vehicle data flag 0x4: no vehicle is marked for building damage.
@@ -686,9 +680,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(destroyable_shape_hooks, is_general_mover), IMPLEMENTATION},
     {SLOT(destroyable_shape_hooks, object_from_handle), IMPLEMENTATION},
     {SLOT(destruction_handler_hooks, resolve), IMPLEMENTATION},
-    {SLOT(activity_services, destruction_activity_notify_damage), "the activities subsystem"},
-    {SLOT(activity_services, activity_mark_relevant), "the activities subsystem"},
-    {SLOT(activity_services, note_damager), "the activities subsystem"},
     // No effect material row carries a reference mass: a blast's push on pieces keeps the default 100.
     {SLOT(destruction_handler_hooks, impulse_reference_mass), IMPLEMENTATION},
     {SLOT(destruction_handler_hooks, destroy_object), IMPLEMENTATION},
@@ -710,7 +701,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(frame_hooks, system_requests), IMPLEMENTATION},
     {SLOT(interface_services, videos_update), "the front end and menus subsystem"},
     {SLOT(frame_hooks, render_handoff), IMPLEMENTATION},
-    {SLOT(activity_services, general_mover_destroyed), "the activities subsystem"},
     {SLOT(general_mover_hooks, destroy_object), IMPLEMENTATION},
     // No Part says which target a weapon of set 3 has or how its sight is tested: the pose is never taken.
     {SLOT(human_base_state_hooks, no_ammo_pose), IMPLEMENTATION},
@@ -817,11 +807,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(interface_services, squad_map_icon_remove), "the map subsystem"},
     {SLOT(activity_services, tracked_squad_destroyed), "the activities subsystem"},
     {SLOT(vehicle_cover_queries, terrain_height), IMPLEMENTATION},
-    {SLOT(activity_services, vehicle_activity_notify_damage), "the activities subsystem"},
-    {SLOT(activity_services, vehicle_activity_notify_kill), "the activities subsystem"},
     {SLOT(activity_services, courier_chase_runner), "the activities subsystem"},
     {SLOT(activity_services, courier_chase_hit), "the activities subsystem"},
-    {SLOT(activity_services, destruction_value), "the activities subsystem"},
     // No AI record keeps a bail-out flag (riders see a burning vehicle through its engine fire).
     {SLOT(vehicle_damage_hooks, ai_bail_out), IMPLEMENTATION},
     // No AI record keeps a flag that exempts an unfriendly occupant from the entry test: nobody is.
@@ -853,7 +840,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(material_effect_hooks, object_speed), IMPLEMENTATION},
     {SLOT(material_effect_hooks, object_from_handle), IMPLEMENTATION},
     {SLOT(mover_fader_hooks, owner_from_handle), IMPLEMENTATION},
-    {SLOT(activity_services, activity_hit), "the activities subsystem"},
     {SLOT(multiplayer_services, game_mode_removed), "the multiplayer networking subsystem"},
     {SLOT(audio_services, speaker_add), "the audio subsystem"},
     {SLOT(object_mover_hooks, is_night), IMPLEMENTATION},
@@ -880,7 +866,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {SLOT(rl_scene_renderer_hooks, cull), IMPLEMENTATION},
     {SLOT(rl_scene_renderer_hooks, sky), IMPLEMENTATION},
     {SLOT(interface_services, overlay_entities), "the user-interface subsystem"},
-    {SLOT(activity_services, activities_notify), "the activities subsystem"},
     {SLOT(activity_services, raid_claims), "the activities subsystem"},
     {SLOT(multiplayer_services, backpack_factor), "the multiplayer networking subsystem"},
     {SLOT(multiplayer_services, spectator_note), "the multiplayer networking subsystem"},
@@ -895,7 +880,6 @@ const expected_default EXPECTED_DEFAULTS[] = {
     {"thrown_item_hooks", 0, "thrower_bonus", IMPLEMENTATION},
     {SLOT(interface_services, weapons_map_icon_add), "the map subsystem"},
     {SLOT(interface_services, weapons_map_icon_remove), "the map subsystem"},
-    {SLOT(activity_services, weapons_activity_damage), "the activities subsystem"},
     {SLOT(multiplayer_services, is_client), "the multiplayer networking subsystem"},
     {SLOT(multiplayer_services, is_multiplayer), "the multiplayer networking subsystem"},
     {SLOT(multiplayer_services, remote_player_fire_ray), "the multiplayer networking subsystem"},

@@ -9,6 +9,7 @@
 #include "app/gameplay_tables.h"
 #include "app/mission_flow.h"
 #include "app/missions.h"
+#include "app/restorable_objects.h"
 #include "app/startup.h"
 #include "destruction/general_mover.h"
 #include "script/activity_services.h"
@@ -97,11 +98,13 @@ int32_t mission_group(const char* name) {
 // The mission table, once the script groups' registry exists; a refused table stops the start.
 bool mission_table_step() { return missions_load(MISSIONS_TABLE_FILE, mission_group); }
 
-// The flow lets go of its listeners before the level's reset empties their pool.
+// The flow lets go of its listeners before the level's reset empties their pool; the objects the
+// scripts registered for restoring go with the level.
 bool level_end(int) {
   script_exit_counts_take();
   mission_flow_clear();
   script_level_reset();
+  restorable_objects_clear();
   return true;
 }
 
@@ -150,6 +153,13 @@ bool script_activity_services_wiring_install() {
   s.critical_area_clear = critical_area_clear;
   s.critical_area_disable = critical_area_disable;
   s.mission_completed = activity_mission_completed;
+  // The scripts' spawning switches and squad release are the framework's own calls.
+  static_assert(SCRIPT_ACTIVITY_BLOCK_BIT == ACTIVITY_BLOCK_AMBIENT);
+  s.unblock_modal = activity_unblock_modal;
+  s.block_ambient_modal = activity_block_ambient_modal;
+  s.block_diversions = activity_block_diversions;
+  s.unblock_diversions = activity_unblock_diversions;
+  s.release_squad = activity_release_squad;
   return true;
 }
 

@@ -22,6 +22,11 @@ bool unrelated(uint32_t, uint32_t) { return false; }
 bool no_air_bomb(int) { return false; }
 // MINIMAL: the activities subsystem: the courier activity; none runs.
 uint32_t no_courier_squad() { return 0xffffffffu; }
+// Without the activities there is nothing to block or to hand a squad to.
+void no_block(int) {}
+void no_handle(uint32_t) {}
+// MINIMAL: the activities subsystem: the raids; a raid node offers no raid yet.
+void no_raid(uint32_t) {}
 
 constexpr script_activity_services DEFAULTS{
     .vrail_index = no_record,
@@ -37,6 +42,12 @@ constexpr script_activity_services DEFAULTS{
     .house_arrest_nodes_related = unrelated,
     .air_bomb_running = no_air_bomb,
     .courier_squad_handle = no_courier_squad,
+    .unblock_modal = no_block,
+    .block_ambient_modal = nothing,
+    .block_diversions = no_block,
+    .unblock_diversions = no_block,
+    .raid_spawn_activity = no_raid,
+    .release_squad = no_handle,
 };
 script_activity_services g_services = DEFAULTS;
 

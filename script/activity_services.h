@@ -36,6 +36,21 @@ struct script_activity_services {
   bool (*air_bomb_running)(int row);
   // The squad of the running courier activity, -1 when none runs.
   uint32_t (*courier_squad_handle)();
+  // The framework's switches of the scripts' spawning actions: a block bit of every modal activity
+  // cleared; the ambient block (every modal activity but the timed delivery and the demolitions
+  // master cancelled when unblocked, then blocked); every free activity but the continuous attack
+  // and the mission vehicle rail cancelled when unblocked and blocked, or every free activity's bit
+  // cleared.
+  void (*unblock_modal)(int bit);
+  void (*block_ambient_modal)();
+  void (*block_diversions)(int bit);
+  void (*unblock_diversions)(int bit);
+  // A raid node's raid offered at it, offensive or defensive by the node's definition.
+  void (*raid_spawn_activity)(uint32_t raid_node);
+  // A squad spawn node's loaded squad handed to the first active or current activity that takes it.
+  void (*release_squad)(uint32_t squad_node);
 };
+// The block bit the scripts' spawning actions set and clear.
+constexpr int SCRIPT_ACTIVITY_BLOCK_BIT = 2;
 script_activity_services& script_activity_services_get();
 void script_activity_services_reset();

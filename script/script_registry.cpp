@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "base/hook_table.h"
+#include "script/actions/activity_actions.h"
 #include "script/actions/hud_actions.h"
 #include "script/actions/metric_actions.h"
 #include "script/actions/mission_actions.h"
@@ -36,5 +37,6 @@ bool script_register() {
   return hook_tables_register(tables, static_cast<int>(std::size(tables))) && script_register_logic_functions() &&
          script_register_player_functions() && script_register_object_functions() && script_register_basic_atoms() &&
          script_register_event_atoms() && script_register_timer_actions() && script_register_mission_actions() &&
-         script_register_objective_actions() && script_register_hud_actions() && script_register_metric_actions();
+         script_register_objective_actions() && script_register_hud_actions() && script_register_metric_actions() &&
+         script_register_activity_actions();
 }

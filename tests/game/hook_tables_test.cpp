@@ -972,6 +972,8 @@ const expected_default EXPECTED_DEFAULTS[] = {
     // audio's dialogue.
     {SLOT(script_activity_services, air_bomb_running), "the activities subsystem"},
     {SLOT(script_activity_services, courier_squad_handle), "the activities subsystem"},
+    // The raid that a script's activity spawn at a raid node offers.
+    {SLOT(script_activity_services, raid_spawn_activity), "the activities subsystem"},
     {SLOT(script_audio_services, dialogue_holds_line), "the audio subsystem"},
     // What the activities ask of the audio and the interface.
     {SLOT(activities_audio_services, persona_bind), "the audio subsystem"},

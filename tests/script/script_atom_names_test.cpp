@@ -230,11 +230,11 @@ const named_action ACTIONS[] = {
     {"objective_highlight_add_func", "objectives", 0},
     {"objective_highlight_remove_func", "objectives", 0},
     {"post_event", "mission flow", 0},
-    {"mission_restore_object", "activities", 0},  // one implementation with activity_restore_object
-    {"activity_restore_object", "activities", 0},
-    {"activity_spawn", "activities", 0},
-    {"activity_set_spawn", "activities", 0},
-    {"activity_disable_diversions", "activities", 0},
+    {"mission_restore_object", "activity framework", 0},  // one implementation with activity_restore_object
+    {"activity_restore_object", "activity framework", 0},
+    {"activity_spawn", "activity framework", 0},
+    {"activity_set_spawn", "activity framework", 0},
+    {"activity_disable_diversions", "activity framework", 0},
     {"raid_register_object", "activities", 0},
     {"start_vrail", "basic atoms", 0},
     {"vrail_set_spawn_region", "activities", 0},
@@ -252,7 +252,7 @@ const named_action ACTIONS[] = {
     {"vrail_chase_vehicle_count", "activities", 0},
     {"start_raid", "activities", 0},
     {"set_raid_regions", "activities", 0},
-    {"release_squad_to_manager", "activities", 0},
+    {"release_squad_to_manager", "activity framework", 0},
     {"courier_escape", "activities", 0},
     {"asd_setup_bomber", "basic atoms", 0},
     {"spawn_roadblock", "activities", 0},
@@ -514,7 +514,7 @@ const named_action ACTIONS[] = {
     {"fog_of_war_show_important_buildings", "objectives", 0},
     {"player_disable_input", "hud messages", 0},
     {"player_enable_input", "hud messages", 0},
-    {"activity_enable_specific", "activities", 0},
+    {"activity_enable_specific", "activity framework", 0},
     {"mission_hostage_icons_show", "objectives", 0},
     {"mission_hostage_icons_remove", "objectives", 0},
     {"dlc_found_fuel_cell", "hud messages", 0},
@@ -610,7 +610,7 @@ const function_signature SIGNATURES[] = {
 
 constexpr int32_t T = SCRIPT_VALUE_TIMER;
 
-// The signatures of the timer actions.
+// The signatures of the timer and activity framework actions.
 struct action_signature {
   const char* name;
   int count;
@@ -618,8 +618,21 @@ struct action_signature {
 };
 
 const action_signature ACTION_SIGNATURES[] = {
-    {"spawn_timer", 1, {N}},   {"remove_timer", 1, {T}}, {"set_timer", 2, {T, N}}, {"add_time_to_timer", 2, {T, N}},
-    {"display_timer", 1, {T}}, {"hide_timer", 1, {T}},   {"pause_timer", 1, {T}},  {"unpause_timer", 1, {T}},
+    {"spawn_timer", 1, {N}},
+    {"remove_timer", 1, {T}},
+    {"set_timer", 2, {T, N}},
+    {"add_time_to_timer", 2, {T, N}},
+    {"display_timer", 1, {T}},
+    {"hide_timer", 1, {T}},
+    {"pause_timer", 1, {T}},
+    {"unpause_timer", 1, {T}},
+    {"mission_restore_object", 2, {O, SCRIPT_VALUE_OBJECT_LIST}},
+    {"activity_restore_object", 2, {O, SCRIPT_VALUE_OBJECT_LIST}},
+    {"activity_spawn", 1, {O}},
+    {"activity_set_spawn", 1, {F}},
+    {"activity_disable_diversions", 1, {F}},
+    {"release_squad_to_manager", 1, {O}},
+    {"activity_enable_specific", 1, {SCRIPT_VALUE_OBJECT_LIST}},
 };
 
 // The units whose atoms are registered: each one that lands adds itself.
@@ -628,7 +641,8 @@ bool landed(const char* unit) {
          std::strcmp(unit, "object queries") == 0 || std::strcmp(unit, "basic atoms") == 0 ||
          std::strcmp(unit, "event atoms") == 0 || std::strcmp(unit, "timers") == 0 ||
          std::strcmp(unit, "mission flow") == 0 || std::strcmp(unit, "objectives") == 0 ||
-         std::strcmp(unit, "hud messages") == 0 || std::strcmp(unit, "world metrics") == 0;
+         std::strcmp(unit, "hud messages") == 0 || std::strcmp(unit, "world metrics") == 0 ||
+         std::strcmp(unit, "activity framework") == 0;
 }
 
 // Names registered by the cases of this binary for their own use.

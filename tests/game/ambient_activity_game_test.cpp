@@ -1,10 +1,10 @@
-// The ambient spawner in the running demo: with a district list that offers the defensive raid in
-// the district of the demo's raid nodes, the spawner's first attempt after its hold at the level
-// start puts the raid into Load at the child raid node (the start node nearest the player hands
-// the offer to its child before the campaign is won), the district is the demo's hills, and two
-// runs go the same way.
+// The ambient spawner in the running demo with the content's spawn table: its first attempt after
+// the hold that follows the level start puts an activity of the demo's hills into Load at the child
+// raid node (the start node nearest the player hands the offer to its child before the campaign is
+// won), "zvk: activities:" counts the offer, and two runs go the same way.
+#include <cstdio>
+
 #include "activities/activity_manager.h"
-#include "activities/activity_records.h"
 #include "activities/activity_spawning.h"
 #include "tests/game/demo_game.h"
 #include "world/districts.h"
@@ -17,6 +17,7 @@ constexpr object_handle RAID_CHILD_NODE = 0x880000b7;
 
 enum note : int {
   NOTE_LOAD_FRAME,  // the frame the raid was placed (Load, and Ready in the same frame)
+  NOTE_TYPE,        // the activity's type
   NOTE_NODE,        // its node then
   NOTE_IN_HILLS,    // its district was the demo's hills
   NOTE_OFFERED,     // the spawner's count of offers at the end
@@ -24,29 +25,27 @@ enum note : int {
 };
 static_assert(NOTE_FRAME < DEMO_NOTES);
 
-district_activity_list g_hills_list;
-const district_activity_list* hills_list(uint32_t district) {
-  return district == g_hills_list.district ? &g_hills_list : nullptr;
+// The first activity the spawner offered, as it stands at the frame of the offer.
+const activity_base* offered_activity() {
+  for (int type = 0; type < ACTIVITY_TYPE_COUNT; ++type)
+    if (activity_totals_get().offered[type] > 0) return activity_get(type);
+  return nullptr;
 }
 
 void observe(float) {
   const int32_t frame = ++g_demo.notes[NOTE_FRAME];
-  if (frame == 1) {
-    g_hills_list = district_activity_list{};
-    g_hills_list.district = district_from_name("demo_hills");
-    g_hills_list.entries[g_hills_list.count++] = {ACTIVITY_RAID_DEFEND, 1.0f, 0};
-    activity_spawn_sources_get().district_list = hills_list;
-  }
-  const activity_base* raid = activity_get(ACTIVITY_RAID_DEFEND);
-  // The raid holds nothing to wait for: it passes from Load to Ready in the frame it was placed.
-  const bool placed = raid && activity_totals_get().offered[ACTIVITY_RAID_DEFEND] > 0 &&
-                      (raid->s.state == ACTIVITY_STATE_LOAD || raid->s.state == ACTIVITY_STATE_READY);
+  const activity_base* a = offered_activity();
+  // A raid holds nothing to wait for: it passes from Load to Ready in the frame it was placed.
+  const bool placed = a && (a->s.state == ACTIVITY_STATE_LOAD || a->s.state == ACTIVITY_STATE_READY);
   if (placed && g_demo.notes[NOTE_LOAD_FRAME] == 0) {
     g_demo.notes[NOTE_LOAD_FRAME] = frame;
-    g_demo.notes[NOTE_NODE] = static_cast<int32_t>(raid->s.node);
-    g_demo.notes[NOTE_IN_HILLS] = raid->s.district == district_from_name("demo_hills");
+    g_demo.notes[NOTE_TYPE] = a->s.type;
+    g_demo.notes[NOTE_NODE] = static_cast<int32_t>(a->s.node);
+    g_demo.notes[NOTE_IN_HILLS] = a->s.district == district_from_name("demo_hills");
   }
-  g_demo.notes[NOTE_OFFERED] = activity_totals_get().offered[ACTIVITY_RAID_DEFEND];
+  int offered = 0;
+  for (int type = 0; type < ACTIVITY_TYPE_COUNT; ++type) offered += activity_totals_get().offered[type];
+  g_demo.notes[NOTE_OFFERED] = offered;
 }
 
 class ambient_activity_game : public demo_game {
@@ -58,7 +57,8 @@ TEST_F(ambient_activity_game, the_spawner_puts_the_raid_into_load_at_its_node_ne
   const demo_result first = run(nullptr, FRAMES, observe);
   ASSERT_EQ(first.exit_code, 0);
   const int32_t* n = first.notes;
-  ASSERT_GT(n[NOTE_LOAD_FRAME], 0) << "the raid was offered";
+  ASSERT_GT(n[NOTE_LOAD_FRAME], 0) << "an activity was offered";
+  std::printf("offered type %d at frame %d\n", n[NOTE_TYPE], n[NOTE_LOAD_FRAME]);
   EXPECT_EQ(static_cast<object_handle>(n[NOTE_NODE]), RAID_CHILD_NODE) << "not the start node " << RAID_START_NODE;
   EXPECT_EQ(n[NOTE_IN_HILLS], 1);
   EXPECT_EQ(n[NOTE_OFFERED], 1);
@@ -66,6 +66,7 @@ TEST_F(ambient_activity_game, the_spawner_puts_the_raid_into_load_at_its_node_ne
   ASSERT_EQ(second.exit_code, 0);
   EXPECT_EQ(second.notes[NOTE_LOAD_FRAME], n[NOTE_LOAD_FRAME]) << "two runs offer it at the same frame";
   EXPECT_EQ(second.notes[NOTE_NODE], n[NOTE_NODE]);
+  EXPECT_EQ(second.notes[NOTE_TYPE], n[NOTE_TYPE]);
 }
 
 }  // namespace

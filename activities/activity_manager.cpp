@@ -132,8 +132,8 @@ const activity_record* activity_record_of_node(object* node) {
       return n ? n->record : nullptr;
     }
     // MINIMAL: the activities subsystem: the convoy, raid, house arrest, demolitions master,
-    // riding shotgun and courier records; their nodes carry other records until the activity
-    // tables land, so they give none.
+    // riding shotgun and courier records; their nodes carry other records until their types land,
+    // so they give none.
     default: return nullptr;
   }
 }
@@ -171,8 +171,8 @@ void activity_world_loaded() {
   timestamp_set(m.ambient_spawn, WORLD_LOADED_SPAWN_MS);
   activity_timestamp_set_random(m.hold_cooldown, ACTIVITY_HOLD_MIN_MS, ACTIVITY_HOLD_MAX_MS);
   activity_relevant_reset();
-  // MINIMAL: the activities subsystem: the spawn table, the menu lists, the offensive raid's intro
-  // squad and the house arrest's giver; none of them is built yet.
+  // MINIMAL: the activities subsystem: the menu lists, the offensive raid's intro squad and the
+  // house arrest's giver; none of them is built yet (the spawn table is read at each level start).
 }
 
 void activity_process(activity_base* a, bool paused) {

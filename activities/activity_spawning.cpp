@@ -26,6 +26,7 @@
 #include "world/level_objects/squad_definitions.h"
 #include "world/level_objects/squad_spawn_service.h"
 #include "world/level_objects/start_nodes.h"
+#include "world/object_attach.h"
 #include "world/world.h"
 
 namespace {
@@ -110,7 +111,7 @@ void collect_candidates(candidates& out, uint32_t district) {
 
 // The first child of the node with the node's object type, null when none.
 object* same_type_child(object* node) {
-  for (object* c = node->first_child; c; c = c->next_sibling)
+  for (object* c = node->first_child; c; c = object_next_child(node, c))
     if (c->type == node->type) return c;
   return nullptr;
 }
@@ -177,7 +178,7 @@ int activity_of_node_type(uint8_t object_type) {
 object* node_spawn_point(object* node) {
   object* points[SPAWN_POINTS_MAX];
   int count = 0;
-  for (object* c = node->first_child; c && count < SPAWN_POINTS_MAX; c = c->next_sibling)
+  for (object* c = node->first_child; c && count < SPAWN_POINTS_MAX; c = object_next_child(node, c))
     if (c->type == SPAWN_POINT_TYPE) points[count++] = c;
   return count > 0 ? points[activity_random_int(0, count - 1)] : nullptr;
 }

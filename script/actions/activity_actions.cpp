@@ -10,6 +10,7 @@
 #include "world/level_objects/activity_nodes.h"
 #include "world/level_objects/start_nodes.h"
 #include "world/object.h"
+#include "world/object_attach.h"
 
 namespace {
 
@@ -67,11 +68,8 @@ struct restore_list {
 // top-level parents are listed by the scripts). A refused entry leaves the others to try.
 void register_restorable_tree(object* spawn, const restore_list& list) {
   restorable_objects_register(spawn->handle, list.handles, list.count);
-  object* first = spawn->first_child;
-  for (object* c = first; c; c = c->next_sibling) {
+  for (object* c = spawn->first_child; c; c = object_next_child(spawn, c))
     if (c->type == spawn->type) register_restorable_tree(c, list);
-    if (c->next_sibling == first) break;  // the sibling ring closes
-  }
 }
 
 // The listed handles (loaded or not) are registered, the first RESTORABLE_LIST_MAX of them; a

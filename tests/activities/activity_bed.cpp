@@ -5,6 +5,7 @@
 #include "activities/audio_services.h"
 #include "activities/ui_services.h"
 #include "ai/campaign/alert_level.h"
+#include "app/level_flow.h"
 #include "app/match_state.h"
 #include "base/clock.h"
 #include "base/random.h"
@@ -68,6 +69,9 @@ void activity_bed::SetUp() {
   district_set_viz_control(DISTRICT_HARBOUR, 0.25f);
   district_set_viz_control(DISTRICT_HILLS, 0.75f);
   activity_manager() = activity_manager_state{};
+  // A pending node waits while a checkpoint or its reload is asked for: no test inherits one.
+  level_flags() = 0;
+  level_second_flags() = 0;
   activity_totals_clear();
   activities_audio_services_reset();
   activities_ui_services_reset();

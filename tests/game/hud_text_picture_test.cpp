@@ -9,6 +9,7 @@
 
 #include "script/ui_services.h"
 #include "tests/game/picture_fork.h"
+#include "tests/game/picture_probes.h"
 #include "tests/render/demo_probes.h"
 #include "tools/png_image.h"
 #include "ui/hud_notices.h"
@@ -57,12 +58,6 @@ class hud_text_picture : public picture_test {
   }
 };
 
-// One pixel as it is (glyph strokes are a pixel or two wide: no averaging).
-demo_probes::rgb pixel(const rgba_image& image, uint32_t x, uint32_t y) {
-  const uint8_t* p = &image.pixels[(size_t(y) * image.width + x) * 4];
-  return {float(p[0]), float(p[1]), float(p[2])};
-}
-
 // Pixels of the box that are near white in `a` and were not in `b`, and pixels that differ at all.
 struct difference {
   int whiter = 0, changed = 0;
@@ -71,7 +66,8 @@ difference compare(const rgba_image& a, const rgba_image& b, uint32_t x0, uint32
   difference d;
   for (uint32_t y = y0; y < y1; ++y)
     for (uint32_t x = x0; x < x1; ++x) {
-      const demo_probes::rgb p = pixel(a, x, y), q = pixel(b, x, y);
+      // One pixel as it is (glyph strokes are a pixel or two wide: no averaging).
+      const demo_probes::rgb p = picture_pixel(a, int(x), int(y)), q = picture_pixel(b, int(x), int(y));
       d.changed += p.distance(q) > 12.0f;
       d.whiter += p.r > 225.0f && p.g > 225.0f && p.b > 225.0f && q.distance(p) > 40.0f;
     }
